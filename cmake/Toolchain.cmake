@@ -1,0 +1,43 @@
+# Compiler settings shared by every target of the project.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+# Our own code builds without warnings; third-party headers are included as SYSTEM.
+set(TARSYN_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+if(TARSYN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # GCC reports false positives from instrumented standard-library code.
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Hidden by default: the engine library exports its entry points and nothing else.
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+# Adds the project's warning flags to a target.
+function(tarsyn_target_warnings target)
+  target_compile_options(${target} PRIVATE ${TARSYN_WARNINGS})
+endfunction()
+
+# Collects the sources of a source folder (recursively) into a static library.
+function(tarsyn_static_library target)
+  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
+  set(srcs)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp")
+    list(APPEND srcs ${found})
+  endforeach()
+  if(NOT srcs)
+    # An area with no sources yet still gives a linkable target.
+    set(srcs "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+  endif()
+  add_library(${target} STATIC ${srcs})
+  tarsyn_target_warnings(${target})
+endfunction()

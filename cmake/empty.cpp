@@ -1,0 +1,1 @@
+// Placeholder translation unit for a library whose area has no sources yet.
