@@ -24,7 +24,11 @@ class ResourcesTest : public ::testing::Test
 {
 protected:
     void SetUp() override { Platform::SetSystemDataRoot(mRoot / "sys"); }
-    void TearDown() override { Platform::SetSystemDataRoot(""); }
+    void TearDown() override
+    {
+        Platform::SetSystemDataRoot("");
+        Resources::DestroyInstance();
+    }
 
     std::string BundleModule(const std::string& product = "Tarsyn V4") const
     {
