@@ -90,6 +90,9 @@ private:
 
     int64_t ElapsedMilliseconds() const;
     void RestoreStdout();
+    // Log file handling of the configuration; standard output never keeps a closed file's buffer.
+    void OpenLogFile(bool verbose);
+    void CloseLogFile();
 
     std::atomic<Output*> mOutput { nullptr };
     uint8_t mCategoryWidth = 11;
