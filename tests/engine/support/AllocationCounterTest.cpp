@@ -12,10 +12,30 @@ using Orvessa::Test::ScopedAllocationCheck;
 
 namespace {
 
-// Kept out of line so the optimiser cannot remove the allocation.
-[[gnu::noinline]] std::unique_ptr<std::vector<int>> MakeVector(size_t count)
+// Kept opaque so that the optimiser cannot remove an allocation paired with its release.
+[[gnu::noipa]] std::unique_ptr<std::vector<int>> MakeVector(size_t count)
 {
     return std::make_unique<std::vector<int>>(count, 1);
+}
+
+[[gnu::noipa]] double* NewArray(size_t count)
+{
+    return new double[count];
+}
+
+[[gnu::noipa]] void DeleteArray(double* array)
+{
+    delete[] array;
+}
+
+[[gnu::noipa]] float* NewAligned()
+{
+    return new (std::align_val_t { 64 }) float[4];
+}
+
+[[gnu::noipa]] void DeleteAligned(float* array)
+{
+    ::operator delete[](array, std::align_val_t { 64 });
 }
 
 } // namespace
@@ -31,13 +51,15 @@ TEST(AllocationCounter, CountsAllocationsOnlyInsideTheScope)
     vector.reset();
     EXPECT_EQ(check.Deallocations(), 2u);
 
-    auto* array = new double[3];
-    delete[] array;
-    auto* aligned = new (std::align_val_t { 64 }) float[4];
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 64, 0u);
-    ::operator delete[](aligned, std::align_val_t { 64 });
-    EXPECT_EQ(check.Allocations(), 4u);
-    EXPECT_EQ(check.Deallocations(), 4u);
+    DeleteArray(NewArray(3));
+    float* aligned = NewAligned();
+    const bool alignedTo64 = reinterpret_cast<uintptr_t>(aligned) % 64 == 0;
+    DeleteAligned(aligned);
+    const size_t allocations = check.Allocations();
+    const size_t deallocations = check.Deallocations();
+    EXPECT_TRUE(alignedTo64);
+    EXPECT_EQ(allocations, 4u);
+    EXPECT_EQ(deallocations, 4u);
 }
 
 TEST(AllocationCounter, NestedChecksAndOtherThreads)
@@ -45,7 +67,7 @@ TEST(AllocationCounter, NestedChecksAndOtherThreads)
     ScopedAllocationCheck outer;
     {
         ScopedAllocationCheck inner;
-        std::string text(100, 'x'); // beyond the small-string buffer
+        auto empty = MakeVector(0); // the vector object only
         EXPECT_EQ(inner.Allocations(), 1u);
     }
     EXPECT_EQ(outer.Allocations(), 1u);
