@@ -1,0 +1,40 @@
+#pragma once
+// A new target is first interpolated linearly over mInterpSteps updates, and the one-pole
+// smoother follows the interpolated value: for values that arrive once per block.
+
+#include "engine/framework/SmootherLPF.h"
+
+#include <cstdint>
+
+namespace Orvessa::dsp {
+
+class SmootherInterpLPF : public SmootherLPF
+{
+public:
+    explicit SmootherInterpLPF(double time = 0.0) : SmootherLPF(time) {}
+
+    float Next() override;
+    // Restarts the interpolation from the interpolated value when value differs from it.
+    void SetTarget(float value) override;
+    void SetValue(float value) override;
+    void SetValues(float current, float target) override;
+    // As the one-pole smoother, and refreshes 1 / mInterpSteps.
+    void UpdateCoefficients() override;
+
+    // Sets mInterpSteps (at least 1) and its inverse.
+    void SetInterpSteps(uint32_t steps);
+
+    // count successive updates into out (16-byte aligned), in closed form.
+    void FillBlock(float* out, uint32_t count);
+
+    uint32_t mInterpSteps = 1;
+    double mInterpStepsInv = 1.0;
+    uint32_t mInterpIndex = 0;
+    double mInterpIncrement = 0.0;
+    double mInterpValue = 0.0;
+
+private:
+    bool Interpolating() const { return mInterpSteps != 0 && mInterpIndex < mInterpSteps - 1; }
+};
+
+} // namespace Orvessa::dsp
