@@ -160,11 +160,17 @@ void PerfSection::RecordMeasure(uint32_t index, int64_t durationNs)
         const bool histogram = mHistoOn && index == mHistoIndex;
         const int64_t reference = measure.referenceNs.load(kRelaxed);
         int bin = -1;
+        // A reference set after the bank was reset still decides how this entry is printed.
+        stats.isRatio.store(reference > 0, kRelaxed);
         if (reference <= 0)
         {
             StoreMin(stats.minNs, durationNs);
             StoreMax(stats.maxNs, durationNs);
-            stats.totalNs.store(stats.totalNs.load(kRelaxed) + durationNs, kRelaxed);
+            int64_t total = 0;
+            // A total that would overflow stays at the limit rather than wrapping.
+            if (__builtin_add_overflow(stats.totalNs.load(kRelaxed), durationNs, &total))
+                total = durationNs > 0 ? INT64_MAX : INT64_MIN;
+            stats.totalNs.store(total, kRelaxed);
             Increment(stats.count);
             if (histogram)
             {
