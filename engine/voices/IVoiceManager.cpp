@@ -618,6 +618,9 @@ void IVoiceManager::BeginBlock()
     ++mBlockCounter;
     for (uint32_t voice : mProbationVoices)
     {
+        // A voice reset meanwhile is already free.
+        if (mVoices[voice].active == 0)
+            continue;
         if (IsKeyDown(mVoices[voice].noteInfo.note))
             mCountedVoices.Insert(voice);
         else

@@ -76,6 +76,11 @@ const SettingsCase kSettingsCases[] = {
       "PerfLogger error: PERF_HISTO_NB_BARS must be between 1 and 20.\n", false, true, 0, 1, 0.0f, 100.0f, 1 },
 };
 
+void PrintTo(const SettingsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class PerfLoggerSettings : public ::testing::TestWithParam<SettingsCase>
 {
 };

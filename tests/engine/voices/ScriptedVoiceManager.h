@@ -54,12 +54,14 @@ public:
     void OnVoiceStart(uint32_t voice, const NoteInfo& note, bool retrigger) override
     {
         finished[voice] = false;
-        Log("S" + std::to_string(voice) + ":" + std::to_string(note.note) + (retrigger ? "~" : ""));
+        if (logging)
+            Log("S" + std::to_string(voice) + ":" + std::to_string(note.note) + (retrigger ? "~" : ""));
     }
     bool IsVoiceFinished(uint32_t voice) override { return finished[voice]; }
-    void OnVoiceRelease(uint32_t voice) override { Log("R" + std::to_string(voice)); }
-    void OnVoiceKill(uint32_t voice) override { Log("K" + std::to_string(voice)); }
-    void OnVoiceFinished(uint32_t voice) override { Log("F" + std::to_string(voice)); }
+    // Logging stays off the heap unless it is on.
+    void OnVoiceRelease(uint32_t voice) override { Log('R', voice); }
+    void OnVoiceKill(uint32_t voice) override { Log('K', voice); }
+    void OnVoiceFinished(uint32_t voice) override { Log('F', voice); }
     INoteInputHook* GetNoteInputHook() override { return hook; }
     uint32_t GetUnchargedVoiceCount() override { return 0; }
 
@@ -110,10 +112,11 @@ public:
     std::string log;
 
 private:
-    void Log(const std::string& call)
+    void Log(const std::string& call) { log += (log.empty() ? "" : " ") + call; }
+    void Log(char kind, uint32_t voice)
     {
         if (logging)
-            log += (log.empty() ? "" : " ") + call;
+            Log(kind + std::to_string(voice));
     }
 
     static bool Starts(const std::string& token, const char* prefix, int& value)

@@ -120,6 +120,11 @@ const VoiceCase kCases[] = {
     { "UniformSwitchResetsTheVoices", kProduct, "+60 +62 uni1", ". . . . . . . .", "", "", 0 },
 };
 
+void PrintTo(const VoiceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class VoiceManagerTable : public ::testing::TestWithParam<VoiceCase>
 {
 };
