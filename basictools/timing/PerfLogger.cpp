@@ -1,0 +1,196 @@
+#include "basictools/timing/PerfLogger.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <iostream>
+#include <pthread.h>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Links to the resource lookup, the system paths and thread naming. These are local stand-ins
+// so that the timing statistics depend on nothing else; they are the only place to rewire.
+
+// The shared resource-folder lookup of "log.conf"; not consulted yet.
+bool FindConfigInResources(std::string& path)
+{
+    (void)path;
+    return false;
+}
+
+// The file that holds the running code: the engine library inside the engine, else the program.
+std::string ModuleFilePath()
+{
+    Dl_info info {};
+    if (dladdr(reinterpret_cast<void*>(&ModuleFilePath), &info) == 0 || info.dli_fname == nullptr)
+        return {};
+    char resolved[PATH_MAX];
+    if (realpath(info.dli_fname, resolved) == nullptr)
+        return info.dli_fname;
+    return resolved;
+}
+
+// Folder part of a path: trailing separators dropped, then everything before the last '/';
+// empty when no '/' remains or the only one is the first character.
+std::string ParentPath(std::string path)
+{
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return {};
+    return path.substr(0, slash);
+}
+
+void NameReportThread(const std::string& name)
+{
+    // Linux keeps at most 15 characters of a thread name.
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+}
+
+// Where "log.conf" may be, in search order; never the working directory.
+std::vector<std::string> TimingConfigCandidates()
+{
+    std::vector<std::string> candidates;
+    std::string found;
+    if (FindConfigInResources(found))
+        candidates.push_back(found);
+    const std::string folder = ParentPath(ModuleFilePath());
+    if (!folder.empty())
+    {
+        candidates.push_back(folder + "/log.conf");
+        const std::string above = ParentPath(ParentPath(folder));
+        if (!above.empty())
+            candidates.push_back(above + "/log.conf");
+    }
+    return candidates;
+}
+// ---------------------------------------------------------------------------------------------
+
+constexpr char kRed[] = "\x1b[1;31m";
+constexpr char kYellow[] = "\x1b[1;33m";
+constexpr char kGreen[] = "\x1b[1;32m";
+constexpr char kReset[] = "\x1b[0m";
+
+} // namespace
+
+PerfLogger::PerfLogger()
+{
+    ReadSettings(EnvironmentThenFile(ReadConfigFile(TimingConfigCandidates())), std::cout);
+}
+
+PerfLogger::~PerfLogger()
+{
+    StopReportThread();
+}
+
+void PerfLogger::StopReportThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(mWaitMutex);
+        mStop.store(true);
+    }
+    mWake.notify_all();
+    if (mThread.joinable())
+        mThread.join();
+}
+
+PerfSection* PerfLogger::CreateSection(const std::vector<std::string>& names, int32_t displayUnit)
+{
+    PerfSection* section = new PerfSection(names, displayUnit);
+    try
+    {
+        PerfLogger& logger = *section->mRef;
+        logger.Register(section);
+    }
+    catch (...)
+    {
+        delete section;
+        throw;
+    }
+    return section;
+}
+
+void PerfLogger::DestroySection(PerfSection* section)
+{
+    if (section == nullptr)
+        return;
+    PerfLogger& logger = *section->mRef;
+    logger.Unregister(section);
+    // Dropping the section's reference may destroy the logger and join its thread.
+    delete section;
+}
+
+void PerfLogger::Register(PerfSection* section)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mSections.push_back(section);
+    if (mSections.size() == 1 && enabled && reportPeriodMs != 0 && !mThread.joinable())
+    {
+        mStop.store(false);
+        try
+        {
+            mThread = std::thread(&PerfLogger::ReportLoop, this);
+        }
+        catch (...)
+        {
+            mSections.pop_back();
+            throw;
+        }
+    }
+}
+
+void PerfLogger::Unregister(PerfSection* section)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mSections.erase(std::remove(mSections.begin(), mSections.end(), section), mSections.end());
+}
+
+void PerfLogger::ReportLoop()
+{
+    NameReportThread("PerfLogger");
+    while (!mStop.load())
+    {
+        ReportOnce(std::cout);
+        std::unique_lock<std::mutex> lock(mWaitMutex);
+        mWake.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(reportPeriodMs, 1)),
+                       [this] { return mStop.load(); });
+    }
+}
+
+bool PerfLogger::ReportOnce(std::ostream& out)
+{
+    int oldBank = 0;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const int nextBank = 1 - (mActiveBank.load() & 1);
+        for (PerfSection* section : mSections)
+            section->ResetBank(nextBank);
+        oldBank = mActiveBank.exchange(nextBank) & 1;
+    }
+    // Measurements that read the old bank number just before the switch land meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    std::lock_guard<std::mutex> lock(mMutex);
+    size_t nameWidth = 0;
+    for (const PerfSection* section : mSections)
+        for (const Measure& measure : section->mMeasures)
+            nameWidth = std::max(nameWidth, measure.name.size());
+    const PerfSection::Colours colours = useColour ? PerfSection::Colours { kRed, kYellow, kGreen, kReset }
+                                                   : PerfSection::Colours { "", "", "", "" };
+    bool printed = false;
+    for (const PerfSection* section : mSections)
+    {
+        std::lock_guard<std::mutex> sectionLock(section->mMutex);
+        printed = section->PrintBank(out, oldBank, nameWidth, colours) || printed;
+    }
+    if (printed)
+    {
+        out << '\n';
+        out.flush();
+    }
+    return printed;
+}

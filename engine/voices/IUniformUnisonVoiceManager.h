@@ -1,0 +1,39 @@
+#pragma once
+// The voice manager with a uniform unison mode: when on, all 8 voices are in use and shared
+// evenly over the keys held (1 key: 8 voices, 2: 4 each, 3-4: 2 each, 5-8: 1 each).
+// When off it behaves exactly as IVoiceManager.
+
+#include "engine/voices/IVoiceManager.h"
+
+#include <cstdint>
+
+namespace Orvessa::engine {
+
+class IUniformUnisonVoiceManager : public IVoiceManager
+{
+public:
+    static constexpr uint32_t kLevelCount = 4;
+
+    void NoteOn(const NoteInfo& note) override;
+    void NoteOff(const NoteInfo& note) override;
+    void KillVoices(int32_t count) override;
+
+    // Switching the mode resets the voices; the level always returns to 0.
+    void SetUnisonEnabled(bool on);
+
+    bool IsUnisonEnabled() const { return mUnisonEnabled != 0; }
+    uint32_t GetUnisonLevel() const { return mUnisonLevel; }
+
+    // Layout of a level: its groups of voices (group g holds g, g + count, g + 2 count, ...).
+    static uint32_t GroupCount(uint32_t level);
+    static uint32_t GroupVoice(uint32_t level, uint32_t group, uint32_t member);
+
+protected:
+    // Sum of the key counters, modulo 256.
+    uint32_t KeysHeld() const;
+
+    uint8_t mUnisonEnabled = 0;
+    uint32_t mUnisonLevel = 0;
+};
+
+} // namespace Orvessa::engine
