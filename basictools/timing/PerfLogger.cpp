@@ -1,54 +1,36 @@
 #include "basictools/timing/PerfLogger.h"
 
+#include "basictools/resources/Resources.h"
+#include "basictools/system/SystemUtils.h"
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <iostream>
-#include <pthread.h>
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// Links to the resource lookup, the system paths and thread naming. These are local stand-ins
-// so that the timing statistics depend on nothing else; they are the only place to rewire.
-
-// The shared resource-folder lookup of "log.conf"; not consulted yet.
+// Where the timing settings come from: the resource folders first, then beside the module.
 bool FindConfigInResources(std::string& path)
 {
-    (void)path;
-    return false;
+    // A missing file is normal here; the resource lookup must not warn about it.
+    return Orvessa::Resources::GetInstance()->FindFile("log.conf", path, false, true);
 }
 
-// The file that holds the running code: the engine library inside the engine, else the program.
 std::string ModuleFilePath()
 {
-    Dl_info info {};
-    if (dladdr(reinterpret_cast<void*>(&ModuleFilePath), &info) == 0 || info.dli_fname == nullptr)
-        return {};
-    char resolved[PATH_MAX];
-    if (realpath(info.dli_fname, resolved) == nullptr)
-        return info.dli_fname;
-    return resolved;
+    return Orvessa::GetDyLibFullPath();
 }
 
-// Folder part of a path: trailing separators dropped, then everything before the last '/';
-// empty when no '/' remains or the only one is the first character.
-std::string ParentPath(std::string path)
+std::string ParentPath(const std::string& path)
 {
-    while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
-        path.pop_back();
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0)
-        return {};
-    return path.substr(0, slash);
+    return Orvessa::GetParentPath(path);
 }
 
 void NameReportThread(const std::string& name)
 {
-    // Linux keeps at most 15 characters of a thread name.
-    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    Orvessa::SetCurrentThreadName(name.data(), name.size());
 }
 
 // Where "log.conf" may be, in search order; never the working directory.
@@ -68,7 +50,6 @@ std::vector<std::string> TimingConfigCandidates()
     }
     return candidates;
 }
-// ---------------------------------------------------------------------------------------------
 
 constexpr char kRed[] = "\x1b[1;31m";
 constexpr char kYellow[] = "\x1b[1;33m";
