@@ -1,3 +1,4 @@
+#include "support/StdoutCapture.h"
 #include "basictools/logging/CLog.h"
 
 #include <gtest/gtest.h>
@@ -5,20 +6,10 @@
 #include <iostream>
 #include <regex>
 
+using TestSupport::StdoutCapture;
+
 namespace {
 
-// Captures standard output for the life of the object.
-class StdoutCapture
-{
-public:
-    StdoutCapture() : mSaved(std::cout.rdbuf(mBuffer.rdbuf())) {}
-    ~StdoutCapture() { std::cout.rdbuf(mSaved); }
-    std::string Text() const { return mBuffer.str(); }
-
-private:
-    std::ostringstream mBuffer;
-    std::streambuf* mSaved;
-};
 
 struct RecordingOutput : CLog::Output
 {

@@ -1,3 +1,4 @@
+#include "support/StdoutCapture.h"
 #include "basictools/system/DynamicLibrary.h"
 
 #include "platform/PlatformFolders.h"
@@ -12,19 +13,10 @@
 using Orvessa::DynamicLibrary;
 using TestSupport::TempFolder;
 
+using TestSupport::StdoutCapture;
+
 namespace {
 
-class StdoutCapture
-{
-public:
-    StdoutCapture() : mSaved(std::cout.rdbuf(mBuffer.rdbuf())) {}
-    ~StdoutCapture() { std::cout.rdbuf(mSaved); }
-    std::string Text() const { return mBuffer.str(); }
-
-private:
-    std::ostringstream mBuffer;
-    std::streambuf* mSaved;
-};
 
 std::string MakeBundle(const TempFolder& folder, const char* library)
 {
