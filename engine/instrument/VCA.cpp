@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <emmintrin.h>
+#include <initializer_list>
 
 namespace Orvessa::Processor {
 
@@ -34,7 +35,9 @@ float FiniteOrZero(float x)
     return std::isfinite(x) ? x : 0.0f;
 }
 
-// The first sample of an input read once per block; an absent input reads 0.
+// The first sample of an input read once per block; an absent input reads 0. The activation
+// marker is not consulted: the instrument's fixed level and pan routes write into these
+// destinations without raising it, and an unrouted destination holds 0.
 float FirstSample(const BlockSpec& block, uint32_t input)
 {
     if (input >= block.inputCount || block.inputs == nullptr || block.inputs[input] == nullptr)
@@ -67,10 +70,11 @@ inline __m128 Select(__m128 mask, __m128 ifTrue, __m128 ifFalse)
 }
 
 // clamp(x (27 + x^2) / (27 + 9 x^2), -1, 1), a rational tanh. Beyond |x| = 3 the rational is
-// above 1 in magnitude, so limiting x first to +-1e6 changes no result and keeps x^2 finite
-// (NaN lands on the lower limit).
+// above 1 in magnitude, so limiting x first to +-1e6 changes no result and keeps x^2 finite;
+// NaN (from an infinite level times a silent input) counts as silence.
 inline __m128 Saturate(__m128 x)
 {
+    x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
     x = _mm_min_ps(_mm_max_ps(x, Splat(-1e6f)), Splat(1e6f));
     const __m128 square = _mm_mul_ps(x, x);
     const __m128 numerator = _mm_mul_ps(x, _mm_add_ps(Splat(27.0f), square));
