@@ -1,0 +1,41 @@
+#pragma once
+// The fast single-precision base-2 power, exponential and base-2 logarithm that the envelopes
+// draw their curves with. The envelopes' shapes depend on this exact arithmetic: change nothing.
+
+#include <bit>
+#include <cstdint>
+
+namespace Orvessa::Processor {
+
+// ln(2), to turn FastLog2 into a natural logarithm.
+inline constexpr float kFastLn2 = 0.6931472f;
+
+inline float FastPow2(float x) noexcept
+{
+    const float offset = x < 0.0f ? 1.0f : 0.0f;
+    // NaN takes the lower clip; the upper one (2^128 is past the float range anyway) keeps the
+    // conversion to an integer defined.
+    float c = x >= -126.0f ? x : -126.0f;
+    if (c > 128.0f)
+        c = 128.0f;
+    const int32_t whole = static_cast<int32_t>(c);
+    const float z = c - static_cast<float>(whole) + offset;
+    const float v = 8388608.0f * (c + 121.2740575f + 27.7280233f / (4.84252568f - z) - 1.49012907f * z);
+    return std::bit_cast<float>(static_cast<uint32_t>(v));
+}
+
+inline float FastExp(float x) noexcept
+{
+    return FastPow2(1.442695f * x);
+}
+
+inline float FastLog2(float x) noexcept
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    // The mantissa of x under the exponent of 0.5: 0.5 <= m < 1.
+    const float m = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F000000u);
+    const float y = static_cast<float>(bits) * 1.1920928955078125e-7f;
+    return y - 124.22551499f - 1.498030302f * m - 1.72587999f / (0.3520887068f + m);
+}
+
+} // namespace Orvessa::Processor

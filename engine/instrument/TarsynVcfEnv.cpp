@@ -1,0 +1,380 @@
+#include "engine/instrument/TarsynVcfEnv.h"
+
+#include "basictools/math/mapping/PotardMappingUtils.h"
+#include "engine/instrument/EnvelopeTimeLaw.h"
+#include "engine/instrument/FastMath.h"
+
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
+namespace Orvessa::Processor {
+
+using dsp::ModuleParam;
+namespace Law = EnvelopeTimeLaw;
+namespace Mapping = MappingTools;
+
+namespace {
+
+constexpr float kSwitchThreshold = 0.5f;
+// The initial level's range: normalized 0 gives 0, normalized 1 the lowest level.
+constexpr float kLowestInitialLevel = -0.5686719f;
+// Longest stage times of the short (0) and long (1) envelope modes.
+constexpr float kLongestAttack[2] = { 0.58f, 10.0f };
+constexpr float kLongestDecay[2] = { 8.75f, 25.0f };
+constexpr float kLongestRelease[2] = { 11.0f, 40.0f };
+constexpr float kAttackSpreadDepth = 3.6000001f;
+constexpr float kDecayReleaseSpreadDepth = 1.8000001f;
+// ln(2) / attack curvature: turns FastLog2 into the attack phase of a level.
+constexpr float kAttackPhasePerLog2 = -1.3862944f;
+// Attack and initial levels closer than this leave no room to place the output between them.
+constexpr float kLevelSpanEpsilon = 5e-6f;
+
+inline float Shape(float curvature, float normaliser, float phase)
+{
+    return (FastExp(curvature * phase) - 1.0f) / normaliser;
+}
+
+inline float Clamp(float y, float low, float high)
+{
+    if (!(y >= low))
+        return low;
+    return y < high ? y : high;
+}
+
+// Limits to -1..1; NaN and values too small for a normal float give 0.
+inline float ClampOutput(float y)
+{
+    if (!(std::fabs(y) >= FLT_MIN))
+        return 0.0f;
+    return Clamp(y, -1.0f, 1.0f);
+}
+
+inline float FiniteOrZero(float x)
+{
+    return std::isfinite(x) ? x : 0.0f;
+}
+
+inline bool ChannelActive(const BlockSpec& block, uint32_t input)
+{
+    return input < block.inputCount && block.inputs != nullptr && block.inputs[input] != nullptr
+        && block.inputs[input][-1] != 0.0f;
+}
+
+} // namespace
+
+TarsynVcfEnv::TarsynVcfEnv()
+    : UnitModule("", kInputCount, 1, static_cast<uint32_t>(kParamCount))
+    , mSustainSmoother(0.01)
+{
+    ModuleParam initialLevel = ModuleParam::InitContinuous("InitialLevel", Mapping::kCodeLinear, true, kLowestInitialLevel, 0.0f, 0.0f, 0.0f);
+    // Shown as what its normalized 0 means (0) rather than the range's lower end.
+    initialLevel.mPlain = initialLevel.NormalizedToPlain(0.0f);
+    AddParameter(std::move(initialLevel));
+    AddParameter(ModuleParam::InitContinuous("AttackLevel", Mapping::kCodeExp, false, 0.0f, 1.0f, 1.5f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("Attack", Mapping::kCodeExp, false, Law::kShortestTime, kLongestAttack[0], 5.0f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("AttackCurve", Mapping::kCodeLinear, false, -20.0f, 20.0f, 0.0f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("Decay", Mapping::kCodeExp, false, Law::kShortestTime, kLongestDecay[0], 6.0f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("DecayCurve", Mapping::kCodeLinear, false, -20.0f, 20.0f, 0.0f, 0.0f));
+    AddParameter(ModuleParam::InitLinear("Sustain"));
+    AddParameter(ModuleParam::InitContinuous("Release", Mapping::kCodeExp, false, Law::kShortestTime, kLongestRelease[0], 5.0f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("ReleaseOffset", Mapping::kCodeX, false, 0.0f, Law::kLongestReleaseOffset, 2.3f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("ReleaseCurve", Mapping::kCodeLinear, false, -20.0f, 20.0f, 0.0f, 0.0f));
+    AddParameter(ModuleParam::InitLinear("ADRMode"));
+    AddParameter(ModuleParam::InitLinear("HardRetrig"));
+    AddParameter(ModuleParam::InitLinear("GateIn"));
+    AddParameter(ModuleParam::InitLinear("ControlRate"));
+    AddParameter(ModuleParam::InitStepped("OutState", 5, 0.0f, 1.0f));
+    AddParameter(ModuleParam::InitLinear("OutStatePhase"));
+    AddParameter(ModuleParam::InitLinear("EnvelopeMode"));
+    AddParameter(ModuleParam::InitLinear("EnvTimeDispersionAmount"));
+    AddParameter(ModuleParam::InitContinuous("__EnvAttackDispersion", Mapping::kCodeLinear, false, -1.0f, 1.0f, 0.0f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("__EnvDecayDispersion", Mapping::kCodeLinear, false, -1.0f, 1.0f, 0.0f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("__EnvReleaseDispersion", Mapping::kCodeLinear, false, -1.0f, 1.0f, 0.0f, 0.0f));
+
+    SetParameterPlainValue(kSustain, 0.0f);
+    SetParameterPlainValue(kReleaseCurve, -5.0f);
+    SetParameterValue(kControlRate, 1.0f);
+}
+
+void TarsynVcfEnv::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
+{
+    mSampleRate = std::isfinite(sampleRate) && sampleRate > 0.0f ? sampleRate : 0.0f;
+    mSustainSmoother.mSampleRate = mSampleRate;
+    mSustainSmoother.SetInterpSteps(maxBlockSize);
+    mSustainSmoother.UpdateCoefficients();
+    mSustainBuffer.Resize((static_cast<size_t>(maxBlockSize) + 3) / 4 * 4);
+}
+
+void TarsynVcfEnv::ResetState(bool)
+{
+    mStage = kIdle;
+    mPhase = 0.0f;
+    SetReadBack(kOutState, 0.0f);
+    SetReadBack(kOutStatePhase, 0.0f);
+    SetReadBack(kGateIn, 0.0f);
+    mSustainSmoother.SetValue(FiniteOrZero(GetParameterPlainValue(kSustain)));
+}
+
+void TarsynVcfEnv::SetReadBack(uint32_t index, float plain)
+{
+    // Written as the module's own report: no changed flag, the normalized form follows on read.
+    mParams[index].mPlain = plain;
+    mParams[index].mLastSet = ModuleParam::kPlainSetLast;
+}
+
+float TarsynVcfEnv::ComputeAttackIncrement(float time)
+{
+    return Law::Increment(time, mAttackScale, mSampleRate);
+}
+
+float TarsynVcfEnv::ComputeDecayIncrement(float time)
+{
+    return Law::Increment(time, mDecayScale, mSampleRate);
+}
+
+float TarsynVcfEnv::ComputeReleaseIncrement(float time)
+{
+    return Law::Increment(time, mReleaseScale, mSampleRate);
+}
+
+void TarsynVcfEnv::RenderSustainLevel(uint32_t frameCount, float level)
+{
+    mSustainSmoother.SetTarget(level);
+    const size_t count = frameCount < mSustainBuffer.size() ? frameCount : mSustainBuffer.size();
+    // Per update rather than the block form: blocks shorter than the ramp must carry the ramp on.
+    for (size_t k = 0; k < count; ++k)
+        mSustainBuffer[k] = mSustainSmoother.Next();
+}
+
+void TarsynVcfEnv::UpdateReleaseIncrement()
+{
+    mReleaseIncrement = ComputeReleaseIncrement(
+        Law::ReleaseTime(GetParameterPlainValue(kRelease), GetParameterPlainValue(kReleaseOffset)));
+}
+
+void TarsynVcfEnv::ApplyEnvelopeMode()
+{
+    const int row = GetParameterPlainValue(kEnvelopeMode) > kSwitchThreshold ? 1 : 0;
+    const float attack = mParams[kAttack].GetNormalizedValue();
+    const float decay = mParams[kDecay].GetNormalizedValue();
+    const float release = mParams[kRelease].GetNormalizedValue();
+    SetParameterContinuous(kAttack, Mapping::kCodeExp, false, Law::kShortestTime, kLongestAttack[row], 5.0f, 0.0f);
+    SetParameterContinuous(kDecay, Mapping::kCodeExp, false, Law::kShortestTime, kLongestDecay[row], 6.0f, 0.0f);
+    SetParameterContinuous(kRelease, Mapping::kCodeExp, false, Law::kShortestTime, kLongestRelease[row], 6.0f, 0.0f);
+    // The knobs stay where they are; the times follow the new ranges.
+    SetParameterValue(kAttack, attack);
+    SetParameterValue(kDecay, decay);
+    SetParameterValue(kRelease, release);
+}
+
+void TarsynVcfEnv::ApplyDispersion()
+{
+    const bool amountChanged = mDirty[kEnvTimeDispersionAmount] != 0;
+    mDispersionAmount = GetParameterPlainValue(kEnvTimeDispersionAmount);
+    if (amountChanged || mDirty[kEnvAttackDispersion] != 0)
+    {
+        mAttackDispersion = GetParameterPlainValue(kEnvAttackDispersion);
+        const float scale = 1.0f + kAttackSpreadDepth * mAttackDispersion * mDispersionAmount;
+        mAttackScale = scale > Law::kShortestTime ? scale : Law::kShortestTime;
+    }
+    if (amountChanged || mDirty[kEnvDecayDispersion] != 0)
+    {
+        mDecayDispersion = GetParameterPlainValue(kEnvDecayDispersion);
+        const float scale = 1.0f + kDecayReleaseSpreadDepth * mDecayDispersion * mDispersionAmount;
+        mDecayScale = scale > Law::kShortestTime ? scale : Law::kShortestTime;
+    }
+    if (amountChanged || mDirty[kEnvReleaseDispersion] != 0)
+    {
+        mReleaseDispersion = GetParameterPlainValue(kEnvReleaseDispersion);
+        mReleaseScale = 1.0f + kDecayReleaseSpreadDepth * mReleaseDispersion * mDispersionAmount;
+    }
+    mAttackIncrement = ComputeAttackIncrement(GetParameterPlainValue(kAttack));
+    mDecayIncrement = ComputeDecayIncrement(GetParameterPlainValue(kDecay));
+    UpdateReleaseIncrement();
+}
+
+bool TarsynVcfEnv::PrepareBlock(BlockSpec&)
+{
+    if (!mAnyDirty)
+        return true;
+    // Each step sees the flags the earlier ones raised (the envelope mode marks the times).
+    if (mDirty[kEnvelopeMode] != 0)
+        ApplyEnvelopeMode();
+    if (mDirty[kEnvTimeDispersionAmount] != 0 || mDirty[kEnvAttackDispersion] != 0
+        || mDirty[kEnvDecayDispersion] != 0 || mDirty[kEnvReleaseDispersion] != 0)
+        ApplyDispersion();
+    if (mDirty[kAttack] != 0)
+        mAttackIncrement = ComputeAttackIncrement(GetParameterPlainValue(kAttack));
+    if (mDirty[kDecay] != 0)
+        mDecayIncrement = ComputeDecayIncrement(GetParameterPlainValue(kDecay));
+    if (mDirty[kRelease] != 0 || mDirty[kReleaseOffset] != 0)
+        UpdateReleaseIncrement();
+
+    if (mDirty[kADRMode] != 0)
+    {
+        mADRMode = mParams[kADRMode].GetNormalizedValue() > kSwitchThreshold;
+        if (mADRMode && mStage == kSustainStage)
+            mStage = kReleaseStage;
+        if (!(GetParameterPlainValue(kGateIn) > kSwitchThreshold) && mStage != kIdle)
+            mStage = kReleaseStage;
+    }
+    if (mDirty[kHardRetrig] != 0)
+        mHardRetrig = mParams[kHardRetrig].GetNormalizedValue() > kSwitchThreshold;
+    if (mDirty[kGateIn] != 0)
+    {
+        if (GetParameterPlainValue(kGateIn) > kSwitchThreshold)
+        {
+            mStage = kAttackStage;
+            mCurvePosition = 0.0f;
+            // Without a hard retrigger the attack resumes where the output lies between the
+            // initial and the attack level.
+            mPhase = mHardRetrig ? 0.0f : FastLog2(mPosition * kAttackNormaliser + 1.0f) * kAttackPhasePerLog2;
+        }
+        else if (!mADRMode)
+        {
+            if (mStage != kIdle)
+                mStage = kReleaseStage;
+            mPhase = 0.0f;
+        }
+    }
+    if (mDirty[kControlRate] != 0)
+        mControlRate = mParams[kControlRate].GetNormalizedValue() > kSwitchThreshold;
+    return true;
+}
+
+bool TarsynVcfEnv::ProcessBlock(BlockSpec& block)
+{
+    const uint32_t frames = block.frameCount;
+    float* out = block.outputCount >= 1 && block.outputs != nullptr ? block.outputs[0] : nullptr;
+    if (mSampleRate <= 0.0f || frames > mSustainBuffer.size())
+    {
+        // Not prepared for this block: silence, and the envelope stands still.
+        if (out != nullptr)
+            for (uint32_t k = 0; k < frames; ++k)
+                out[k] = 0.0f;
+        return true;
+    }
+
+    float attackIncrement = ChannelActive(block, kAttackInput)
+        ? ComputeAttackIncrement(mParams[kAttack].GetModulatedValue(block, kAttackInput))
+        : mAttackIncrement;
+    float decayIncrement = ChannelActive(block, kDecayInput)
+        ? ComputeDecayIncrement(mParams[kDecay].GetModulatedValue(block, kDecayInput))
+        : mDecayIncrement;
+    float releaseIncrement = ChannelActive(block, kReleaseInput)
+        ? ComputeReleaseIncrement(Law::ReleaseTime(mParams[kRelease].GetModulatedValue(block, kReleaseInput),
+              GetParameterPlainValue(kReleaseOffset)))
+        : mReleaseIncrement;
+
+    const bool sustainModulated = ChannelActive(block, kSustainInput);
+    const float sustain = FiniteOrZero(GetParameterPlainValue(kSustain));
+    RenderSustainLevel(frames,
+        sustainModulated ? FiniteOrZero(mParams[kSustain].GetModulatedValue(block, kSustainInput)) : sustain);
+    const float modulation = sustainModulated ? FiniteOrZero(block.inputs[kSustainInput][0]) : 0.0f;
+
+    // Modulation is taken once per block, so both levels hold for every step.
+    const float initial = mParams[kInitialLevel].GetModulatedValue(block, kInitialLevelInput);
+    const float attackLevel = mParams[kAttackLevel].GetModulatedValue(block, kAttackLevelInput);
+    const float span = attackLevel - initial;
+    const bool hasSpan = !(std::fabs(span) < kLevelSpanEpsilon);
+
+    // A block of no frames has no frame 0 to write, even at control rate.
+    uint32_t steps = frames;
+    if (mControlRate && frames > 0)
+    {
+        const float scale = static_cast<float>(frames);
+        attackIncrement *= scale;
+        decayIncrement *= scale;
+        releaseIncrement *= scale;
+        steps = 1;
+    }
+    // Without an output channel the envelope still runs; its values land in the sustain buffer
+    // after each frame's sustain value has been read.
+    if (out == nullptr)
+        out = mSustainBuffer.data();
+
+    int32_t stage = mStage;
+    float phase = mPhase;
+    float stageLevel = mStageLevel;
+    float curvePosition = mCurvePosition;
+    float position = mPosition;
+    for (uint32_t i = 0; i < steps; ++i)
+    {
+        float y = initial;
+        switch (stage)
+        {
+        case kAttackStage:
+            if (!(attackIncrement < 1.0f))
+            {
+                y = attackLevel;
+                stageLevel = y;
+                phase = 0.0f;
+                stage = kDecayStage;
+                break;
+            }
+            y = span * Shape(kAttackCurvature, kAttackNormaliser, phase) + initial;
+            stageLevel = y;
+            phase = Law::AdvancePhase(phase, attackIncrement);
+            if (phase >= 1.0f)
+            {
+                phase = 0.0f;
+                stage = kDecayStage;
+            }
+            break;
+        case kDecayStage:
+        {
+            const float curve = (FastPow2(kDecayCurvatureLog2 * phase) - 1.0f) / kDecayNormaliser;
+            y = attackLevel - attackLevel * curve;
+            stageLevel = y;
+            if (sustainModulated)
+                y = Clamp(y + modulation * curve, 0.0f, 1.0f);
+            phase = Law::AdvancePhase(phase, decayIncrement);
+            if (phase < 1.0f)
+            {
+                curvePosition = curve;
+            }
+            else
+            {
+                phase = 0.0f;
+                stage = mADRMode ? kReleaseStage : kSustainStage;
+                stageLevel = sustain;
+                curvePosition = 1.0f;
+            }
+            break;
+        }
+        case kSustainStage:
+            y = mSustainBuffer[i];
+            stageLevel = sustain;
+            break;
+        case kReleaseStage:
+        {
+            const float curve = Shape(kReleaseCurvature, kReleaseNormaliser, phase);
+            y = (initial - stageLevel) * curve + stageLevel;
+            phase = Law::AdvancePhase(phase, releaseIncrement);
+            if (phase >= 1.0f)
+            {
+                phase = 0.0f;
+                stage = kIdle;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        y = ClampOutput(y);
+        out[i] = y;
+        position = hasSpan ? Clamp((y - initial) / span, 0.0f, 1.0f) : 0.0f;
+    }
+    mStage = stage;
+    mPhase = phase;
+    mStageLevel = stageLevel;
+    mCurvePosition = curvePosition;
+    mPosition = position;
+
+    SetReadBack(kOutState, static_cast<float>(stage));
+    SetReadBack(kOutStatePhase, phase);
+    return true;
+}
+
+} // namespace Orvessa::Processor

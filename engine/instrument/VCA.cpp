@@ -1,0 +1,264 @@
+#include "engine/instrument/VCA.h"
+
+#include "basictools/math/mapping/PotardMappingUtils.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <emmintrin.h>
+#include <initializer_list>
+
+namespace Orvessa::Processor {
+
+using dsp::ModuleParam;
+namespace Mapping = MappingTools;
+
+namespace {
+
+constexpr float kSwitchThreshold = 0.5f;
+constexpr double kSmoothingTime = 0.005;
+// Key follow: flat between notes 60 and 72, linear over the 24 notes beyond each break point.
+constexpr float kLowBreak = 0.47244096f;
+constexpr float kHighBreak = 0.56692916f;
+constexpr float kLowSlope = 5.2916665f;
+constexpr float kHighSlope = 5.2916675f;
+// A positive key follow lowers the level to 0.3 % at most, never to silence.
+constexpr float kLoweringDepth = 0.997f;
+// The clippers' ceiling, and the sine path's share of it.
+constexpr float kCeiling = 100.0f;
+constexpr float kInverseCeiling = 0.01f;
+constexpr float kSineShare = 0.18f;
+constexpr float kHalfPi = 1.5707964f;
+
+float FiniteOrZero(float x)
+{
+    return std::isfinite(x) ? x : 0.0f;
+}
+
+// The first sample of an input read once per block; an absent input reads 0. The activation
+// marker is not consulted: the instrument's fixed level and pan routes write into these
+// destinations without raising it, and an unrouted destination holds 0.
+float FirstSample(const BlockSpec& block, uint32_t input)
+{
+    if (input >= block.inputCount || block.inputs == nullptr || block.inputs[input] == nullptr)
+        return 0.0f;
+    return FiniteOrZero(block.inputs[input][0]);
+}
+
+const float* AudioInput(const BlockSpec& block, uint32_t input, const float* silence)
+{
+    if (input >= block.inputCount || block.inputs == nullptr || block.inputs[input] == nullptr)
+        return silence;
+    return block.inputs[input];
+}
+
+float* Output(const BlockSpec& block, uint32_t output, float* discard)
+{
+    if (output >= block.outputCount || block.outputs == nullptr || block.outputs[output] == nullptr)
+        return discard;
+    return block.outputs[output];
+}
+
+inline __m128 Splat(float value)
+{
+    return _mm_set1_ps(value);
+}
+
+inline __m128 Select(__m128 mask, __m128 ifTrue, __m128 ifFalse)
+{
+    return _mm_or_ps(_mm_and_ps(mask, ifTrue), _mm_andnot_ps(mask, ifFalse));
+}
+
+// clamp(x (27 + x^2) / (27 + 9 x^2), -1, 1), a rational tanh. Beyond |x| = 3 the rational is
+// above 1 in magnitude, so limiting x first to +-1e6 changes no result and keeps x^2 finite;
+// NaN (from an infinite level times a silent input) counts as silence.
+inline __m128 Saturate(__m128 x)
+{
+    x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+    x = _mm_min_ps(_mm_max_ps(x, Splat(-1e6f)), Splat(1e6f));
+    const __m128 square = _mm_mul_ps(x, x);
+    const __m128 numerator = _mm_mul_ps(x, _mm_add_ps(Splat(27.0f), square));
+    const __m128 denominator = _mm_add_ps(Splat(27.0f), _mm_mul_ps(Splat(9.0f), square));
+    return _mm_min_ps(_mm_max_ps(_mm_div_ps(numerator, denominator), Splat(-1.0f)), Splat(1.0f));
+}
+
+// Sine and cosine of angles in 0..pi/2: reduction by pi/4 and the single-precision Cephes
+// polynomials.
+inline void SinCos(__m128 x, __m128& sine, __m128& cosine)
+{
+    __m128i quadrant = _mm_cvttps_epi32(_mm_mul_ps(x, Splat(1.27323954473516f)));
+    quadrant = _mm_and_si128(_mm_add_epi32(quadrant, _mm_set1_epi32(1)), _mm_set1_epi32(~1));
+    const __m128 y = _mm_cvtepi32_ps(quadrant);
+    x = _mm_sub_ps(x, _mm_mul_ps(y, Splat(0.78515625f)));
+    x = _mm_sub_ps(x, _mm_mul_ps(y, Splat(2.4187564849853515625e-4f)));
+    x = _mm_sub_ps(x, _mm_mul_ps(y, Splat(3.77489497744594108e-8f)));
+    const __m128 z = _mm_mul_ps(x, x);
+
+    __m128 cosPoly = Splat(2.443315711809948e-5f);
+    cosPoly = _mm_add_ps(_mm_mul_ps(cosPoly, z), Splat(-1.388731625493765e-3f));
+    cosPoly = _mm_add_ps(_mm_mul_ps(cosPoly, z), Splat(4.166664568298827e-2f));
+    cosPoly = _mm_mul_ps(_mm_mul_ps(cosPoly, z), z);
+    cosPoly = _mm_sub_ps(cosPoly, _mm_mul_ps(z, Splat(0.5f)));
+    cosPoly = _mm_add_ps(cosPoly, Splat(1.0f));
+
+    __m128 sinPoly = Splat(-1.9515295891e-4f);
+    sinPoly = _mm_add_ps(_mm_mul_ps(sinPoly, z), Splat(8.3321608736e-3f));
+    sinPoly = _mm_add_ps(_mm_mul_ps(sinPoly, z), Splat(-1.6666654611e-1f));
+    sinPoly = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sinPoly, z), x), x);
+
+    // Past pi/4 the reduced angle is measured from pi/2: sin = cos', cos = -sin'.
+    const __m128 upper = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(quadrant, _mm_set1_epi32(2)), _mm_set1_epi32(2)));
+    sine = Select(upper, cosPoly, sinPoly);
+    cosine = Select(upper, _mm_sub_ps(_mm_setzero_ps(), sinPoly), cosPoly);
+}
+
+// Values too small for a normal float become 0.
+inline __m128 FlushTiny(__m128 v)
+{
+    const __m128 magnitude = _mm_andnot_ps(Splat(-0.0f), v);
+    return _mm_and_ps(v, _mm_cmpge_ps(magnitude, Splat(FLT_MIN)));
+}
+
+} // namespace
+
+VCA::VCA()
+    : UnitModule("", kInputCount, kOutputCount, static_cast<uint32_t>(kParamCount))
+    , mGain(kSmoothingTime)
+    , mFilterLevel(kSmoothingTime)
+    , mSineLevel(kSmoothingTime)
+    , mPan(kSmoothingTime)
+{
+    AddParameter(ModuleParam::InitLinear("VcfLevel"));
+    AddParameter(ModuleParam::InitLinear("SineLevel"));
+    AddParameter(ModuleParam::InitLinear("VcaLevel"));
+    AddParameter(ModuleParam::InitLinear("Panning"));
+    AddParameter(ModuleParam::InitContinuous("KeyFollowLow", Mapping::kCodeLinear, false, -1.0f, 1.0f, 0.0f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("KeyFollowHigh", Mapping::kCodeLinear, false, -1.0f, 1.0f, 0.0f, 0.0f));
+    AddParameter(ModuleParam::InitLinear("KeyFollowNote"));
+    AddParameter(ModuleParam::InitContinuous("InitialLevel", Mapping::kCodeExp, false, 0.0f, 1.0f, 2.88f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("Velocity", Mapping::kCodeExp, false, 0.0f, 1.0f, 9.0f, 0.0f));
+    AddParameter(ModuleParam::InitStepped("Channel", 2, 0.0f, 1.0f));
+}
+
+void VCA::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
+{
+    mSampleRate = std::isfinite(sampleRate) && sampleRate > 0.0f ? sampleRate : 0.0f;
+    mRampLength = (static_cast<size_t>(maxBlockSize) + 3) / 4 * 4;
+    mRamps.Resize(mRampLength * kRampCount);
+    mRamps.ShrinkToFit();
+    // Resizing keeps old values, which a new layout can put where silence belongs.
+    std::fill(mRamps.begin(), mRamps.end(), 0.0f);
+    for (dsp::SmootherLPF* smoother : { &mGain, &mFilterLevel, &mSineLevel, &mPan })
+    {
+        smoother->mSampleRate = mSampleRate;
+        smoother->UpdateCoefficients();
+    }
+}
+
+void VCA::ResetState(bool)
+{
+    mGain.SetValue(FiniteOrZero(mParams[kVcaLevel].GetNormalizedValue()));
+    mFilterLevel.SetValue(FiniteOrZero(mParams[kVcfLevel].GetNormalizedValue()));
+    mSineLevel.SetValue(FiniteOrZero(mParams[kSineLevel].GetNormalizedValue()));
+    mPan.SetValue(FiniteOrZero(mParams[kPanning].GetNormalizedValue()));
+}
+
+bool VCA::PrepareBlock(BlockSpec& block)
+{
+    if (mDirty[kChannel] != 0)
+        mMirror = mParams[kChannel].GetNormalizedValue() > kSwitchThreshold;
+    const float pan = std::clamp(FiniteOrZero(mParams[kPanning].GetNormalizedValue() + FirstSample(block, kPanModInput)), 0.0f, 1.0f);
+    mPan.SetTarget(mMirror ? 1.0f - pan : pan);
+    if (mDirty[kKeyFollowLow] != 0)
+        mKeyFollowLow = -GetParameterPlainValue(kKeyFollowLow);
+    if (mDirty[kKeyFollowHigh] != 0)
+        mKeyFollowHigh = -GetParameterPlainValue(kKeyFollowHigh);
+    if (mDirty[kInitialLevel] != 0)
+        mInitialLevel = GetParameterPlainValue(kInitialLevel);
+    return true;
+}
+
+void VCA::Render(dsp::SmootherLPF& smoother, float* out, uint32_t count)
+{
+    for (uint32_t k = 0; k < count; ++k)
+        out[k] = smoother.Next();
+}
+
+bool VCA::ProcessBlock(BlockSpec& block)
+{
+    const uint32_t frames = block.frameCount;
+    float* out0 = Output(block, 0, nullptr);
+    float* out1 = Output(block, 1, nullptr);
+    if (mSampleRate <= 0.0f || frames > mRampLength)
+    {
+        // Not prepared for this block: silence.
+        for (float* out : { out0, out1 })
+            if (out != nullptr)
+                std::fill(out, out + frames, 0.0f);
+        return true;
+    }
+
+    const float velocityLevel = GetParameterPlainValue(kVelocity) * mInitialLevel * FirstSample(block, kInitialLevelEnvInput);
+    const float note = GetParameterPlainValue(kKeyFollowNote);
+    mKeyFollowNote = note;
+    float keyFollow = 1.0f;
+    if (note < kLowBreak)
+    {
+        const float depth = mKeyFollowLow <= 0.0f ? kLoweringDepth : 1.0f;
+        keyFollow += depth * mKeyFollowLow * std::min((kLowBreak - note) * kLowSlope, 1.0f);
+    }
+    if (note > kHighBreak)
+    {
+        const float depth = mKeyFollowHigh <= 0.0f ? kLoweringDepth : 1.0f;
+        keyFollow += depth * mKeyFollowHigh * std::min((note - kHighBreak) * kHighSlope, 1.0f);
+    }
+
+    // Negative sums are silence, never an inverted signal.
+    const auto positive = [](float x) { return x > 0.0f ? x : 0.0f; };
+    mGain.SetTarget(positive(FirstSample(block, kGainModInput1) + velocityLevel + FirstSample(block, kGainModInput2)
+        + GetParameterPlainValue(kVcaLevel) * keyFollow));
+    float* gain = Ramp(kGainRamp);
+    float* pan = Ramp(kPanRamp);
+    Render(mGain, gain, frames);
+    Render(mPan, pan, frames);
+    mFilterLevel.SetTarget(positive(GetParameterPlainValue(kVcfLevel) + FirstSample(block, kVcfLevelModInput)));
+    float* filterLevel = Ramp(kFilterLevelRamp);
+    Render(mFilterLevel, filterLevel, frames);
+    mSineLevel.SetTarget(positive(GetParameterPlainValue(kSineLevel) + FirstSample(block, kSineLevelModInput)));
+    float* sineLevel = Ramp(kSineLevelRamp);
+    Render(mSineLevel, sineLevel, frames);
+
+    const float* silence = Ramp(kSilence);
+    const float* filtered = AudioInput(block, kFilterInput, silence);
+    const float* sineLike = AudioInput(block, kSineInput, silence);
+    const float* amplitude = AudioInput(block, kAmplitudeInput, silence);
+    if (out0 == nullptr)
+        out0 = Ramp(kDiscard);
+    if (out1 == nullptr)
+        out1 = Ramp(kDiscard);
+
+    const __m128 ceiling = Splat(kCeiling);
+    const __m128 inverseCeiling = Splat(kInverseCeiling);
+    const __m128 sineCeiling = Splat(kCeiling * kSineShare);
+    // Groups of four frames; the engine's blocks are whole groups.
+    for (uint32_t n = 0; n + 4 <= frames; n += 4)
+    {
+        const __m128 a = _mm_mul_ps(ceiling,
+            Saturate(_mm_mul_ps(_mm_mul_ps(inverseCeiling, _mm_loadu_ps(filtered + n)), _mm_load_ps(filterLevel + n))));
+        const __m128 b = _mm_mul_ps(sineCeiling,
+            Saturate(_mm_mul_ps(_mm_mul_ps(inverseCeiling, _mm_loadu_ps(sineLike + n)), _mm_load_ps(sineLevel + n))));
+        __m128 x = _mm_mul_ps(inverseCeiling, _mm_loadu_ps(amplitude + n));
+        x = _mm_mul_ps(_mm_mul_ps(x, _mm_load_ps(gain + n)), _mm_add_ps(a, b));
+        const __m128 y = _mm_mul_ps(ceiling, Saturate(x));
+
+        const __m128 position = _mm_min_ps(_mm_max_ps(_mm_load_ps(pan + n), _mm_setzero_ps()), Splat(1.0f));
+        __m128 sine;
+        __m128 cosine;
+        SinCos(_mm_mul_ps(position, Splat(kHalfPi)), sine, cosine);
+        _mm_storeu_ps(out0 + n, FlushTiny(_mm_mul_ps(cosine, y)));
+        _mm_storeu_ps(out1 + n, FlushTiny(_mm_mul_ps(sine, y)));
+    }
+    return true;
+}
+
+} // namespace Orvessa::Processor
