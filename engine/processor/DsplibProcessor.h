@@ -24,8 +24,8 @@
 
 namespace Orvessa::Processor {
 
-// Block length the engine renders at a sample rate (already clamped): 11 samples per
-// 44.1 kHz millisecond-quarter, in groups of four, never below 4.
+// Block length the engine renders at a sample rate (already clamped): about a millisecond, in
+// whole groups of four samples, never below 4.
 uint32_t EngineBlockSize(float clampedSampleRate) noexcept;
 
 template <typename Synth, bool IsInstrument>
