@@ -281,6 +281,42 @@ public:
         return result;
     }
 
+    // Re-shape one parameter wherever it lives below (every voice copy of a cloner included);
+    // an own parameter passes the same re-shaping on to its links. False, with nothing changed,
+    // for an index nothing owns or a member that cannot re-shape.
+    bool SetParameterStepped(uint32_t index, uint32_t count, float first, float step)
+    {
+        const uint32_t firstOwn = ChildParameterCount();
+        if (index >= firstOwn)
+        {
+            const uint32_t j = index - firstOwn;
+            if (j >= mParams.size())
+                return false;
+            if (mLinkGuard[j] != 0)
+                return true;
+            mParams[j].SetStepped(count, first, step);
+            MarkDirty(j);
+            mLinkGuard[j] = 1;
+            for (std::size_t k = 0; k < mLinks[j].size(); ++k)
+                SetParameterStepped(mLinks[j][k], count, first, step);
+            mLinkGuard[j] = 0;
+            return true;
+        }
+        bool result = false;
+        VisitOwner(index, [&](auto& child, uint32_t local) { result = ForwardSetStepped(child, local, count, first, step); });
+        return result;
+    }
+
+    // The mapping is checked once before anything changes: a code or arguments the mapping
+    // factory refuses leave every record of the tree as it was and return false.
+    bool SetParameterContinuous(uint32_t index, int32_t mappingCode, bool flipped, float min, float max, float order,
+        float center)
+    {
+        if (!CanBuildMapping(mappingCode, min, max, order, center))
+            return false;
+        return ReshapeContinuous(index, mappingCode, flipped, min, max, order, center);
+    }
+
     // Called at the end of Reset, after the last child.
     virtual void ResetContainer() {}
 
@@ -395,6 +431,33 @@ private:
         for (std::size_t k = 0; k < mLinks[j].size(); ++k)
             SetParameterValue(mLinks[j][k], normalized);
         mLinkGuard[j] = 0;
+    }
+
+    bool ReshapeContinuous(uint32_t index, int32_t mappingCode, bool flipped, float min, float max, float order,
+        float center)
+    {
+        const uint32_t firstOwn = ChildParameterCount();
+        if (index >= firstOwn)
+        {
+            const uint32_t j = index - firstOwn;
+            if (j >= mParams.size())
+                return false;
+            if (mLinkGuard[j] != 0)
+                return true;
+            if (!mParams[j].SetContinuous(mappingCode, flipped, min, max, order, center))
+                return false;
+            MarkDirty(j);
+            mLinkGuard[j] = 1;
+            for (std::size_t k = 0; k < mLinks[j].size(); ++k)
+                ReshapeContinuous(mLinks[j][k], mappingCode, flipped, min, max, order, center);
+            mLinkGuard[j] = 0;
+            return true;
+        }
+        bool result = false;
+        VisitOwner(index, [&](auto& child, uint32_t local) {
+            result = ForwardSetContinuous(child, local, mappingCode, flipped, min, max, order, center);
+        });
+        return result;
     }
 
     void MarkDirty(uint32_t j)
