@@ -1,0 +1,60 @@
+#pragma once
+// The oversampling rule and the fixed 16th-order lowpass filters shared by the voice modules that
+// run above the sample rate: one filter interpolates an input up to the oversampled rate, or
+// band-limits an oversampled signal before every factor-th sample is kept.
+
+#include <cstdint>
+
+namespace Orvessa::Processor {
+
+class OversamplingLowpass
+{
+public:
+    static constexpr int32_t kMinFactor = 2;
+    static constexpr int32_t kMaxFactor = 8;
+    static constexpr int32_t kSectionCount = 8;
+
+    // One filter design: input gain, then (c1, c2, c3) of each second-order section, whose
+    // transfer function is (1 + c1 z^-1 + z^-2) / (1 - c2 z^-1 - c3 z^-2).
+    struct Set
+    {
+        float gain;
+        float sections[kSectionCount][3];
+    };
+
+    // The memory of one filtered channel: (z1, z2) per section.
+    struct State
+    {
+        float z[kSectionCount][2] = {};
+
+        void Clear() noexcept;
+        // Zeroes memories too small to matter, so that a silent input never leaves the filter
+        // running on denormal numbers. Called once per output frame, not per sub-sample.
+        void FlushTiny() noexcept;
+    };
+
+    // ceil(88200 / sampleRate) limited to 1..8: 44100 to 88199 Hz run at twice the rate,
+    // 88200 Hz and above at the rate itself (factor 1: no filter).
+    static int32_t FactorForSampleRate(float sampleRate) noexcept;
+    // The design for factors 2 to 8; null for any other factor.
+    static const Set* SetForFactor(int32_t factor) noexcept;
+
+    // Filters one oversampled sample (x = 0 for the zero-stuffed steps of interpolation).
+    static float Process(State& state, const Set& set, float x) noexcept
+    {
+        x *= set.gain;
+        for (int32_t k = 0; k < kSectionCount; ++k)
+        {
+            const float* c = set.sections[k];
+            float* z = state.z[k];
+            // Transposed direct form II with numerator 1, c1, 1.
+            const float y = x + z[0];
+            z[0] = c[0] * x + c[1] * y + z[1];
+            z[1] = x + c[2] * y;
+            x = y;
+        }
+        return x;
+    }
+};
+
+} // namespace Orvessa::Processor

@@ -1,0 +1,89 @@
+#pragma once
+// The oscillator of one voice: a modelled sawtooth core with a short reset interval, a pulse of
+// modulated width, a shaped triangle and a sine-like wave, band-limited by polynomial corrections
+// and run at twice the sample rate below 88.2 kHz. Output 0 is the wave mix plus noise, output 1
+// the sine-like wave, both inverted.
+
+#include "engine/framework/UnitModule.h"
+#include "engine/instrument/OversamplingLowpass.h"
+
+#include <cstdint>
+
+namespace Orvessa::Processor {
+
+class VCO : public dsp::UnitModule
+{
+public:
+    enum EParam : uint32_t
+    {
+        kFreq = 0,
+        kGenerateOutput,
+        kPWM,
+        kPW,
+        kSquareOn,
+        kTriOn,
+        kSawOn,
+        kNoiseLevel,
+        kPitchDisp,
+        kPWDisp,
+        kSineDisp,
+        kPWMDisp,
+        kPitchDispAmt,
+        kPWDispAmt,
+        kSineDispAmt,
+        kModDispAmt,
+        kParamCount
+    };
+
+    enum EInput : uint32_t
+    {
+        kInNoise = 0,
+        kInPwmSignal,
+        kInPitch1,
+        kInPitch2,
+        kInPulseWidth1,
+        kInPwmDepth,
+        kInUnused1,
+        kInUnused2,
+        kInNoiseLevel,
+        kInPulseWidth2,
+        kInputCount
+    };
+
+    static constexpr uint32_t kOutputCount = 2;
+
+    VCO();
+
+    void PrepareToPlay(uint32_t maxBlockSize, float sampleRate) override;
+    // Clears the smoothed modulation, the shaper memories and the decimation filters; the phase
+    // runs on, so a voice starts each note wherever its oscillator has got to.
+    void ResetState(bool flag) override;
+    bool PrepareBlock(BlockSpec& block) override;
+    bool ProcessBlock(BlockSpec& block) override;
+
+    // The processor's start phase for this copy, in cycles (taken modulo 1).
+    void SetPhase(float phase) noexcept;
+    float GetPhase() const noexcept { return mPhase; }
+    int32_t GetOversamplingFactor() const noexcept { return mFactor; }
+
+private:
+    float mSampleRate = 0.0f;
+    int32_t mFactor = 1;
+    float mFactorF = 1.0f;
+    const OversamplingLowpass::Set* mDecimationSet = nullptr;
+    float mPeriod = 0.0f;
+    float mSpikeGain = 0.0f;
+    float mPwmSmoothing = 0.0f;
+    float mPhase = 0.0f;
+    float mSinePrevInput = 0.0f;
+    float mTriPrevAntiderivative = 0.0f;
+    float mTriPrevInput = 0.0f;
+    float mSinePrevAntiderivative = 0.0f;
+    OversamplingLowpass::State mDecimation[2];
+    float mSmoothedPwm = 0.0f;
+    // Fixed by construction; kept as members as the circuit model states them.
+    float mPulseWidthScale = 0.42f;
+    float mDepthFactor[4] = { 5.0f, 2.4999998f, 5.0000005f, 5.0000005f };
+};
+
+} // namespace Orvessa::Processor

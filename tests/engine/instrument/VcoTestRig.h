@@ -1,0 +1,95 @@
+#pragma once
+// Renders a VCO offline through the shared module harness, block by block, collecting both
+// outputs.
+
+#include "engine/instrument/VCO.h"
+#include "support/ModuleHarness.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace Orvessa::Test {
+
+class VcoRig
+{
+public:
+    explicit VcoRig(float sampleRate, uint32_t blockFrames = 256)
+        : mHarness(Processor::VCO::kInputCount, Processor::VCO::kOutputCount, blockFrames), mBlockFrames(blockFrames)
+    {
+        mVco.SetSampleRate(blockFrames, sampleRate);
+        Set(Processor::VCO::kGenerateOutput, 1.0f);
+    }
+
+    Processor::VCO& Vco() { return mVco; }
+    ModuleHarness& Harness() { return mHarness; }
+
+    void Set(uint32_t parameter, float plain) { mVco.SetParameterPlainValue(parameter, plain); }
+    // A once-per-block input, marked active as the modulation routing marks it.
+    void Modulate(uint32_t input, float value)
+    {
+        mHarness.SetInputActive(input, true);
+        mHarness.FillInput(input, value);
+    }
+
+    // Renders whole blocks until at least `frames` frames are appended to the outputs.
+    void Render(uint32_t frames, std::vector<float>* out0, std::vector<float>* out1 = nullptr,
+        const std::vector<float>* noise = nullptr, const std::vector<float>* pwmSignal = nullptr)
+    {
+        for (uint32_t done = 0; done < frames; done += mBlockFrames)
+        {
+            for (uint32_t i = 0; i < mBlockFrames; ++i)
+            {
+                if (noise != nullptr)
+                    mHarness.Input(Processor::VCO::kInNoise)[i] = (*noise)[mFed + i];
+                if (pwmSignal != nullptr)
+                    mHarness.Input(Processor::VCO::kInPwmSignal)[i] = (*pwmSignal)[mFed + i];
+            }
+            mFed += mBlockFrames;
+            mHarness.Render(mVco, mBlockFrames);
+            for (uint32_t i = 0; i < mBlockFrames; ++i)
+            {
+                if (out0 != nullptr)
+                    out0->push_back(mHarness.Output(0)[i]);
+                if (out1 != nullptr)
+                    out1->push_back(mHarness.Output(1)[i]);
+            }
+        }
+    }
+
+private:
+    Processor::VCO mVco;
+    ModuleHarness mHarness;
+    uint32_t mBlockFrames;
+    uint32_t mFed = 0;
+};
+
+// Frequency from the rising crossings of the signal's mean, interpolated between samples.
+inline double MeasureFrequency(const std::vector<float>& x, double sampleRate)
+{
+    double mean = 0.0;
+    for (float v : x)
+        mean += v;
+    mean /= static_cast<double>(x.size());
+    double first = -1.0;
+    double last = -1.0;
+    int crossings = 0;
+    for (size_t n = 1; n < x.size(); ++n)
+    {
+        const double a = x[n - 1] - mean;
+        const double b = x[n] - mean;
+        if (a < 0.0 && b >= 0.0)
+        {
+            const double t = static_cast<double>(n - 1) + a / (a - b);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    if (crossings < 2)
+        return 0.0;
+    return (crossings - 1) * sampleRate / (last - first);
+}
+
+} // namespace Orvessa::Test
