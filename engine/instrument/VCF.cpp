@@ -243,6 +243,7 @@ bool VCF::ProcessBlock(BlockSpec& block)
         return true;
     }
 
+    const dsp::ScopedFlushDenormals flushDenormals;
     const bool highpassOn = mParams[kHpfOn].GetNormalizedValue() > 0.5f;
     const bool lowpassOn = mParams[kLpfOn].GetNormalizedValue() > 0.5f;
     if (!highpassOn && !lowpassOn)
@@ -251,8 +252,6 @@ bool VCF::ProcessBlock(BlockSpec& block)
             out[n] = kBypassGain * in[n];
         return true;
     }
-
-    const dsp::ScopedFlushDenormals flushDenormals;
 
     // Control laws, once per block.
     const float b = 1.0f - mParams[kBrilliance].GetNormalizedValue() + FirstSampleOf(block, kInBrilliance);

@@ -357,3 +357,25 @@ TEST(TarsynWah, BlockCallsDoNotAllocate)
     rig.wah.SetParameterValue(TarsynWah::kCutoff, 0.1f);
     EXPECT_NO_ALLOCATION(rig.harness.Render(rig.wah, kMeasureBlock));
 }
+
+TEST(TarsynWah, ParametersAreThePedalAndTheOutputSwitch)
+{
+    TarsynWah wah;
+    EXPECT_EQ(wah.mNumInputs, 2u);
+    EXPECT_EQ(wah.mNumOutputs, 1u);
+    const char* names[] = { "Cutoff", "Bypass" };
+    ASSERT_EQ(wah.mParams.size(), 2u);
+    for (uint32_t p = 0; p < 2; ++p)
+    {
+        char buffer[32];
+        Orvessa::dsp::ParamNameWriter name(buffer, sizeof buffer);
+        wah.GetParameterName(p, name);
+        // Copies in a bank carry no name of their own.
+        EXPECT_STREQ(buffer, names[p]);
+        EXPECT_EQ(wah.GetParameterValue(p), 0.0f);
+    }
+    wah.SetParameterValue(TarsynWah::kBypass, 0.6f);
+    EXPECT_EQ(wah.GetParameterPlainValue(TarsynWah::kBypass), 1.0f);
+    wah.SetParameterValue(TarsynWah::kCutoff, 0.3f);
+    EXPECT_EQ(wah.GetParameterPlainValue(TarsynWah::kCutoff), 0.3f);
+}

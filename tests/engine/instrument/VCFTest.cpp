@@ -621,6 +621,10 @@ TEST(VCF, CutoffTracksItsControlInputs)
     cases.push_back({ "lowpass velocity", Settings::Lowpass(0.2f).Set(VCF::kVelocity, 1.0f).Set(VCF::kInitialBrilliance, 1.0f).In(VCF::kInInitialBrillianceEnv, 0.4f),
         Settings::Lowpass(0.2f + ib * 0.4f) });
     {
+        // 220 Hz is note 57, 21/127 above note 36 (65.41 Hz), where the keyboard term is 0.
+        Settings note36 = Settings::Lowpass(0.3f + 0.7835631f * 21.0f / 127.0f);
+        note36.keytrackHz = 65.406387f;
+        cases.push_back({ "lowpass keyboard note 36", note36, Settings::Lowpass(0.3f) });
         Settings octaveUp = Settings::Lowpass(0.2f);
         octaveUp.keytrackHz = 440.0f;
         cases.push_back({ "lowpass keyboard 440 Hz", octaveUp, Settings::Lowpass(0.2f + 0.7835631f * 12.0f / 127.0f) });
@@ -705,6 +709,21 @@ TEST(VCF, ResonanceOffsetsActInsideAndAfterTheCurve)
     };
     EXPECT_GT(peak(Settings::Lowpass(0.3f).In(VCF::kInLpResonance, 0.3f)),
         peak(Settings::Lowpass(0.3f).In(VCF::kInLpResonanceCurve, 0.3f)) + 1.0);
+}
+
+TEST(VCF, ResonanceBeyondOneSaturates)
+{
+    // Once the resonance value reaches 1 the core's damping stops changing.
+    const float fs = 44100.0f;
+    const auto in = Noise(2048, 12);
+    EXPECT_EQ(Render(fs, Settings::Lowpass(0.3f).In(VCF::kInLpResonance, 1.0f), in),
+        Render(fs, Settings::Lowpass(0.3f).In(VCF::kInLpResonance, 3.0f), in));
+    EXPECT_EQ(Render(fs, Settings::Highpass(0.3f).In(VCF::kInHpResonance, 1.0f), in),
+        Render(fs, Settings::Highpass(0.3f).In(VCF::kInHpResonance, 3.0f), in));
+    EXPECT_NE(Render(fs, Settings::Lowpass(0.3f), in), Render(fs, Settings::Lowpass(0.3f).In(VCF::kInLpResonance, 3.0f), in));
+    // A negative resonance value is held at 0.
+    EXPECT_EQ(Render(fs, Settings::Lowpass(0.3f).In(VCF::kInLpResonance, -2.0f), in),
+        Render(fs, Settings::Lowpass(0.3f).In(VCF::kInLpResonance, -3.0f), in));
 }
 
 TEST(VCF, DispersionDetunesCutoffAndResonance)
