@@ -1,6 +1,6 @@
 #include "engine/instrument/TarsynHWOutput.h"
 
-#include "engine/framework/ScopedFlushDenormals.h"
+#include "engine/framework/ScopedDenormalFlush.h"
 
 #include <cmath>
 #include <utility>
@@ -179,7 +179,7 @@ bool TarsynHWOutput::ProcessBlock(BlockSpec& block)
         return true;
     }
 
-    const dsp::ScopedFlushDenormals flushDenormals;
+    const dsp::ScopedDenormalFlush flushDenormals;
     const float fs = mFs;
     const float m = mM, k1 = mK1, k2 = mK2, dd = mDd, r = mR;
     float s0 = mS[0], s1 = mS[1], s2 = mS[2], s3 = mS[3];

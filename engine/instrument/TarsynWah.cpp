@@ -1,6 +1,6 @@
 #include "engine/instrument/TarsynWah.h"
 
-#include "engine/framework/ScopedFlushDenormals.h"
+#include "engine/framework/ScopedDenormalFlush.h"
 
 #include <cmath>
 #include <utility>
@@ -121,7 +121,7 @@ bool TarsynWah::ProcessBlock(BlockSpec& block)
         return true;
     }
 
-    const dsp::ScopedFlushDenormals flushDenormals;
+    const dsp::ScopedDenormalFlush flushDenormals;
 
     const float target = Clamp01(mParams[kCutoff].GetNormalizedValue() + FirstSampleOf(block, kInPedal));
     if (mFirstBlock)

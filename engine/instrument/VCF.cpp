@@ -1,7 +1,7 @@
 #include "engine/instrument/VCF.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
-#include "engine/framework/ScopedFlushDenormals.h"
+#include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,7 +243,7 @@ bool VCF::ProcessBlock(BlockSpec& block)
         return true;
     }
 
-    const dsp::ScopedFlushDenormals flushDenormals;
+    const dsp::ScopedDenormalFlush flushDenormals;
     const bool highpassOn = mParams[kHpfOn].GetNormalizedValue() > 0.5f;
     const bool lowpassOn = mParams[kLpfOn].GetNormalizedValue() > 0.5f;
     if (!highpassOn && !lowpassOn)
