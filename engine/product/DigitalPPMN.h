@@ -1,56 +1,116 @@
 #pragma once
-// The output level meter the editor shows: one parameter per input channel holding that channel's
-// level (normalised). Until the product's own meter arrives this one holds each block's peak
-// magnitude, limited to 1.
+// The output level meter the editor shows: a peak programme meter per input channel that rises
+// at once to a new peak and falls by 20 dB in 1.7 s, publishing each channel's level (limited
+// to 1) as the normalised value of its parameter "Level<channel>".
 
+#include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/framework/UnitModule.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <emmintrin.h>
 
 namespace Orvessa::dsp {
 
 template <uint32_t Channels>
 class DigitalPPMN : public UnitModule
 {
-public:
-    DigitalPPMN() : UnitModule("DigitalPPM", Channels, 0, ParameterNames()) {}
+    static_assert(Channels >= 1 && Channels <= 4, "the channels share one four-lane vector");
 
-    void PrepareToPlay(uint32_t, float) override {}
-    void ResetState(bool) override
+public:
+    // ln 10 / 1.7: the fall rate, per second, of 20 dB in 1.7 s.
+    static constexpr float kFallRate = 1.3544618f;
+
+    DigitalPPMN() : UnitModule("DigitalPPM", Channels, 0, Parameters()) {}
+
+    void PrepareToPlay(uint32_t, float sampleRate) override
     {
-        for (ModuleParam& level : mParams)
+        // A rate that is no positive number would divide by zero: the meter then holds.
+        const bool usable = sampleRate > 0.0f && std::isfinite(sampleRate);
+        const float weight = usable ? kFallRate / sampleRate : 0.0f;
+        for (uint32_t lane = 0; lane < 4; ++lane)
         {
-            level.mNormalized = 0.0f;
-            level.mLastSet = ModuleParam::kNormalizedSetLast;
+            mWeight[lane] = weight;
+            mNegativeFall[lane] = -std::exp(-weight);
         }
     }
+
+    void ResetState(bool) override
+    {
+        std::fill(std::begin(mLevel), std::end(mLevel), 0.0f);
+    }
+
     bool PrepareBlock(BlockSpec&) override { return true; }
+
     bool ProcessBlock(BlockSpec& block) override
     {
-        const uint32_t channels = std::min(block.inputCount, Channels);
-        for (uint32_t channel = 0; channel < channels; ++channel)
+        // Channels the block does not carry read silence.
+        static constexpr float kSilence = 0.0f;
+        const float* source[4] = { &kSilence, &kSilence, &kSilence, &kSilence };
+        uint32_t stride[4] = { 0, 0, 0, 0 };
+        const uint32_t present = block.inputs != nullptr ? std::min(block.inputCount, Channels) : 0;
+        for (uint32_t c = 0; c < present; ++c)
         {
-            const float* samples = block.inputs != nullptr ? block.inputs[channel] : nullptr;
-            float peak = 0.0f;
-            for (uint32_t i = 0; samples != nullptr && i < block.frameCount; ++i)
-                peak = std::max(peak, std::fabs(samples[i])); // NaN never wins
-            mParams[channel].mNormalized = std::min(peak, 1.0f);
-            mParams[channel].mLastSet = ModuleParam::kNormalizedSetLast;
+            if (block.inputs[c] != nullptr)
+            {
+                source[c] = block.inputs[c];
+                stride[c] = 1;
+            }
+        }
+
+        const __m128 weight = _mm_loadu_ps(mWeight);
+        const __m128 negativeFall = _mm_loadu_ps(mNegativeFall);
+        const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        const __m128 largest = _mm_set1_ps(FLT_MAX);
+        const __m128 fullScale = _mm_set1_ps(1.0f);
+        __m128 level = _mm_loadu_ps(mLevel);
+        for (uint32_t i = 0; i < block.frameCount; ++i)
+        {
+            __m128 x = _mm_setr_ps(source[0][i * stride[0]], source[1][i * stride[1]], source[2][i * stride[2]],
+                source[3][i * stride[3]]);
+            x = _mm_and_ps(x, magnitudeMask);
+            // A NaN or infinite sample counts as full scale: it would otherwise hold the level
+            // at NaN or infinity for good.
+            const __m128 finite = _mm_cmple_ps(x, largest);
+            x = _mm_or_ps(_mm_and_ps(finite, x), _mm_andnot_ps(finite, fullScale));
+            const __m128 rises = _mm_cmplt_ps(level, x);
+            // level x e^-a + a x, the fall factor being kept negated.
+            const __m128 falling = _mm_sub_ps(_mm_mul_ps(weight, x), _mm_mul_ps(level, negativeFall));
+            level = _mm_or_ps(_mm_and_ps(rises, x), _mm_andnot_ps(rises, falling));
+        }
+        _mm_storeu_ps(mLevel, level);
+
+        for (uint32_t c = 0; c < Channels; ++c)
+        {
+            // Far below anything shown, and before the decay reaches denormal numbers.
+            if (mLevel[c] < 1e-30f)
+                mLevel[c] = 0.0f;
+            mParams[c].mNormalized = std::clamp(mLevel[c], 0.0f, 1.0f);
+            mParams[c].mLastSet = ModuleParam::kNormalizedSetLast;
         }
         return true;
     }
 
+    // Per lane: the input weight a = kFallRate / sample rate, the fall factor e^-a kept
+    // negated, and the level (not limited to 1: a peak above full scale falls from where it was).
+    alignas(16) float mWeight[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    alignas(16) float mNegativeFall[4] = { -1.0f, -1.0f, -1.0f, -1.0f };
+    alignas(16) float mLevel[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+
 private:
-    static std::vector<std::string> ParameterNames()
+    static std::vector<ModuleParam> Parameters()
     {
-        std::vector<std::string> names;
-        for (uint32_t channel = 0; channel < Channels; ++channel)
-            names.push_back("Level" + std::to_string(channel + 1));
-        return names;
+        std::vector<ModuleParam> parameters;
+        for (uint32_t channel = 1; channel <= Channels; ++channel)
+        {
+            parameters.push_back(
+                ModuleParam::InitContinuous("Level" + std::to_string(channel), MappingTools::kCodeLinear, false, 0.0f, 1.0f, 1.0f, 0.5f));
+        }
+        return parameters;
     }
 };
 
