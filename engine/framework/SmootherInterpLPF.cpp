@@ -87,63 +87,82 @@ void SmootherInterpLPF::FillBlock(float* out, uint32_t count)
         return;
     }
 
-    const double decay = 1.0 - mCoef;
-    // A deviation below this after an update is exactly where Next snaps. As the threshold is
-    // at least 1e-20, no output settles into a denormal.
-    const double snap = mThreshold * decay * mInvCoef;
-    // decay^1 .. decay^4 for the first group; each later group multiplies by decay^4, so the
-    // four lanes of a group do not depend on each other.
-    double powers[4] = { decay, decay * decay, decay * decay * decay, mCoef4 };
-    double last = mTarget;
-
-    if (Interpolating())
+    if (!Interpolating())
     {
-        // The interpolation runs on through the whole block; the one-pole part follows a ramp
-        // with the steady lag L.
-        const double increment = mInterpIncrement;
-        const double lag = -decay * increment * mInvCoef;
-        const double start = mCurrent - mInterpValue - lag;
-        for (uint32_t base = 0; base < count; base += 4)
+        mCurrent = Approach(out, count, mCurrent);
+        mInterpValue = mTarget;
+        return;
+    }
+
+    // Updates left until the interpolated value lands on the target; the ramp stops there, as
+    // it does update by update, and a block that ends sooner leaves the ramp where it stands.
+    const uint32_t remaining = mInterpSteps - mInterpIndex;
+    const uint32_t rampFrames = std::min(remaining - 1, count);
+    const double decay = 1.0 - mCoef;
+    const double snap = SnapBound();
+    // The one-pole part follows a ramp with the steady lag L.
+    const double increment = mInterpIncrement;
+    const double lag = -decay * increment * mInvCoef;
+    const double start = mCurrent - mInterpValue - lag;
+    double powers[4] = { decay, decay * decay, decay * decay * decay, mCoef4 };
+    double last = mCurrent;
+    for (uint32_t base = 0; base < rampFrames; base += 4)
+    {
+        for (uint32_t lane = 0; lane < 4 && base + lane < rampFrames; ++lane)
         {
-            for (uint32_t lane = 0; lane < 4 && base + lane < count; ++lane)
-            {
-                const double ramp = mInterpValue + static_cast<double>(base + lane + 1) * increment;
-                const double deviation = start * powers[lane] + lag;
-                last = std::fabs(deviation) < snap ? ramp : ramp + deviation;
-                out[base + lane] = static_cast<float>(last);
-            }
-            for (double& power : powers)
-                power *= mCoef4;
+            const double ramp = mInterpValue + static_cast<double>(base + lane + 1) * increment;
+            const double deviation = start * powers[lane] + lag;
+            last = std::fabs(deviation) < snap ? ramp : ramp + deviation;
+            out[base + lane] = static_cast<float>(last);
         }
-        mInterpIndex += count;
+        for (double& power : powers)
+            power *= mCoef4;
+    }
+
+    if (rampFrames < count)
+    {
+        // The ramp ended inside the block: the rest approaches the target itself.
+        mCurrent = Approach(out + rampFrames, count - rampFrames, last);
+        mInterpIndex = mInterpSteps - 1;
+        mInterpValue = mTarget;
     }
     else
     {
-        const double start = mCurrent - mTarget;
-        const float target = static_cast<float>(mTarget);
-        for (uint32_t base = 0; base < count; base += 4)
-        {
-            bool arrived = true;
-            for (uint32_t lane = 0; lane < 4 && base + lane < count; ++lane)
-            {
-                const double deviation = start * powers[lane];
-                arrived = std::fabs(deviation) < snap;
-                last = arrived ? mTarget : mTarget + deviation;
-                out[base + lane] = static_cast<float>(last);
-            }
-            if (arrived)
-            {
-                // The deviation only shrinks: the rest of the block is the target.
-                for (uint32_t k = base + 4; k < count; ++k)
-                    out[k] = target;
-                break;
-            }
-            for (double& power : powers)
-                power *= mCoef4;
-        }
+        mCurrent = last;
+        mInterpIndex += count;
+        mInterpValue += static_cast<double>(count) * increment;
     }
-    mInterpValue = mTarget;
-    mCurrent = last;
+}
+
+double SmootherInterpLPF::Approach(float* out, uint32_t count, double from) const
+{
+    const double decay = 1.0 - mCoef;
+    const double snap = SnapBound();
+    const double start = from - mTarget;
+    const float target = static_cast<float>(mTarget);
+    double powers[4] = { decay, decay * decay, decay * decay * decay, mCoef4 };
+    double last = from;
+    for (uint32_t base = 0; base < count; base += 4)
+    {
+        bool arrived = true;
+        for (uint32_t lane = 0; lane < 4 && base + lane < count; ++lane)
+        {
+            const double deviation = start * powers[lane];
+            arrived = std::fabs(deviation) < snap;
+            last = arrived ? mTarget : mTarget + deviation;
+            out[base + lane] = static_cast<float>(last);
+        }
+        if (arrived)
+        {
+            // The deviation only shrinks: the rest of the block is the target.
+            for (uint32_t k = base + 4; k < count; ++k)
+                out[k] = target;
+            return mTarget;
+        }
+        for (double& power : powers)
+            power *= mCoef4;
+    }
+    return last;
 }
 
 } // namespace Orvessa::dsp

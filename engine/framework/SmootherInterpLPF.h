@@ -24,7 +24,8 @@ public:
     // Sets mInterpSteps (at least 1) and its inverse.
     void SetInterpSteps(uint32_t steps);
 
-    // count successive updates into out (16-byte aligned), in closed form.
+    // count successive updates into out (16-byte aligned), in closed form: the same values as
+    // count calls of Next, whatever the block length against the interpolation length.
     void FillBlock(float* out, uint32_t count);
 
     uint32_t mInterpSteps = 1;
@@ -35,6 +36,11 @@ public:
 
 private:
     bool Interpolating() const { return mInterpSteps != 0 && mInterpIndex < mInterpSteps - 1; }
+    // A deviation below this after an update is exactly where Next snaps. As the threshold is
+    // at least 1e-20, no output settles into a denormal.
+    double SnapBound() const { return mThreshold * (1.0 - mCoef) * mInvCoef; }
+    // count one-pole updates from `from` towards the target into out; returns the last value.
+    double Approach(float* out, uint32_t count, double from) const;
 };
 
 } // namespace Orvessa::dsp

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -271,6 +272,58 @@ TEST(SmootherInterpLPF, FillBlockMatchesSuccessiveUpdates)
             EXPECT_NEAR(block.mCurrent, single.mCurrent, 1e-6);
             EXPECT_EQ(block.mInterpValue, block.mTarget);
         }
+    }
+}
+
+// Blocks shorter than the ramp, and ramps that end inside a block: the block form carries the
+// ramp on where the previous block left it, stops it at the target, and matches the updates.
+TEST(SmootherInterpLPF, FillBlockCarriesARampAcrossShortBlocks)
+{
+    const struct
+    {
+        uint32_t steps;
+        uint32_t frames; // per block
+        float from;
+        float to;
+        float retarget; // set after the second block, mid-ramp where the ramp is long
+    } cases[] = {
+        { 64, 16, 0.0f, 1.0f, 1.0f },   // four blocks per ramp
+        { 64, 4, 1.0f, -1.0f, -1.0f },  // the shortest block
+        { 40, 32, 0.0f, 2.0f, 2.0f },   // the ramp ends inside the second block
+        { 100, 8, 0.5f, 0.0f, 0.25f },  // a new target while the ramp runs
+        { 64, 64, 0.0f, 1.0f, 1.0f },   // block and ramp of one length
+    };
+    for (const auto& c : cases)
+    {
+        SmootherInterpLPF block = MakeOnePole<SmootherInterpLPF>(0.0005, 48000.0);
+        block.SetInterpSteps(c.steps);
+        block.SetValue(c.from);
+        block.SetTarget(c.to);
+        SmootherInterpLPF single = block;
+        const float low = std::min({ c.from, c.to, c.retarget });
+        const float high = std::max({ c.from, c.to, c.retarget });
+        AlignedFloatVector out(c.frames);
+        // Long enough for the ramp and for the one-pole part to settle exactly.
+        for (uint32_t b = 0; b < (2 * c.steps + 400) / c.frames; ++b)
+        {
+            if (b == 2)
+            {
+                block.SetTarget(c.retarget);
+                single.SetTarget(c.retarget);
+            }
+            block.FillBlock(out.data(), c.frames);
+            for (uint32_t k = 0; k < c.frames; ++k)
+            {
+                const float expected = single.Next();
+                ASSERT_NEAR(out[k], expected, 1e-6f) << "steps " << c.steps << " block " << b << " frame " << k;
+                // A ramp between two values never leaves them.
+                ASSERT_GE(out[k], low - 1e-6f) << "steps " << c.steps << " block " << b << " frame " << k;
+                ASSERT_LE(out[k], high + 1e-6f) << "steps " << c.steps << " block " << b << " frame " << k;
+            }
+            ASSERT_NEAR(block.mCurrent, single.mCurrent, 1e-6);
+            ASSERT_NEAR(block.mInterpValue, single.mInterpValue, 1e-9);
+        }
+        EXPECT_EQ(block.mCurrent, static_cast<double>(c.retarget)) << "steps " << c.steps;
     }
 }
 
