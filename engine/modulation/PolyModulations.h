@@ -126,19 +126,13 @@ public:
     }
 
     // Addresses of first values (after the marker for destinations); valid once prepared.
-    virtual float* GetVoiceSource(uint32_t voice, uint32_t source)
-    {
-        return mVoiceSourceValues.data() + (source + NSrc * voice) * mBufferLength;
-    }
-    virtual float* GetMonoSource(uint32_t source) { return mMonoSourceValues.data() + source * mBufferLength; }
+    virtual float* GetVoiceSource(uint32_t voice, uint32_t source) { return VoiceSourceCell(voice, source); }
+    virtual float* GetMonoSource(uint32_t source) { return MonoSourceCell(source); }
     virtual float* GetVoiceDestination(uint32_t voice, uint32_t destination)
     {
-        return mVoiceDestinationValues.data() + (destination + NDst * voice) * (mBufferLength + 1) + 1;
+        return VoiceDestinationCell(voice, destination);
     }
-    virtual float* GetMonoDestination(uint32_t destination)
-    {
-        return mMonoDestinationValues.data() + destination * (mBufferLength + 1) + 1;
-    }
+    virtual float* GetMonoDestination(uint32_t destination) { return MonoDestinationCell(destination); }
     virtual const float* ReadMonoDestination(uint32_t destination) const
     {
         return mMonoDestinationValues.data() + destination * (mBufferLength + 1) + 1;
@@ -158,14 +152,14 @@ public:
         if (mBufferLength == 0 || voice >= NVoices)
             return;
         const SourceTable& table = mVoiceTables[voice];
-        due.ForEach([&](uint32_t d) { *GetVoiceDestination(voice, d) = WeightedSum(d, table); });
+        due.ForEach([&](uint32_t d) { *VoiceDestinationCell(voice, d) = WeightedSum(d, table); });
     }
 
     virtual void ComputeMonoDestinations(const SourceTable& table, const DestinationMask& due)
     {
         if (mBufferLength == 0)
             return;
-        due.ForEach([&](uint32_t d) { *GetMonoDestination(d) = WeightedSum(d, table); });
+        due.ForEach([&](uint32_t d) { *MonoDestinationCell(d) = WeightedSum(d, table); });
     }
 
     // Gives source s one shared value (mono) or one per voice. With clear, the shared value
@@ -182,7 +176,7 @@ public:
         {
             RebuildSourceEntry(source);
             if (clear)
-                *GetMonoSource(source) = 0.0f;
+                *MonoSourceCell(source) = 0.0f;
         }
         this->mChangedSources |= bit;
     }
@@ -221,20 +215,33 @@ public:
 
 private:
     bool IsMonoSource(uint32_t source) const { return ((mMonoSources >> source) & 1u) != 0; }
-    const float* MonoSourceCell(uint32_t source) { return GetMonoSource(source); }
+
+    float* VoiceSourceCell(uint32_t voice, uint32_t source)
+    {
+        return mVoiceSourceValues.data() + (source + NSrc * voice) * mBufferLength;
+    }
+    float* MonoSourceCell(uint32_t source) { return mMonoSourceValues.data() + source * mBufferLength; }
+    float* VoiceDestinationCell(uint32_t voice, uint32_t destination)
+    {
+        return mVoiceDestinationValues.data() + (destination + NDst * voice) * (mBufferLength + 1) + 1;
+    }
+    float* MonoDestinationCell(uint32_t destination)
+    {
+        return mMonoDestinationValues.data() + destination * (mBufferLength + 1) + 1;
+    }
 
     const float* DisplayedCell(uint32_t source)
     {
         bool shared = IsMonoSource(source) || mDisplayedVoice < 0;
         for (uint32_t s : Policy::kDisplayedAsMono)
             shared = shared || s == source;
-        return shared ? GetMonoSource(source) : GetVoiceSource(static_cast<uint32_t>(mDisplayedVoice), source);
+        return shared ? MonoSourceCell(source) : VoiceSourceCell(static_cast<uint32_t>(mDisplayedVoice), source);
     }
 
     void RebuildSourceEntry(uint32_t source)
     {
         for (uint32_t v = 0; v < NVoices; ++v)
-            mVoiceTables[v][source] = IsMonoSource(source) ? GetMonoSource(source) : GetVoiceSource(v, source);
+            mVoiceTables[v][source] = IsMonoSource(source) ? MonoSourceCell(source) : VoiceSourceCell(v, source);
         mDisplayedTable[source] = DisplayedCell(source);
     }
 
