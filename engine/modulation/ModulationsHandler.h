@@ -8,7 +8,7 @@
 #include "engine/framework/TableDisperser.h"
 #include "engine/instrument/TarsynLfoListener.h"
 #include "engine/modulation/ModulationsManager.h"
-#include "engine/modulation/StandInModMixers.h"
+#include "engine/modulation/ModMixers.h"
 
 #include <array>
 #include <cstdint>
@@ -18,7 +18,7 @@
 namespace Orvessa::Processor {
 
 // The mixer bank the handler is built on.
-using ModulationsHandlerMixers = StandInModMixers;
+using ModulationsHandlerMixers = ModMixers;
 
 class ModulationsHandler final : public dsp::ModuleContainer<ModulationsManager, ModulationsHandlerMixers>,
                                  public TarsynLfoListener
