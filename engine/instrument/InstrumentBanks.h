@@ -7,7 +7,9 @@
 #include "engine/instrument/TarsynNoise.h"
 #include "engine/instrument/TarsynVcaEnv.h"
 #include "engine/instrument/TarsynVcfEnv.h"
+#include "engine/instrument/TarsynWah.h"
 #include "engine/instrument/VCA.h"
+#include "engine/instrument/VCF.h"
 #include "engine/instrument/VCO.h"
 
 #include <array>
@@ -25,9 +27,12 @@ using VcoBank = engine::ModuleCloner<VCO, kBankVoices, engine::ClonerMode::PolyO
 using NoiseBank = engine::ModuleCloner<TarsynNoise, 2, engine::ClonerMode::PolyOnly, 0, 0>;
 // Per voice, or one shared LFO (copy 0) on the ninth channel group.
 using LfoBank = engine::ModuleCloner<TarsynLfo, kBankVoices, engine::ClonerMode::MonoOrPoly, 0>;
+using VcfBank = engine::ModuleCloner<VCF, kBankVoices, engine::ClonerMode::PolyOnly, 4>;
 using VcaBank = engine::ModuleCloner<VCA, kBankVoices, engine::ClonerMode::PolyOnly, 0>;
 using VcfEnvBank = engine::ModuleCloner<TarsynVcfEnv, kBankVoices, engine::ClonerMode::PolyOnly, 3>;
 using VcaEnvBank = engine::ModuleCloner<TarsynVcaEnv, kBankVoices, engine::ClonerMode::PolyOnly, 3>;
+// One wah per output channel, side by side.
+using WahBank = engine::ModuleCloner<TarsynWah, 2, engine::ClonerMode::PolyOnly, 0>;
 
 // One dispersion list: the bank it belongs to, its seed parameter (1 = "DispersionSeed1"), the
 // parameter of the copied module it writes, and the plain value for voices 0 to 7.

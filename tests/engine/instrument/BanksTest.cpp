@@ -95,6 +95,10 @@ const std::vector<BankCase>& Cases()
         { "VCO2", Build<VcoBank>, 20, 80, 16, { { 0, "VCO2_Freq" }, { 17, "VCO2_DispersionSeed2" } } },
         { "Noise", Build<NoiseBank>, 0, 0, 4, {} },
         { "TarsynLFO1", Build<LfoBank>, 15, 18, 9, { { 0, "TarsynLFO1_Mode" }, { 14, "TarsynLFO1_Waveform" } } },
+        { "VCF1", Build<VcfBank>, 24, 104, 8,
+            { { 0, "VCF1_LpfOn" }, { 2, "VCF1_LpfCutoffFreq" }, { 16, "VCF1___LPCutoffDisp" },
+                { 19, "VCF1___HPResonanceDisp" }, { 20, "VCF1_DispersionSeed1" }, { 23, "VCF1_DispersionSeed4" } } },
+        { "VCF2", Build<VcfBank>, 24, 104, 8, { { 17, "VCF2___LPResonanceDisp" } } },
         { "VCA1", Build<VcaBank>, 10, 72, 16, { { 0, "VCA1_VcfLevel" }, { 9, "VCA1_Channel" } } },
         { "VcfEnv1", Build<VcfEnvBank>, 24, 72, 8,
             { { 0, "VcfEnv1_InitialLevel" }, { 16, "VcfEnv1_EnvelopeMode" }, { 17, "VcfEnv1_EnvTimeDispersionAmount" },
@@ -106,6 +110,7 @@ const std::vector<BankCase>& Cases()
                 { 13, "VcaEnv1___EnvAttackDispersion" }, { 16, "VcaEnv1_DispersionSeed1" },
                 { 18, "VcaEnv1_DispersionSeed3" } } },
         { "VcaEnv2", Build<VcaEnvBank>, 19, 56, 8, { { 15, "VcaEnv2___EnvReleaseDispersion" } } },
+        { "Wah", Build<WahBank>, 2, 4, 2, { { 0, "Wah_Cutoff" }, { 1, "Wah_Bypass" } } },
     };
     return cases;
 }
@@ -209,8 +214,8 @@ TEST(InstrumentBanks, EachVoiceHasItsOwnDispersionValuesUntilABankWriteAndBackOn
     for (const BankDispersionList& list : BankDispersionLists())
     {
         const std::string bankName(list.bank);
-        if (bankName.rfind("VCF", 0) == 0 || bankName.rfind("Initial", 0) == 0)
-            continue; // modules not built into this library yet
+        if (bankName.rfind("Initial", 0) == 0)
+            continue; // the dispersed envelope is not built into this library yet
         SCOPED_TRACE(bankName + " seed " + std::to_string(list.seed));
         const BankCase& c = CaseNamed(bankName);
         AnyBank bank = c.build(bankName);
@@ -307,7 +312,7 @@ TEST(InstrumentBanks, ProcessVoicesRendersOnlyTheListedVoices)
 {
     constexpr uint32_t kFrames = 32;
     const uint32_t listed[] = { 5, 2 };
-    for (const char* name : { "VCO1", "TarsynLFO1", "VCA1", "VcfEnv1", "VcaEnv1" })
+    for (const char* name : { "VCO1", "TarsynLFO1", "VCF1", "VCA1", "VcfEnv1", "VcaEnv1" })
     {
         SCOPED_TRACE(name);
         const BankCase& c = CaseNamed(name);
@@ -426,6 +431,33 @@ TEST(InstrumentBanks, NoiseBankRendersBothGeneratorsSideBySide)
     EXPECT_FALSE(bank.ProcessBlock(narrow.Block(kFrames)));
 }
 
+TEST(InstrumentBanks, WahBankFiltersEachChannelWithItsOwnCopy)
+{
+    constexpr uint32_t kFrames = 64;
+    WahBank bank("Wah", {});
+    bank.SetSampleRate(kFrames, 48000.0f);
+    bank.SetParameterValue(TarsynWah::kCutoff, 0.5f);
+    ModuleHarness channels(bank.mNumInputs, bank.mNumOutputs, kFrames);
+    // Audio into the first copy only; the second copy's audio input stays silent.
+    for (uint32_t f = 0; f < kFrames; ++f)
+        channels.Input(TarsynWah::kInAudio)[f] = f % 8 < 4 ? 0.5f : -0.5f;
+    float energy[2] = {};
+    for (int block = 0; block < 8; ++block)
+    {
+        ASSERT_TRUE(channels.Render(bank, kFrames));
+        for (uint32_t c = 0; c < 2; ++c)
+        {
+            for (uint32_t f = 0; f < kFrames; ++f)
+                energy[c] += channels.Output(c)[f] * channels.Output(c)[f];
+        }
+    }
+    EXPECT_GT(energy[0], 1e-3f);
+    EXPECT_EQ(energy[1], 0.0f);
+
+    ModuleHarness oneOutput(4, 1, kFrames);
+    EXPECT_FALSE(bank.ProcessBlock(oneOutput.Block(kFrames)));
+}
+
 TEST(InstrumentBanks, RerangeReachesEveryCopyExceptForASeed)
 {
     LfoBank lfo("TarsynLFO1", {});
@@ -471,6 +503,9 @@ TARSYN_REGISTER_MODULE_SWEEP(VcoBank,
 TARSYN_REGISTER_MODULE_SWEEP(NoiseBank, { "Noise bank", [] { return std::make_unique<NoiseBank>("Noise"); }, 0, 0 });
 TARSYN_REGISTER_MODULE_SWEEP(LfoBank,
     { "TarsynLFO1 bank", [] { return std::make_unique<LfoBank>("TarsynLFO1"); }, 15, 2 });
+TARSYN_REGISTER_MODULE_SWEEP(VcfBank,
+    { "VCF1 bank", [] { return std::make_unique<VcfBank>("VCF1", MakeBankDispersion<4>("VCF1")); }, 24, 1 });
+TARSYN_REGISTER_MODULE_SWEEP(WahBank, { "Wah bank", [] { return std::make_unique<WahBank>("Wah"); }, 2, 1 });
 TARSYN_REGISTER_MODULE_SWEEP(VcaBank, { "VCA1 bank", [] { return std::make_unique<VcaBank>("VCA1"); }, 10, 3 });
 TARSYN_REGISTER_MODULE_SWEEP(VcfEnvBank,
     { "VcfEnv1 bank", [] { return std::make_unique<VcfEnvBank>("VcfEnv1", MakeBankDispersion<3>("VcfEnv1")); }, 24,
