@@ -41,7 +41,12 @@ struct VoiceList
     const uint32_t* voices = nullptr;
 };
 
-template <typename T, uint32_t N, ClonerMode Mode, uint32_t DispersedCount>
+// MirroredCount default: the cloner mirrors every parameter of the copied module.
+inline constexpr uint32_t kAllParameters = 0xFFFFFFFFu;
+
+// MirroredCount limits the copied module's parameters that the cloner mirrors and forwards to
+// the first ones (0 for a module whose only parameter is a placeholder nobody sets).
+template <typename T, uint32_t N, ClonerMode Mode, uint32_t DispersedCount, uint32_t MirroredCount = kAllParameters>
 class ModuleCloner : public dsp::Module
 {
     static_assert(N > 0, "a cloner holds at least one copy");
@@ -206,27 +211,20 @@ public:
         return result;
     }
 
-    // Renders only the listed copies (voice indices of N or more are skipped). A PolyOnly
-    // cloner prepares itself before and clears its own flags after; a MonoOrPoly cloner leaves
-    // both to its caller.
+    // Renders only the listed copies (voice indices of N or more are skipped), or copy 0 alone on
+    // the shared group while a MonoOrPoly cloner runs mono, and ends the cloner's block: it
+    // prepares itself before and clears its own flags after. A block with more channels than the
+    // cloner runs nothing and keeps the flags; one with fewer runs no copy but ends the block.
     void ProcessVoices(BlockSpec& block, const VoiceList& voices)
     {
-        if constexpr (Mode == ClonerMode::PolyOnly)
-        {
-            if (!PrepareBlock(block) || block.inputCount > mNumInputs || block.outputCount > mNumOutputs)
-                return;
-            if (HasExactChannels(block))
-                RunListed(block, voices);
-            mJustReset = false;
-            SetDirty(false);
-        }
-        else
-        {
-            if (!mIsPoly)
-                RunShared(block);
-            else if (HasExactChannels(block))
-                RunListed(block, voices);
-        }
+        if (!PrepareBlock(block) || block.inputCount > mNumInputs || block.outputCount > mNumOutputs)
+            return;
+        if (Mode == ClonerMode::MonoOrPoly && !mIsPoly)
+            RunShared(block);
+        else if (HasExactChannels(block))
+            RunListed(block, voices);
+        mJustReset = false;
+        SetDirty(false);
     }
 
     // Re-shape parameter index of every copy (below the copied module's count) and of the
@@ -264,6 +262,14 @@ public:
         return true;
     }
 
+    // A new kind, range and mapping for one parameter, as SetParameterContinuous (the copies
+    // carry only the copied module's parameters); a refused mapping changes nothing.
+    void RerangeParameter(uint32_t index, int32_t kind, bool reversed, float min, float max, float coefficient1,
+        float coefficient2)
+    {
+        SetParameterContinuous(index, kind, reversed, min, max, coefficient1, coefficient2);
+    }
+
     // The cloner's parameter set: the copied module's, then any added by a derived class, then
     // the DispersedCount seeds ("DispersionSeed1" ...).
     std::vector<dsp::ModuleParam> mParams;
@@ -278,7 +284,7 @@ private:
     // Equal also when either side is NaN.
     static bool Differs(float a, float b) { return a < b || a > b; }
 
-    uint32_t CopyParameterCount() const { return dsp::ParameterCountOf(mVoices[0]); }
+    uint32_t CopyParameterCount() const { return std::min(MirroredCount, dsp::ParameterCountOf(mVoices[0])); }
 
     bool IsSeed(uint32_t index) const
     {
@@ -301,7 +307,8 @@ private:
     void ApplyDispersion(uint32_t slot)
     {
         const DispersionSlot& entry = mDispersion[slot];
-        if (entry.paramIndex >= CopyParameterCount())
+        // Any parameter of the copies, mirrored or not.
+        if (entry.paramIndex >= dsp::ParameterCountOf(mVoices[0]))
             return;
         for (uint32_t j = 0; j < N; ++j)
         {

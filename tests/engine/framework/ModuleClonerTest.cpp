@@ -287,6 +287,27 @@ TEST(ModuleCloner, NamesParametersThroughCopyZero)
     EXPECT_EQ(mixers.GetParameterValue(2), 0.5f);
 }
 
+TEST(ModuleCloner, MirrorsOnlyTheFirstParametersWhenLimited)
+{
+    // Two of the probe's four parameters, then the seed; dispersion still reaches parameter 3.
+    ModuleCloner<VoiceUnit, 8, ClonerMode::PolyOnly, 1, 2> bank(
+        "Limited", { DispersionSlot { 3, std::make_unique<TableDisperser>(kTable) } });
+    EXPECT_EQ(bank.GetParameterCount(), 3u);
+    EXPECT_EQ(NameOf(bank, 1), "Limited_Tone");
+    EXPECT_EQ(NameOf(bank, 2), "Limited_DispersionSeed1");
+    EXPECT_FLOAT_EQ(bank.mVoices[6].GetParameterPlainValue(3), kTable[6]);
+
+    // Index 2 is the seed, never the copies' "Mode".
+    bank.SetParameterValue(2, 0.9f);
+    EXPECT_EQ(bank.mVoices[0].mParams[2].mNormalized, 0.0f);
+    EXPECT_FALSE(bank.SetParameterValue(3, 0.5f));
+
+    ModuleCloner<VoiceUnit, 2, ClonerMode::PolyOnly, 0, 0> none("None");
+    EXPECT_EQ(none.GetParameterCount(), 0u);
+    EXPECT_FALSE(none.SetParameterValue(0, 0.5f));
+    EXPECT_EQ(none.mVoices[0].mParams[0].mNormalized, 0.0f);
+}
+
 TEST(ModuleCloner, PreparationAndActivationReachEveryCopy)
 {
     std::vector<std::string> journal;
@@ -445,7 +466,7 @@ TEST(ModuleCloner, ProcessVoicesRendersOnlyTheListedCopies)
     EXPECT_EQ(bank->mVoices[3].mPrepareCount, 1);
 }
 
-TEST(ModuleCloner, ProcessVoicesOfASwitchableClonerLeavesItsFlagsToTheCaller)
+TEST(ModuleCloner, ProcessVoicesOfASwitchableClonerEndsItsBlockToo)
 {
     SharedBank bank("Function1");
     bank.SetSampleRate(8, 48000.0f);
@@ -455,15 +476,33 @@ TEST(ModuleCloner, ProcessVoicesOfASwitchableClonerLeavesItsFlagsToTheCaller)
     bank.ProcessVoices(*poly.block, VoiceList { 1, voices });
     EXPECT_EQ(bank.mVoices[6].mProcessCount, 1);
     EXPECT_EQ(bank.mVoices[0].mProcessCount, 0);
-    EXPECT_TRUE(bank.mJustReset);
-    EXPECT_EQ(bank.mDirty, std::vector<uint8_t>(2, 1));
+    EXPECT_FALSE(bank.mJustReset);
+    EXPECT_EQ(bank.mDirty, std::vector<uint8_t>(2, 0));
 
+    // Mono: copy 0 alone on the shared group, whatever the list says.
     bank.mIsPoly = false;
+    bank.SetActive(true);
     Channels mono(18, 9, 2);
     bank.ProcessVoices(*mono.block, VoiceList { 1, voices });
     EXPECT_EQ(bank.mVoices[0].mProcessCount, 1);
     EXPECT_EQ(bank.mVoices[6].mProcessCount, 1);
     EXPECT_NE(mono.harness.Output(8)[0], -1.0f);
+    EXPECT_EQ(mono.harness.Output(6)[0], -1.0f);
+    EXPECT_FALSE(bank.mJustReset);
+
+    // More channels than the cloner: not even the shared copy runs, and the flags stay.
+    bank.SetActive(true);
+    Channels wide(20, 9, 2);
+    bank.ProcessVoices(*wide.block, VoiceList { 1, voices });
+    EXPECT_EQ(bank.mVoices[0].mProcessCount, 1);
+    EXPECT_TRUE(bank.mJustReset);
+    EXPECT_EQ(bank.mDirty, std::vector<uint8_t>(2, 1));
+
+    // Fewer channels: the shared group is missing, so nothing runs, but the block ends.
+    Channels narrow(16, 8, 2);
+    bank.ProcessVoices(*narrow.block, VoiceList { 1, voices });
+    EXPECT_EQ(bank.mVoices[0].mProcessCount, 1);
+    EXPECT_FALSE(bank.mJustReset);
 
     // Per voice with inexact counts: nothing runs.
     bank.mIsPoly = true;
