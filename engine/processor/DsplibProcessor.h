@@ -9,7 +9,7 @@
 #include "engine/framework/MidiEventQueue.h"
 #include "engine/framework/ParamNameWriter.h"
 #include "engine/interface/ProcessorInterface.h"
-#include "engine/processor/ScopedDenormalFlush.h"
+#include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
 #include <array>
@@ -247,7 +247,7 @@ public:
     {
         if (context == nullptr)
             return false;
-        ScopedDenormalFlush flushDenormals;
+        dsp::ScopedDenormalFlush flushDenormals;
         ProcessContext& ctx = *context;
         const uint32_t frames = ctx.frameCount;
         const uint32_t feedbackCount = std::min(ctx.feedbackCount, kMaxFeedbackChannels);

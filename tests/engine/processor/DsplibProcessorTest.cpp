@@ -531,9 +531,9 @@ TEST_F(DsplibProcessorTest, DroppedEventsAreReportedWhenTheProcessorGoes)
 TEST_F(DsplibProcessorTest, DenormalsAreFlushedWhileRenderingAndTheHostSettingsComeBack)
 {
     Prepare();
-    constexpr uint32_t kFlushBits = ScopedDenormalFlush::kFlushToZero | ScopedDenormalFlush::kDenormalsAreZero;
+    constexpr uint32_t kFlushBits = dsp::ScopedDenormalFlush::kFlushToZero | dsp::ScopedDenormalFlush::kDenormalsAreZero;
     const uint32_t original = _mm_getcsr();
-    for (const uint32_t hostBits : { 0u, kFlushBits, ScopedDenormalFlush::kFlushToZero })
+    for (const uint32_t hostBits : { 0u, kFlushBits, dsp::ScopedDenormalFlush::kFlushToZero })
     {
         // Rounding towards zero as well, to see that the whole register comes back.
         const uint32_t host = (original & ~kFlushBits & ~0x6000u) | hostBits | 0x6000u;

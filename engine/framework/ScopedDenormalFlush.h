@@ -12,7 +12,7 @@
 #define ORV_HAS_MXCSR 0
 #endif
 
-namespace Orvessa::Processor {
+namespace Orvessa::dsp {
 
 class ScopedDenormalFlush
 {
@@ -35,4 +35,4 @@ private:
 #endif
 };
 
-} // namespace Orvessa::Processor
+} // namespace Orvessa::dsp

@@ -1,0 +1,342 @@
+#include "engine/instrument/VCF.h"
+
+#include "basictools/math/mapping/PotardMappingUtils.h"
+#include "engine/framework/ScopedDenormalFlush.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace Orvessa::Processor {
+
+namespace {
+
+using dsp::ModuleParam;
+namespace Mapping = MappingTools;
+
+std::vector<ModuleParam> MakeParameters()
+{
+    std::vector<ModuleParam> params;
+    params.reserve(VCF::kParamCount);
+    params.push_back(ModuleParam::InitStepped("LpfOn", 2, 0.0f, 1.0f));
+    params.push_back(ModuleParam::InitStepped("HpfOn", 2, 0.0f, 1.0f));
+    params.push_back(ModuleParam::InitContinuous("LpfCutoffFreq", Mapping::kCodeExp, false, 1.0f, 40000.0f, 5.2f, 0.0f));
+    params.push_back(ModuleParam::InitContinuous("HpfCutoffFreq", Mapping::kCodeExp, false, 1.0f, 40000.0f, 5.2f, 0.0f));
+    params.push_back(ModuleParam::InitLinear("LpfResonance"));
+    params.push_back(ModuleParam::InitLinear("HpfResonance"));
+    params.push_back(ModuleParam::InitLinear("Brilliance"));
+    params.push_back(ModuleParam::InitLinear("Resonance"));
+    params.push_back(ModuleParam::InitContinuous("KeytrackFreq", Mapping::kCodeLinear, false, 0.0f, 40000.0f, 1.0f, 0.0f));
+    params.push_back(ModuleParam::InitContinuous("KeyFollowLow", Mapping::kCodeLinear, false, -1.0f, 1.0f, 1.0f, 0.0f));
+    params.push_back(ModuleParam::InitContinuous("KeyFollowHigh", Mapping::kCodeLinear, false, -1.0f, 1.0f, 1.0f, 0.0f));
+    params.push_back(ModuleParam::InitLinear("KeyFollowNote"));
+    params.push_back(ModuleParam::InitContinuous("InitialBrilliance", Mapping::kCodeExp, false, 0.0f, 0.5f, 1.85f, 0.0f));
+    params.push_back(ModuleParam::InitContinuous("Velocity", Mapping::kCodeExp, false, 0.0f, 1.0f, 9.0f, 0.0f));
+    params.push_back(ModuleParam::InitLinear("CutoffDispAmt"));
+    params.push_back(ModuleParam::InitLinear("ResonanceDispAmt"));
+    params.push_back(ModuleParam::InitContinuous("__LPCutoffDisp", Mapping::kCodeLinear, false, -1.0f, 1.0f, 1.0f, 0.0f));
+    params.push_back(ModuleParam::InitContinuous("__LPResonanceDisp", Mapping::kCodeLinear, false, -1.0f, 1.0f, 1.0f, 0.0f));
+    params.push_back(ModuleParam::InitContinuous("__HPCutoffDisp", Mapping::kCodeLinear, false, -1.0f, 1.0f, 1.0f, 0.0f));
+    params.push_back(ModuleParam::InitContinuous("__HPResonanceDisp", Mapping::kCodeLinear, false, -1.0f, 1.0f, 1.0f, 0.0f));
+    return params;
+}
+
+// The first sample of a control input; a missing channel reads as 0. The fixed modulation
+// routes write into some of these channels without raising their activation marker, so the
+// marker is not consulted.
+float FirstSampleOf(const BlockSpec& block, uint32_t input)
+{
+    if (input >= block.inputCount || block.inputs == nullptr || block.inputs[input] == nullptr)
+        return 0.0f;
+    return block.inputs[input][0];
+}
+
+// The laws of one core: key-follow weights, control-law gains, soft limit and resonance curve.
+struct CoreLaw
+{
+    float alphaLowPositive, alphaLowNegative, alphaHighPositive, alphaHighNegative;
+    float g1, g2, g3, g4, g5;
+    float e1, e2, e3, e4, e5, e6, e7;
+};
+
+constexpr CoreLaw kHighpassLaw { 0.209997f, 0.21f, 0.16f, 0.15f, 3.5941153f, -1.2115991f, 19.078926f, -11.256723f,
+    10.55937f, 0.40283874f, -1.0329434f, -1.1058475f, -2.7620726f, 0.43301478f, -38.611225f, -37.605663f };
+constexpr CoreLaw kLowpassLaw { 0.462f, 0.352f, 0.325f, 0.33f, 4.917686f, -0.12979648f, 18.164396f, -14.164815f,
+    10.93578f, 0.43197563f, -1.2016194f, -1.3891431f, -0.44823727f, 0.50992185f, -0.6984522f, 0.29493356f };
+
+constexpr float kNote60 = 0.47244096f;
+constexpr float kNote72 = 0.56692916f;
+constexpr float kBypassGain = 0.124397285f;
+constexpr float kSingleScale = 0.3527f;
+constexpr float kHighpassTapGain = 0.9999933f;
+constexpr float kMaxConductanceExponent = 40.0f;
+
+// kLowNeg and kHighNeg are the negated key-follow amounts.
+float KeyFollowTerm(const CoreLaw& law, float u, float kLowNeg, float kHighNeg, float slopeLow, float slopeHigh)
+{
+    float term = 0.0f;
+    if (u < kNote60)
+    {
+        const float alpha = kLowNeg <= 0.0f ? law.alphaLowPositive : law.alphaLowNegative;
+        term += alpha * kLowNeg * std::min((kNote60 - u) * slopeLow, 1.0f);
+    }
+    if (u > kNote72)
+    {
+        const float alpha = kHighNeg <= 0.0f ? law.alphaHighPositive : law.alphaHighNegative;
+        term += alpha * kHighNeg * std::min((u - kNote72) * slopeHigh, 1.0f);
+    }
+    return term;
+}
+
+// The cutoff conductance: an exponential whose exponent is held softly between g5 and L.
+float Conductance(const CoreLaw& law, float cv, float brilliance, float spreadFactor)
+{
+    const float x = law.g1 * brilliance + law.g2;
+    // Above 40 the sum is e^x to the last bit; taking x itself keeps e^x from overflowing.
+    const float L = x > 40.0f ? x : std::log(std::exp(x) + law.g3);
+    float t = std::tanh((2.0f * cv + law.g4 - L) / (L - law.g5));
+    // Only a control value exactly at the limit with L exactly g5 gives 0/0; the middle of the
+    // range stands for it.
+    if (std::isnan(t))
+        t = 0.0f;
+    // The limit L grows with the brilliance term without bound. Far beyond any real setting (a
+    // brilliance term near 8) the core coefficients, which go with the square of the
+    // conductance, would overflow; the exponent stops there, where the core is wide open.
+    const float exponent = std::min(0.5f * (t * (L - law.g5) + L + law.g5), kMaxConductanceExponent);
+    return std::exp(exponent) * spreadFactor;
+}
+
+float Resonance(const CoreLaw& law, float r, float q, float spreadFactor, float offset)
+{
+    const float t = std::tanh(r * (law.e1 * r + law.e2) + law.e3 * q + law.e4 + law.e5 * q * q);
+    return std::max(spreadFactor * (law.e6 * t + law.e7) + offset, 0.0f);
+}
+
+} // namespace
+
+VCF::VCF(std::string name)
+    : UnitModule(std::move(name), kInputCount, 1, MakeParameters())
+{
+}
+
+void VCF::PrepareToPlay(uint32_t, float sampleRate)
+{
+    if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate))
+    {
+        // No usable rate: the filter stays unprepared and renders silence.
+        mPrepared = false;
+        return;
+    }
+    mFactor = OversamplingLowpass::FactorForSampleRate(sampleRate);
+    mFactorF = static_cast<float>(mFactor);
+    if (mFactor != 1)
+        mSet = OversamplingLowpass::SetForFactor(mFactor);
+    const float R = mFactorF * sampleRate;
+    mK = 1.7f * R;
+    mA1 = 1307.1852f / R;
+    mA2 = 3.9215686e8f / R;
+    mA3 = 2.55e-09f * R;
+    mA4 = -3.06e-10f * R;
+    mA5 = mA4 - 3.780303e-05f;
+    mA6 = 1.7000001e-06f * R;
+    mA7 = -mA6 - 6.6666666e-06f;
+    mA8 = -1.5e-09f * mA2;
+    mA9 = 0.00045f * mA2;
+    mA10 = -1.5e-09f * mA1;
+    mPrepared = true;
+}
+
+void VCF::CoreState::Clear() noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        s[k] = h[k] = 0.0f;
+}
+
+void VCF::ClearCores() noexcept
+{
+    mHighpass.Clear();
+    mLowpass.Clear();
+    if (mFactor > 1)
+    {
+        mInterpolation.Clear();
+        mDecimation.Clear();
+    }
+}
+
+void VCF::ResetState(bool)
+{
+    ClearCores();
+}
+
+bool VCF::PrepareBlock(BlockSpec&)
+{
+    if (mDirty[kLpfOn] != 0 || mDirty[kHpfOn] != 0)
+        ClearCores();
+    if (mDirty[kKeyFollowLow] != 0)
+        mKLow = -mParams[kKeyFollowLow].GetPlainValue();
+    if (mDirty[kKeyFollowHigh] != 0)
+        mKHigh = -mParams[kKeyFollowHigh].GetPlainValue();
+    if (mDirty[kInitialBrilliance] != 0)
+        mInitialBrilliance = mParams[kInitialBrilliance].GetPlainValue();
+    return true;
+}
+
+VCF::CoreCoefficients VCF::ComputeCore(float g, float rho) const noexcept
+{
+    CoreCoefficients c {};
+    c.cw = mA1 * 9.424778e-09f * g;
+    c.cnb = mA2 * 1.884943e-08f * g;
+    c.cn = (c.cw * g * 0.0028274145f + mA3) * mA2;
+    const float cd = 1.0f / (300000.0f * c.cn + 1.0f);
+    const float ce = -300000.0f * cd;
+    c.cn1 = g * 0.0028274145f * mA2 * mA10;
+    c.cb = ce * c.cnb;
+    c.c0 = cd * mA9;
+    c.c1 = ce * c.cn1;
+    const float G = 6.383333e-05f - (6.3e-05f * std::min(rho, 1.0f) + mA4);
+    const float F = -1.0f / (G * c.cb + mA5);
+    c.b0 = F * G * c.c0;
+    c.b1 = F * G * c.c1;
+    c.b2 = F * 1.8e-10f;
+    c.ba = F * 6.6666666e-06f;
+    const float M = -1.0f / (F * 4.4444445e-11f + mA7);
+    c.a3 = M * 1e-06f;
+    c.ax = M * mA6;
+    c.a0 = M * 6.6666666e-06f * c.b0;
+    c.a1 = M * 6.6666666e-06f * c.b1;
+    c.a2 = F * 1.2e-15f * M;
+    return c;
+}
+
+float VCF::StepCore(CoreState& core, const CoreCoefficients& c, float x, float& hpTap) const noexcept
+{
+    float p[4];
+    for (int k = 0; k < 4; ++k)
+        p[k] = mK * core.s[k] + 0.7f * core.h[k];
+    const float za = c.a0 * p[0] + c.a1 * p[1] + c.a2 * p[2] + c.a3 * p[3] + c.ax * x;
+    const float zb = c.b0 * p[0] + c.b1 * p[1] + c.b2 * p[2] + c.ba * za;
+    const float zc = c.c0 * p[0] + c.c1 * p[1] + c.cb * zb;
+    const float zo = mA10 * p[1] + c.cw * zc;
+    const float m = zc - (c.cn * zc + c.cnb * zb + mA8 * p[0] + c.cn1 * p[1]);
+    const float next[4] = { m, -300001.0f * zo, zb - zc, za - x };
+    for (int k = 0; k < 4; ++k)
+    {
+        core.s[k] = next[k];
+        core.h[k] = mK * next[k] - p[k];
+    }
+    hpTap = 2.0f * zb + 300000.0f * zo;
+    return -300000.0f * zo;
+}
+
+bool VCF::ProcessBlock(BlockSpec& block)
+{
+    const uint32_t frames = block.frameCount;
+    float* out = block.outputCount > 0 && block.outputs != nullptr ? block.outputs[0] : nullptr;
+    if (out == nullptr)
+        return true;
+    const float* in = block.inputCount > kInAudio && block.inputs != nullptr ? block.inputs[kInAudio] : nullptr;
+    if (!mPrepared || in == nullptr)
+    {
+        std::fill(out, out + frames, 0.0f);
+        return true;
+    }
+
+    const dsp::ScopedDenormalFlush flushDenormals;
+    const bool highpassOn = mParams[kHpfOn].GetNormalizedValue() > 0.5f;
+    const bool lowpassOn = mParams[kLpfOn].GetNormalizedValue() > 0.5f;
+    if (!highpassOn && !lowpassOn)
+    {
+        for (uint32_t n = 0; n < frames; ++n)
+            out[n] = kBypassGain * in[n];
+        return true;
+    }
+
+    // Control laws, once per block.
+    const float b = 1.0f - mParams[kBrilliance].GetNormalizedValue() + FirstSampleOf(block, kInBrilliance);
+    const float q = 1.0f - mParams[kResonance].GetNormalizedValue() + FirstSampleOf(block, kInResonance);
+    mKeyFollowNote = mParams[kKeyFollowNote].GetPlainValue();
+    mKeyboardFreq = mParams[kKeytrackFreq].GetPlainValue();
+    // A keyboard frequency of 0 (or below) is the lowest position of all.
+    const float kt = mKeyboardFreq > 0.0f
+        ? mSemitoneScale * 0.007874016f * std::log(mKeyboardFreq * 0.0045454544f) + 0.16535431f
+        : -std::numeric_limits<float>::infinity();
+    const float u = mKeyFollowNote;
+    const float envelope = FirstSampleOf(block, kInFilterEnv);
+    const float velocity = mParams[kVelocity].GetPlainValue() * mInitialBrilliance * FirstSampleOf(block, kInInitialBrillianceEnv);
+    const float cutoffSpread = mParams[kCutoffDispAmt].GetPlainValue();
+    const float resonanceSpread = mParams[kResonanceDispAmt].GetPlainValue();
+
+    CoreCoefficients hp {};
+    CoreCoefficients lp {};
+    if (highpassOn)
+    {
+        const float f = mParams[kHpfCutoffFreq].GetNormalizedValue();
+        const float kf = KeyFollowTerm(kHighpassLaw, u, mKLow, mKHigh, mHpSlopeLow, mHpSlopeHigh);
+        const float depth = std::clamp(0.2058459f * std::exp(-14.05679f * f) + 0.1502259f, 0.1502259f, 0.218945f);
+        const float cv = (depth * envelope + kf + f + mHpVelocityScale * velocity + 0.801531f * kt
+                             + FirstSampleOf(block, kInHpCutoff1) + FirstSampleOf(block, kInHpCutoff2))
+                * 10.155488f
+            + 1.636083f * b;
+        const float g = Conductance(kHighpassLaw, cv, b,
+            1.0f + mParams[kHPCutoffDisp].GetPlainValue() * cutoffSpread);
+        const float offset = FirstSampleOf(block, kInHpResonance);
+        const float r = mParams[kHpfResonance].GetNormalizedValue() + offset + FirstSampleOf(block, kInHpResonanceCurve);
+        const float rho = Resonance(kHighpassLaw, r, q,
+            1.0f + mParams[kHPResonanceDisp].GetPlainValue() * resonanceSpread, offset);
+        hp = ComputeCore(g, rho);
+    }
+    if (lowpassOn)
+    {
+        const float f = mParams[kLpfCutoffFreq].GetNormalizedValue();
+        const float kf = KeyFollowTerm(kLowpassLaw, u, mKLow, mKHigh, mLpSlopeLow, mLpSlopeHigh);
+        const float depth = std::max(0.45000002f - 0.30000004f * f, 0.298f);
+        const float cv = (depth * envelope + kf + f + mLpVelocityScale * velocity + 0.7835631f * kt
+                             + FirstSampleOf(block, kInLpCutoff1) + FirstSampleOf(block, kInLpCutoff2))
+                * 10.037172f
+            + 4.936593f * b;
+        const float g = Conductance(kLowpassLaw, cv, b,
+            1.0f + mParams[kLPCutoffDisp].GetPlainValue() * cutoffSpread);
+        const float offset = FirstSampleOf(block, kInLpResonance);
+        const float r = mParams[kLpfResonance].GetNormalizedValue() + offset + FirstSampleOf(block, kInLpResonanceCurve);
+        const float rho = Resonance(kLowpassLaw, r, q,
+            1.0f + mParams[kLPResonanceDisp].GetPlainValue() * resonanceSpread, offset);
+        lp = ComputeCore(g, rho);
+    }
+
+    // One sub-step of the signal path at the oversampled rate.
+    auto path = [&](float x) {
+        float hpTap = 0.0f;
+        if (highpassOn)
+        {
+            StepCore(mHighpass, hp, x, hpTap);
+            x = kHighpassTapGain * hpTap;
+            if (!lowpassOn)
+                return x;
+        }
+        return StepCore(mLowpass, lp, x, hpTap);
+    };
+    const float scale = highpassOn && lowpassOn ? 1.0f : kSingleScale;
+
+    if (mFactor == 1 || mSet == nullptr)
+    {
+        for (uint32_t n = 0; n < frames; ++n)
+            out[n] = scale * path(in[n]);
+        return true;
+    }
+    const OversamplingLowpass::Set& set = *mSet;
+    for (uint32_t n = 0; n < frames; ++n)
+    {
+        float y = 0.0f;
+        for (int32_t sub = 0; sub < mFactor; ++sub)
+        {
+            const float x = OversamplingLowpass::Process(mInterpolation, set, sub == 0 ? mFactorF * in[n] : 0.0f);
+            y = OversamplingLowpass::Process(mDecimation, set, path(x));
+        }
+        out[n] = scale * y;
+    }
+    return true;
+}
+
+} // namespace Orvessa::Processor
