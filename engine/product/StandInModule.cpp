@@ -351,30 +351,6 @@ StandInLayout Arpeggiator()
     return { "Arp", 8, 0, std::move(out) };
 }
 
-StandInLayout VoiceFilter()
-{
-    Records out;
-    out.push_back(Stepped("LpfOn", 2));
-    out.push_back(Stepped("HpfOn", 2));
-    out.push_back(Exponential("LpfCutoffFreq", 5.2f, 1.0f, 40000.0f));
-    out.push_back(Exponential("HpfCutoffFreq", 5.2f, 1.0f, 40000.0f));
-    out.push_back(Raw("LpfResonance"));
-    out.push_back(Raw("HpfResonance"));
-    out.push_back(Raw("Brilliance"));
-    out.push_back(Raw("Resonance"));
-    out.push_back(Linear("KeytrackFreq", 0.0f, 40000.0f));
-    out.push_back(Linear("KeyFollowLow", -1.0f, 1.0f));
-    out.push_back(Linear("KeyFollowHigh", -1.0f, 1.0f));
-    out.push_back(Raw("KeyFollowNote"));
-    out.push_back(Exponential("InitialBrilliance", 1.85f, 0.0f, 0.5f));
-    out.push_back(Exponential("Velocity", 9.0f, 0.0f, 1.0f));
-    out.push_back(Raw("CutoffDispAmt"));
-    out.push_back(Raw("ResonanceDispAmt"));
-    for (const char* spread : { "__LPCutoffDisp", "__LPResonanceDisp", "__HPCutoffDisp", "__HPResonanceDisp" })
-        out.push_back(Linear(spread, -1.0f, 1.0f));
-    return { "", 13, 1, std::move(out) };
-}
-
 StandInLayout DispersedEnvelope()
 {
     Records out;
@@ -415,23 +391,6 @@ StandInLayout RingModulator()
     out.push_back(Reverse("Amount", 0.0f, 1.0f));
     out.push_back(Exponential("Speed", 7.8f, 0.25f, 205.0f, true));
     return { "RingMod", 7, 2, std::move(out) };
-}
-
-StandInLayout Wah()
-{
-    Records out;
-    out.push_back(Raw("Cutoff"));
-    out.push_back(Stepped("Bypass", 2));
-    return { "", 2, 1, std::move(out) };
-}
-
-StandInLayout HardwareOutput()
-{
-    Records out;
-    out.push_back(Raw("Volume", 1.0f));
-    out.push_back(Raw("FootPedal"));
-    out.push_back(Stepped("On", 2));
-    return { "HWOutput", 2, 2, std::move(out) };
 }
 
 StandInLayout ModulationsHandler()

@@ -49,16 +49,10 @@ namespace StandIns {
 
 // The arpeggiator adapter "Arp": the generator's 14 parameters, the arpeggiator's 23, "Pattern".
 StandInLayout Arpeggiator();
-// One copy of the voice filter (empty name; its bank names it).
-StandInLayout VoiceFilter();
 // One copy of the dispersed ADSR envelope, named "ADSRDisp".
 StandInLayout DispersedEnvelope();
 // The stereo ring modulator "RingMod" with its children's parameters.
 StandInLayout RingModulator();
-// One copy of the wah (empty name).
-StandInLayout Wah();
-// The output amplifier "HWOutput".
-StandInLayout HardwareOutput();
 // The modulation routing handler: the 22 x 87 matrix, the mixer bank and its own 32.
 StandInLayout ModulationsHandler();
 // A four-point response curve with the given name.

@@ -55,27 +55,23 @@ VcoBank::DispersionSlots Vco2Dispersion()
     });
 }
 
-// The filter's spread parameters: lowpass cutoff, lowpass resonance, highpass cutoff, highpass
-// resonance.
-constexpr uint32_t kVcfLpCutoffDisp = 16;
-
 VcfBank::DispersionSlots Vcf1Dispersion()
 {
     return Dispersion<VcfBank>({
-        { kVcfLpCutoffDisp, { 0.0f, -0.26f, 0.45f, 0.2f, -0.44f, 0.1f, 0.34f, -0.24f } },
-        { kVcfLpCutoffDisp + 1, { 0.0f, 0.09f, -0.07f, -0.29f, 0.06f, 0.14f, -0.13f, 0.06f } },
-        { kVcfLpCutoffDisp + 2, { 0.0f, -0.31f, 0.1f, 0.32f, -0.35f, 0.3f, 0.1f, -0.14f } },
-        { kVcfLpCutoffDisp + 3, { 0.0f, 0.15f, 0.04f, 0.14f, -0.09f, -0.06f, -0.03f, -0.27f } },
+        { VCF::kLPCutoffDisp, { 0.0f, -0.26f, 0.45f, 0.2f, -0.44f, 0.1f, 0.34f, -0.24f } },
+        { VCF::kLPResonanceDisp, { 0.0f, 0.09f, -0.07f, -0.29f, 0.06f, 0.14f, -0.13f, 0.06f } },
+        { VCF::kHPCutoffDisp, { 0.0f, -0.31f, 0.1f, 0.32f, -0.35f, 0.3f, 0.1f, -0.14f } },
+        { VCF::kHPResonanceDisp, { 0.0f, 0.15f, 0.04f, 0.14f, -0.09f, -0.06f, -0.03f, -0.27f } },
     });
 }
 
 VcfBank::DispersionSlots Vcf2Dispersion()
 {
     return Dispersion<VcfBank>({
-        { kVcfLpCutoffDisp, { -0.17f, 0.2f, 0.34f, -0.02f, -0.2f, 0.4f, 0.23f, -0.36f } },
-        { kVcfLpCutoffDisp + 1, { 0.05f, -0.11f, 0.0f, 0.16f, -0.16f, 0.11f, 0.09f, -0.25f } },
-        { kVcfLpCutoffDisp + 2, { 0.07f, -0.1f, -0.22f, 0.1f, 0.0f, 0.22f, -0.13f, 0.18f } },
-        { kVcfLpCutoffDisp + 3, { 0.07f, -0.06f, 0.17f, -0.12f, -0.2f, 0.1f, -0.2f, 0.14f } },
+        { VCF::kLPCutoffDisp, { -0.17f, 0.2f, 0.34f, -0.02f, -0.2f, 0.4f, 0.23f, -0.36f } },
+        { VCF::kLPResonanceDisp, { 0.05f, -0.11f, 0.0f, 0.16f, -0.16f, 0.11f, 0.09f, -0.25f } },
+        { VCF::kHPCutoffDisp, { 0.07f, -0.1f, -0.22f, 0.1f, 0.0f, 0.22f, -0.13f, 0.18f } },
+        { VCF::kHPResonanceDisp, { 0.07f, -0.06f, 0.17f, -0.12f, -0.2f, 0.1f, -0.2f, 0.14f } },
     });
 }
 
@@ -141,12 +137,6 @@ constexpr uint32_t kArpAllowDuplicatedNotes = 18;
 constexpr uint32_t kArpPattern = 37;
 constexpr uint32_t kCurveBipolar = 2;
 constexpr uint32_t kFunctionBipolar = 16;
-constexpr uint32_t kVcfBrilliance = 6;
-constexpr uint32_t kVcfResonance = 7;
-constexpr uint32_t kVcfKeyFollowLow = 9;
-constexpr uint32_t kVcfKeyFollowHigh = 10;
-constexpr uint32_t kWahCutoff = 0;
-constexpr uint32_t kHwFootPedal = 1;
 constexpr uint32_t kHandlerModWheel = 3911;
 constexpr uint32_t kHandlerModDispAmt1 = 3926;
 
@@ -228,7 +218,7 @@ TarsynVProcessor::TarsynVProcessor()
               EnvelopeDispersion({ 0.0f, -0.25f, 0.06f, 0.14f, -0.05f, 0.23f, -0.08f, -0.15f })),
           std::forward_as_tuple("SubOsc"), std::forward_as_tuple("GliderInitialBend"), std::forward_as_tuple("Glider"),
           std::forward_as_tuple(StandIns::RingModulator()), std::forward_as_tuple("Wah"),
-          std::forward_as_tuple(StandIns::HardwareOutput()), std::forward_as_tuple("TarsynChorus"),
+          std::forward_as_tuple("HWOutput"), std::forward_as_tuple("TarsynChorus"),
           std::forward_as_tuple(StandIns::ModulationsHandler()), std::forward_as_tuple(StandIns::CurveTool("VelocityCurve")),
           std::forward_as_tuple(StandIns::CurveTool("AfterTouchCurve")),
           std::forward_as_tuple(StandIns::CurveTool("ModWheelCurve")), std::forward_as_tuple(StandIns::CurveTool("KbdCurve")),
@@ -352,8 +342,8 @@ void TarsynVProcessor::LinkAndAdjust()
             Global(kVcaEnv1, TarsynVcaEnv::kEnvelopeMode), Global(kVcaEnv2, TarsynVcaEnv::kEnvelopeMode) });
     MakeSwitchParameter(kEnvelopeMode);
 
-    SetLinks(kBrilliance, { Global(kVcf1, kVcfBrilliance), Global(kVcf2, kVcfBrilliance) });
-    SetLinks(kResonance, { Global(kVcf1, kVcfResonance), Global(kVcf2, kVcfResonance) });
+    SetLinks(kBrilliance, { Global(kVcf1, VCF::kBrilliance), Global(kVcf2, VCF::kBrilliance) });
+    SetLinks(kResonance, { Global(kVcf1, VCF::kResonance), Global(kVcf2, VCF::kResonance) });
     SetLinks(kModDispAmt1, { Global(kVco1, VCO::kModDispAmt), Global(kModulationsHandler, kHandlerModDispAmt1) });
     SetLinks(kModDispAmt2, { Global(kVco2, VCO::kModDispAmt), Global(kModulationsHandler, kHandlerModDispAmt1 + 1) });
 
@@ -411,11 +401,11 @@ void TarsynVProcessor::LinkAndAdjust()
     SetLinks(kCtrlModWheel, { Global(kModulationsHandler, kHandlerModWheel) });
     mUnisonDetune.fill(0.0f);
     mUnisonScratch.fill(0.0f);
-    SetLinks(kKeyFollowLowBrill, { Global(kVcf1, kVcfKeyFollowLow), Global(kVcf2, kVcfKeyFollowLow) });
-    SetLinks(kKeyFollowHighBrill, { Global(kVcf1, kVcfKeyFollowHigh), Global(kVcf2, kVcfKeyFollowHigh) });
+    SetLinks(kKeyFollowLowBrill, { Global(kVcf1, VCF::kKeyFollowLow), Global(kVcf2, VCF::kKeyFollowLow) });
+    SetLinks(kKeyFollowHighBrill, { Global(kVcf1, VCF::kKeyFollowHigh), Global(kVcf2, VCF::kKeyFollowHigh) });
     SetLinks(kKeyFollowLowLevel, { Global(kVca1, VCA::kKeyFollowLow), Global(kVca2, VCA::kKeyFollowLow) });
     SetLinks(kKeyFollowHighLevel, { Global(kVca1, VCA::kKeyFollowHigh), Global(kVca2, VCA::kKeyFollowHigh) });
-    SetLinks(kExpPedal, { Global(kWah, kWahCutoff), Global(kHwOutput, kHwFootPedal) });
+    SetLinks(kExpPedal, { Global(kWah, TarsynWah::kCutoff), Global(kHwOutput, TarsynHWOutput::kFootPedal) });
 
     // A new key played legato restarts the sounding voice; a taken voice restarts too.
     SetMonoLegato(1);

@@ -8,10 +8,13 @@
 #include "engine/framework/SmootherLPF.h"
 #include "engine/framework/SmootherSRL.h"
 #include "engine/instrument/TarsynChorus.h"
+#include "engine/instrument/TarsynHWOutput.h"
 #include "engine/instrument/TarsynLfo.h"
 #include "engine/instrument/TarsynVcaEnv.h"
 #include "engine/instrument/TarsynVcfEnv.h"
+#include "engine/instrument/TarsynWah.h"
 #include "engine/instrument/VCA.h"
+#include "engine/instrument/VCF.h"
 #include "engine/instrument/VCO.h"
 #include "engine/processor/SynthProcessor.h"
 #include "engine/product/NoiseBank.h"
@@ -34,15 +37,14 @@ using Arpeggiator = StandInModule;
 using VcoBank = engine::ModuleCloner<VCO, 8, ClonerMode::PolyOnly, 4>;
 using NoiseBank = Processor::NoiseBank;
 using LfoBank = engine::ModuleCloner<TarsynLfo, 8, ClonerMode::MonoOrPoly, 0>;
-using VcfBank = engine::ModuleCloner<StandInCopy<&StandIns::VoiceFilter>, 8, ClonerMode::PolyOnly, 4>;
+using VcfBank = engine::ModuleCloner<VCF, 8, ClonerMode::PolyOnly, 4>;
 using VcaBank = engine::ModuleCloner<VCA, 8, ClonerMode::PolyOnly, 0>;
 using VcfEnvBank = engine::ModuleCloner<TarsynVcfEnv, 8, ClonerMode::PolyOnly, 3>;
 using VcaEnvBank = engine::ModuleCloner<TarsynVcaEnv, 8, ClonerMode::PolyOnly, 3>;
 using EnvelopeBank = engine::ModuleCloner<StandInCopy<&StandIns::DispersedEnvelope>, 8, ClonerMode::PolyOnly, 1>;
 using PitchGlider = engine::Glider<8, dsp::SmootherSRL>;
 using RingModulator = StandInModule;
-using WahBank = engine::ModuleCloner<StandInCopy<&StandIns::Wah>, 2, ClonerMode::PolyOnly, 0>;
-using OutputStage = StandInModule;
+using WahBank = engine::ModuleCloner<TarsynWah, 2, ClonerMode::PolyOnly, 0>;
 using ModulationRouting = StandInModule;
 using CurveTool = StandInModule;
 using FunctionBank = engine::ModuleCloner<StandInCopy<&StandIns::MultiPointEnvelope>, 8, ClonerMode::MonoOrPoly, 0>;
@@ -50,7 +52,7 @@ using EffectsRack = StandInModule;
 
 using Base = SynthProcessor<64, 64, true, Arpeggiator, VcoBank, VcoBank, NoiseBank, LfoBank, LfoBank, VcfBank, VcfBank,
     VcaBank, VcaBank, VcfEnvBank, VcfEnvBank, VcaEnvBank, VcaEnvBank, EnvelopeBank, EnvelopeBank, EnvelopeBank,
-    EnvelopeBank, TarsynLfo, PitchGlider, PitchGlider, RingModulator, WahBank, OutputStage, TarsynChorus,
+    EnvelopeBank, TarsynLfo, PitchGlider, PitchGlider, RingModulator, WahBank, TarsynHWOutput, TarsynChorus,
     ModulationRouting, CurveTool, CurveTool, CurveTool, CurveTool, FunctionBank, FunctionBank, FunctionBank, EffectsRack>;
 
 } // namespace TarsynVModules

@@ -497,10 +497,11 @@ TEST_F(TarsynVProcessorTest, StartsWithItsOwnMembersInPlace)
     EXPECT_TRUE(synth->ProductQueryA());
 }
 
-TARSYN_REGISTER_MODULE_SWEEP(StandInVoiceFilter,
-    { "StandInModule (voice filter)", [] { return std::make_unique<StandInModule>(StandIns::VoiceFilter()); }, 20, 1 });
-TARSYN_REGISTER_MODULE_SWEEP(StandInHardwareOutput,
-    { "StandInModule (output stage)", [] { return std::make_unique<StandInModule>(StandIns::HardwareOutput()); }, 3, 2 });
+TARSYN_REGISTER_MODULE_SWEEP(StandInEnvelope,
+    { "StandInModule (dispersed envelope)", [] { return std::make_unique<StandInModule>(StandIns::DispersedEnvelope()); },
+        18, 0 });
+TARSYN_REGISTER_MODULE_SWEEP(StandInCurve,
+    { "StandInModule (curve)", [] { return std::make_unique<StandInModule>(StandIns::CurveTool("KbdCurve")); }, 26, 0 });
 TARSYN_REGISTER_MODULE_SWEEP(DigitalPPMN2,
     { "DigitalPPMN<2>", [] { return std::make_unique<dsp::DigitalPPMN<2>>(); }, 2, 2 });
 
