@@ -1,11 +1,26 @@
 #include "engine/product/StandInModule.h"
 
+#include "basictools/math/mapping/PotardMappingUtils.h"
+#include "engine/instrument/TarsynLfo.h"
+#include "engine/instrument/TarsynVcaEnv.h"
+#include "engine/modulation/IGenerator.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
 namespace Orvessa::Processor {
 
-StandInModule::StandInModule() : UnitModule("StandIn", 0, 0, kModuleParameterCount)
+using dsp::ModuleParam;
+
+StandInModule::StandInModule(StandInLayout layout)
+    : UnitModule(std::move(layout.name), layout.inputs, layout.outputs, std::move(layout.parameters))
 {
-    for (uint32_t i = 0; i < kModuleParameterCount; ++i)
-        AddParameter(dsp::ModuleParam::InitLinear("P" + std::to_string(i)));
+}
+
+StandInModule::StandInModule(std::string name, uint32_t inputs, uint32_t outputs, const std::vector<std::string>& names)
+    : UnitModule(std::move(name), inputs, outputs, names)
+{
 }
 
 void StandInModule::PrepareToPlay(uint32_t, float)
@@ -21,9 +36,471 @@ bool StandInModule::PrepareBlock(BlockSpec&)
     return true;
 }
 
-bool StandInModule::ProcessBlock(BlockSpec&)
+bool StandInModule::ProcessBlock(BlockSpec& block)
 {
+    if (block.outputs == nullptr)
+        return true;
+    for (uint32_t channel = 0; channel < block.outputCount; ++channel)
+    {
+        if (block.outputs[channel] != nullptr)
+            std::fill_n(block.outputs[channel], block.frameCount, 0.0f);
+    }
     return true;
 }
+
+namespace StandIns {
+
+namespace {
+
+using Records = std::vector<ModuleParam>;
+using Names = std::initializer_list<const char*>;
+
+ModuleParam Raw(std::string name, float normalized = 0.0f)
+{
+    ModuleParam record = ModuleParam::InitLinear(std::move(name));
+    record.mNormalized = normalized;
+    record.mPlain = normalized;
+    return record;
+}
+
+ModuleParam Stepped(std::string name, uint32_t count, float first = 0.0f)
+{
+    return ModuleParam::InitStepped(std::move(name), count, first, 1.0f);
+}
+
+ModuleParam Mapped(std::string name, int32_t code, float min, float max, float curve = 1.0f, bool reversed = false)
+{
+    return ModuleParam::InitContinuous(std::move(name), code, reversed, min, max, curve, 0.5f);
+}
+
+ModuleParam Linear(std::string name, float min, float max)
+{
+    return Mapped(std::move(name), MappingTools::kCodeLinear, min, max);
+}
+
+ModuleParam Exponential(std::string name, float curve, float min, float max, bool reversed = false)
+{
+    return Mapped(std::move(name), MappingTools::kCodeExp, min, max, curve, reversed);
+}
+
+ModuleParam Reverse(std::string name, float min, float max)
+{
+    return Mapped(std::move(name), MappingTools::kCodeReverse, min, max);
+}
+
+// The record then holds plain as its newer value; the normalised one follows on the next read.
+ModuleParam WithPlain(ModuleParam record, float plain)
+{
+    record.mPlain = plain;
+    record.mLastSet = ModuleParam::kPlainSetLast;
+    return record;
+}
+
+ModuleParam Prefixed(ModuleParam record, const std::string& prefix)
+{
+    record.mName = prefix + record.mName;
+    return record;
+}
+
+void AppendRaw(Records& out, const std::string& prefix, Names names)
+{
+    for (const char* name : names)
+        out.push_back(Raw(prefix + name));
+}
+
+void AppendAll(Records& out, const Records& records, const std::string& prefix)
+{
+    for (const ModuleParam& record : records)
+        out.push_back(Prefixed(record, prefix));
+}
+
+// The generator base alone, with no shape of its own.
+class BareGenerator final : public dsp::IGenerator
+{
+public:
+    BareGenerator() : IGenerator(std::string(), 0, 0, std::vector<std::string> {}) {}
+    void Generate(BlockSpec&) override {}
+};
+
+// The fourteen parameters of the generator base, as the base itself declares them.
+Records GeneratorParameters()
+{
+    const BareGenerator generator;
+    return Records(generator.mParams.begin(), generator.mParams.begin() + dsp::IGenerator::kBaseParamCount);
+}
+
+// An n-point curve block: its seven settings, then per-point positions, levels, segment
+// tensions and the two random lists; "Scale" 1 and the last active point 2 as built.
+Records CurvePoints(uint32_t points)
+{
+    Records out;
+    out.push_back(WithPlain(Stepped("LastActivePointIndex", points), 2.0f));
+    out.push_back(Raw("RandomAmount"));
+    out.push_back(Stepped("Bipolar", 2));
+    out.push_back(WithPlain(Linear("Scale", -1.0f, 1.0f), 1.0f));
+    out.push_back(Stepped("FeedbackNextPoint", points));
+    out.push_back(Raw("FeedbackPositionInSegment"));
+    out.push_back(Stepped("TensionMode", 2));
+    for (uint32_t k = 1; k <= points; ++k)
+        out.push_back(Raw("PointX" + std::to_string(k)));
+    for (uint32_t k = 1; k <= points; ++k)
+        out.push_back(Raw("PointY" + std::to_string(k)));
+    for (uint32_t k = 1; k < points; ++k)
+        out.push_back(Linear("Tension" + std::to_string(k), -1000.0f, 1000.0f));
+    for (uint32_t k = 1; k <= points; ++k)
+        out.push_back(Raw("RandomX" + std::to_string(k)));
+    for (uint32_t k = 1; k <= points; ++k)
+        out.push_back(Raw("RandomY" + std::to_string(k)));
+    return out;
+}
+
+// The effects' low-frequency oscillator: the generator's 14 and its own 11.
+void AppendEffectLfo(Records& out, const std::string& prefix)
+{
+    AppendAll(out, GeneratorParameters(), prefix);
+    AppendRaw(out, prefix,
+        { "Waveform", "Amp", "Smooth", "SmoothRateLinked", "Fade", "Stereo", "StereoSpread", "SnHStereoMode",
+            "Unipolar", "CurrentPhaseFeedback", "CurrentValueLFeedback" });
+}
+
+void AppendChorus(Records& out, const std::string& prefix)
+{
+    AppendRaw(out, prefix,
+        { "DryWet", "Delay", "Depth", "Freq", "Feedback", "FBPolarity", "StereoMode", "Voices", "LFOShape", "MidiSync",
+            "RateSyncedType", "RateSynced", "LPFfc", "HPFfc", "LPFOn", "HPFOn" });
+}
+
+void AppendPitchShiftDelay(Records& out, const std::string& prefix)
+{
+    AppendRaw(out, prefix,
+        { "Stereo", "DelayTimeMs", "DelayTimeSynced", "Feedback", "PitchShift", "Window", "Spray", "HPFreq", "LPFreq",
+            "MidiSync", "RateSyncedType", "DelayOffset", "Detune", "ModDelayConnected", "ModOffsetConnected",
+            "ModPitchShiftConnected" });
+}
+
+void AppendBandSplitter(Records& out, const std::string& prefix)
+{
+    AppendRaw(out, prefix, { "LowMidCrossover", "MidHighCrossover", "LowOnOff", "HighOnOff", "Stereo" });
+}
+
+void AppendMultiModeFilter(Records& out, const std::string& prefix)
+{
+    AppendRaw(out, prefix,
+        { "Stereo", "Mode", "Freq", "CombFreq", "Q", "Gain", "FMAmount", "ConfBypassOnOpen", "ConfFadeOnModeChange",
+            "ConfGainCompensationOn", "BassComp", "ConfFMAudioRate" });
+}
+
+void AppendUpDownCompressor(Records& out, const std::string& prefix)
+{
+    AppendRaw(out, prefix,
+        { "ConfOnlyComputeGain", "InputGain", "OutputGain", "AttackGR", "ReleaseGR", "EnvFollowerAttack",
+            "EnvFollowerRelease", "ThresholdBelow", "ThresholdAbove", "RatioBelow", "RatioAbove", "KneeWidth",
+            "StereoMode", "RMS", "Amount", "Time", "OutInputLevelL", "OutInputLevelR", "OutOutputLevelL",
+            "OutOutputLevelR", "LinkedInputGains", "Attack", "Release", "BelowEnabled" });
+}
+
+// The 506 parameters of one slot's seventeen alternatives, in alternative order, then the
+// slot's 17 own.
+void AppendEffectSlot(Records& out, const std::string& slot)
+{
+    const std::string p = slot + "_";
+    AppendRaw(out, p, { "BypassUselessParam" });
+
+    const std::string reverb = p + "Reverb_";
+    AppendRaw(out, reverb,
+        { "Predelay", "E_Id1", "E_Id2", "Decay", "E_Dd1", "E_Dd2", "Damping", "E_Excursion", "E_MKFosc", "E_MDFosc",
+            "E_Size", "SmoothTimeDelay", "Freeze", "LPBandWith", "HPBandWith", "Wet", "OutputGain", "MSMix" });
+
+    AppendRaw(out, p + "Delay_",
+        { "DelayTimeMs", "Feedback", "Wet", "HPFreq", "LPFreq", "StereoWidth", "StereoWidthPP", "StereoMode", "MidiSync",
+            "RateSyncedType", "DelayTimeSynced", "DelayFineMs", "VibratoMaxAmount" });
+
+    AppendRaw(out, p + "TapeEcho_",
+        { "InputVolume", "DelayTime", "DelayTimeFine", "Intensity", "DryWet", "DelayTimeType", "DelayTimeSynced",
+            "DelayType", "StereoWidth", "StereoWidthPP", "LPFreq", "HPFreq", "PeakMeter", "ConfInGainCompensated" });
+
+    const std::string octaver = p + "OctaverDelay_";
+    AppendPitchShiftDelay(out, octaver + "PitchShiftDelay1_");
+    AppendPitchShiftDelay(out, octaver + "PitchShiftDelay2_");
+    AppendRaw(out, octaver,
+        { "Mode", "Stereo", "DryWet", "DelayTimeMs", "DelayTimeSynced", "Feedback", "PitchShift", "Window", "Spray",
+            "HPFreq", "LPFreq", "MidiSync", "RateSyncedType", "DelayOffset", "Detune" });
+
+    AppendChorus(out, p + "Chorus_");
+
+    const std::string brennic = p + "BrennicChorus_";
+    AppendEffectLfo(out, brennic + "LFO_");
+    AppendRaw(out, brennic,
+        { "ModeSelector", "WetMix", "RateHz", "MidiSync", "RateSync", "DepthMs", "ManLFOPhase", "NoiseGaindB",
+            "WetMixKnobOn", "DistA", "DistB", "OutputGainLin" });
+
+    const std::string flanger = p + "Flanger_";
+    AppendChorus(out, flanger + "Chorus_");
+    AppendRaw(out, flanger, { "MinDelay", "DepthFlanger" });
+
+    const std::string phaser = p + "Phaser_";
+    AppendEffectLfo(out, phaser + "LFO_");
+    AppendRaw(out, phaser, { "Gain", "Freq", "NPoles", "Feedback", "LFOAmount", "Stereo", "LFOWaveform" });
+
+    AppendRaw(out, p + "Compressor_",
+        { "ConfOnlyComputeGain", "Wet", "InGainCompensated", "InputGain", "OutputGain", "Attack", "Release",
+            "Threshold", "Ratio", "RatioInfinite", "KneeWidth", "Makeup", "StereoMode", "OutGainReduction",
+            "LevelMeasureSmoothAR", "LevelMeasureAtMs", "LevelMeasureReMs", "LookaheadEnable", "LookaheadTimeMs",
+            "ConfStereo", "SideChain", "GRLimitEnable", "GRLimit" });
+
+    const std::string multiband = p + "MultibandCompressor_";
+    AppendBandSplitter(out, multiband + "MultibandSplitter_");
+    AppendUpDownCompressor(out, multiband + "CompressorLow_");
+    AppendUpDownCompressor(out, multiband + "CompressorMid_");
+    AppendUpDownCompressor(out, multiband + "CompressorHigh_");
+    AppendRaw(out, multiband,
+        { "LowOnOff", "HighOnOff", "RMS", "KneeWidth", "StereoLinked", "Output", "Time", "Amount", "Stereo", "Attack",
+            "Release", "Input", "Mode", "ConfInGainCompensated" });
+
+    AppendRaw(out, p + "BitCrusher_",
+        { "Wet", "Bitdepth", "Downsample", "Frequency", "StereoBC", "Aliasing", "Jitter", "JitterRate", "JitterMode",
+            "Mode", "Scale", "ConfDownSample", "ConfAliasing", "ConfScale", "ConfFeedbackOn", "InGainCompensated" });
+
+    const std::string filter = p + "MultiModeFilter_";
+    AppendMultiModeFilter(out, filter + "MultiModeFilter_");
+    AppendRaw(out, filter, { "Wet", "Mode", "Freq", "Q", "Slope", "CombFreq" });
+
+    const std::string eq = p + "ParamEq_";
+    AppendRaw(out, eq, { "Stereo", "Scale", "SmoothOn" });
+    for (const char* word : { "On", "Mode", "Gain", "Cutoff", "Q" })
+    {
+        for (int band = 1; band <= 5; ++band)
+            out.push_back(Raw(eq + word + std::to_string(band)));
+    }
+
+    const std::string pan = p + "StereoPan_";
+    AppendEffectLfo(out, pan + "LFO_");
+    AppendBandSplitter(out, pan + "MultibandSplitter_");
+    AppendRaw(out, pan, { "Amount", "LoMono", "LoMonoCutoff", "Pan", "PanMode", "Invert" });
+
+    const std::string disto = p + "Distortion_";
+    AppendRaw(out, disto + "Waveshaper_", { "Drive", "OutGain", "Wet", "Overload", "Stereo", "AutoComp" });
+    AppendRaw(out, disto + "Grindle_",
+        { "DryWet", "Drive", "Tone", "Level", "Stereo", "InGainCompensated", "ClippingLED" });
+    AppendRaw(out, disto + "Wavefolder_",
+        { "Type", "Wet", "Drive", "OutputGain", "Overload", "Stereo", "Upsmp", "AntiAl", "AutoComp", "eConfFeedbackOn",
+            "ConfGainStagingIn", "ConfGainStagingOut" });
+    AppendRaw(out, disto + "MultiDist_",
+        { "Stereo", "DistType", "Drive", "OutputGain", "AutoComp", "ConfFeedbackOn", "ConfGainStagingIn",
+            "ConfGainStagingOut", "ConfAntiAl", "ConfUpsamp" });
+    AppendRaw(out, disto,
+        { "ModuleType", "Bypass", "CopyOnBypass", "CrossfadeOnBypass", "FadeOnModuleChange", "InternalDistoType",
+            "Drive", "AutoGain", "OutputGain" });
+    AppendMultiModeFilter(out, disto + "Filter_");
+    AppendRaw(out, disto,
+        { "DryWet", "Type", "Filter_Routing", "Filter_OnOff", "Filter_Type", "Filter_Slope", "Filter_DarkOn",
+            "__InGainCompensated" });
+
+    const std::string vantre = p + "FlangerVantreLite_";
+    AppendEffectLfo(out, vantre + "LFO_");
+    AppendRaw(out, vantre,
+        { "MixWet", "Regen", "AutoRateUnSync", "AutoRateSync", "AutoSync", "AutoDepth", "ManualRange", "ReverseMod",
+            "Stereo Input Mix" });
+
+    // The slot's own: the switch's five, then the twelve of the slot.
+    out.push_back(Stepped(p + "ModuleType", 17));
+    out.push_back(Stepped(p + "Bypass", 2));
+    out.push_back(WithPlain(Stepped(p + "CopyOnBypass", 2), 1.0f));
+    out.push_back(WithPlain(Stepped(p + "CrossfadeOnBypass", 2), 1.0f));
+    out.push_back(Stepped(p + "FadeOnModuleChange", 2));
+    out.push_back(Raw(p + "Dry_Wet"));
+    for (const char* rateType : { "StereoPan_LFOSimple_RateType", "OctaverDelay_RateType", "BrennicChorus_RateType",
+             "Delay_RateType", "Phaser_RateType", "FlangerVantreLite_RateType", "Flanger_RateType",
+             "TranceGate_RateType" })
+        out.push_back(Stepped(p + rateType, 4));
+    out.push_back(Stepped(p + "RoutingMode", 2));
+    out.push_back(Exponential(p + "SendLevel", -1.5f, -70.0f, 0.0f));
+    out.push_back(Raw(p + "Dry_Wet_Internal"));
+}
+
+} // namespace
+
+StandInLayout Arpeggiator()
+{
+    Records out = GeneratorParameters();
+    out.push_back(Stepped("OffOn", 2));
+    out.push_back(Linear("Spread", 1.0f, 5.0f));
+    out.push_back(Stepped("Hold", 2));
+    out.push_back(Stepped("HoldMode", 2));
+    out.push_back(Stepped("AllowDuplicatedNotes", 3));
+    out.push_back(Stepped("RepeatNote", 4, 1.0f));
+    out.push_back(Raw("Gate", 1.0f));
+    out.push_back(Stepped("RetrigMode", 4));
+    out.push_back(Stepped("BarRetrigRates", 15));
+    out.push_back(Stepped("StepRetrigRates", 16));
+    out.push_back(WithPlain(Stepped("Transpose", 73, -36.0f), 0.0f));
+    out.push_back(WithPlain(Linear("VelocityAmount", -1.0f, 1.0f), 0.0f));
+    out.push_back(Raw("RandomAmount"));
+    out.push_back(Stepped("StartOffset", 8));
+    out.push_back(Stepped("ProgressMode", 4));
+    // The adapter narrows the pattern choice to up and down and starts an octave apart.
+    out.push_back(Stepped("MelodicPattern", 2));
+    out.push_back(WithPlain(Stepped("OctaveMode", 3), 1.0f));
+    out.push_back(Stepped("PatternRepeat", 33));
+    out.push_back(Stepped("PitchScale", 15));
+    out.push_back(Stepped("UserScale", 4096));
+    out.push_back(Stepped("ScaleRootNote", 12));
+    out.push_back(Linear("CurrentStepPhaseInRhythmicPattern", 0.0f, 16.0f));
+    out.push_back(Stepped("CurrentMIDINote", 129));
+    out.push_back(Raw("Pattern"));
+    return { "Arp", 8, 0, std::move(out) };
+}
+
+StandInLayout DispersedEnvelope()
+{
+    Records out;
+    out.push_back(Raw("Attack"));
+    out.push_back(Linear("AttackCurve", -20.0f, 20.0f));
+    out.push_back(Raw("Decay"));
+    out.push_back(Linear("DecayCurve", -20.0f, 20.0f));
+    out.push_back(Raw("Sustain"));
+    out.push_back(Raw("Release"));
+    out.push_back(WithPlain(Linear("ReleaseCurve", -20.0f, 20.0f), -5.0f));
+    out.push_back(Stepped("ReleaseLink", 2));
+    out.push_back(Raw("ADRMode"));
+    out.push_back(Raw("HardRetrig", 1.0f));
+    out.push_back(Raw("GateIn"));
+    out.push_back(Raw("ControlRate"));
+    out.push_back(Stepped("OutState", 5));
+    out.push_back(Raw("OutStatePhase"));
+    for (const char* spread : { "_DispersionAttack", "_DispersionDecay", "_DispersionRelease" })
+        out.push_back(Linear(spread, -1.0f, 1.0f));
+    out.push_back(Raw("DispersionAmount"));
+    return { "ADSRDisp", 7, 1, std::move(out) };
+}
+
+StandInLayout RingModulator()
+{
+    Records out;
+    // The two multipliers' single parameters have empty names below their module names.
+    out.push_back(Linear("RingModLeft_", 0.0f, 1.0f));
+    out.push_back(Linear("RingModRight_", 0.0f, 1.0f));
+    const TarsynLfo carrier;
+    AppendAll(out, carrier.mParams, "Lfo_");
+    // The sweep envelope's name is empty: its parameters carry no prefix of their own.
+    const TarsynVcaEnv sweep;
+    AppendAll(out, sweep.mParams, "");
+    out.push_back(WithPlain(Linear("DCBlockerL_ConfCutoff", 1.0f, 20.0f), 2.0f));
+    out.push_back(WithPlain(Linear("DCBlockerR_ConfCutoff", 1.0f, 20.0f), 2.0f));
+    out.push_back(Reverse("Depth", 0.0f, 1.0f));
+    out.push_back(Reverse("Amount", 0.0f, 1.0f));
+    out.push_back(Exponential("Speed", 7.8f, 0.25f, 205.0f, true));
+    return { "RingMod", 7, 2, std::move(out) };
+}
+
+StandInLayout ModulationsHandler()
+{
+    constexpr uint32_t kSources = 22;
+    constexpr uint32_t kDestinations = 87;
+    // Destinations whose route amounts count downwards.
+    const auto inverted = [](uint32_t d) {
+        for (uint32_t i : { 1u, 3u, 4u, 5u, 6u, 7u, 8u, 66u, 67u, 68u, 69u, 70u })
+        {
+            if (d == i)
+                return true;
+        }
+        return false;
+    };
+    const auto stem = [](uint32_t d, uint32_t s) {
+        return "Modulations_Dst" + std::to_string(d + 1) + "_Src" + std::to_string(s + 1);
+    };
+
+    Records out;
+    out.reserve(3930);
+    for (uint32_t d = 0; d < kDestinations; ++d)
+    {
+        for (uint32_t s = 0; s < kSources; ++s)
+            out.push_back(WithPlain(Mapped(stem(d, s) + "_Amount", MappingTools::kCodeLinear, -1.0f, 1.0f, 1.0f,
+                                        inverted(d)),
+                0.0f));
+    }
+    for (uint32_t d = 0; d < kDestinations; ++d)
+    {
+        for (uint32_t s = 0; s < kSources; ++s)
+            out.push_back(Raw(stem(d, s) + "_Activated"));
+    }
+
+    // The mixer bank: a copy's twelve-point curve and three settings, then the panel's operator.
+    AppendAll(out, CurvePoints(12), "ModMixer_Combinate_MapFunction_");
+    out.push_back(Stepped("ModMixer_Combinate_Operation", 9));
+    out.push_back(Raw("ModMixer_Combinate_Amount"));
+    out.push_back(Stepped("ModMixer_Combinate_BipolarRemap", 2));
+    out.push_back(Stepped("ModMixer_Operator", 7));
+
+    out.push_back(Exponential("ModAfterTouchCutoffVcf1", 1.1f, 0.0f, 0.5f));
+    out.push_back(Exponential("ModAfterTouchCutoffVcf2", 1.1f, 0.0f, 0.5f));
+    out.push_back(Linear("ModAfterTouchVcaLevel1", 0.0f, 1.21f));
+    out.push_back(Linear("ModAfterTouchVcaLevel2", 0.0f, 1.21f));
+    out.push_back(Reverse("ModSubOscVcoCoarse", 0.0f, 0.0425f));
+    out.push_back(Reverse("ModSubOscVcfCutoff", 0.0f, 0.1175f));
+    out.push_back(Exponential("ModSubOscVcaLevel", 1.75f, 0.0f, 0.54220194f, true));
+    out.push_back(Reverse("ModSubOscChannelPanning", 0.0f, 0.5f));
+    out.push_back(Linear("ModAfterTouchSubOscSpeed", -0.575f, 0.0f));
+    out.push_back(Reverse("ModAfterTouchSubOscVco", 0.0f, 0.0425f));
+    out.push_back(Reverse("ModAfterTouchSubOscVcf", 0.0f, 0.1075f));
+    out.push_back(Reverse("ModAfterTouchSubOscChannelPanning", 0.0f, 0.5f));
+    out.push_back(Raw("AfterTouchMaster"));
+    out.push_back(Raw("ModWheel"));
+    out.push_back(Linear("ModWheelSubOscSpeed", -0.5f, 0.0f));
+    out.push_back(Reverse("ModWheelSubOscVco", 0.0f, 0.0425f));
+    out.push_back(Reverse("ModWheelSubOscVcf", 0.0f, 0.1425f));
+    out.push_back(Exponential("ModWheelSubOscVca", 1.75f, 0.0f, 0.5985f, true));
+    out.push_back(Reverse("ModWheelSubOscPan", 0.0f, 0.5f));
+    out.push_back(Stepped("ModMixer_Src1", 15));
+    out.push_back(Stepped("ModMixer_Src2", 15));
+    out.push_back(Stepped("ModMixer_MMOperator", 7));
+    for (const char* destination : { "ModMixer_Dest1", "ModMixer_Dest2", "ModMixer_Dest3" })
+        out.push_back(Stepped(destination, 88));
+    for (const char* amount : { "ModMixer_Amt1", "ModMixer_Amt2", "ModMixer_Amt3" })
+        out.push_back(Linear(amount, -1.0f, 1.0f));
+    out.push_back(Raw("ModDispAmt1"));
+    out.push_back(Raw("ModDispAmt2"));
+    out.push_back(Stepped("ModulationsEnable", 2));
+    out.push_back(Stepped("KeyboardEnable", 2));
+    return { "ModulationsHandler", 0, 0, std::move(out) };
+}
+
+StandInLayout CurveTool(std::string name)
+{
+    return { std::move(name), 0, 0, CurvePoints(4) };
+}
+
+StandInLayout MultiPointEnvelope()
+{
+    Records out = GeneratorParameters();
+    AppendAll(out, CurvePoints(64), "");
+    out.push_back(Raw("CntrlSrc"));
+    out.push_back(WithPlain(Linear("OutputValue", -1.0f, 1.0f), 0.0f));
+    out.push_back(Linear("Smooth", 0.00001f, 1.0f));
+    out.push_back(Raw("Destination"));
+    out.push_back(Linear("Amount", -1.0f, 1.0f));
+    out.push_back(Raw("GateOut"));
+    out.push_back(Raw("ConfResetToLastAfterOneIsFinished", 1.0f));
+    out.push_back(Stepped("LoopOn", 2));
+    out.push_back(Stepped("SustainPoint", 64, 1.0f));
+    out.push_back(Stepped("LoopStartPoint", 64, 1.0f));
+    out.push_back(WithPlain(Stepped("EnvMode", 2), 1.0f));
+    return { "MultiPointEnvelope", 2, 1, std::move(out) };
+}
+
+StandInLayout EffectsRack()
+{
+    Records out;
+    out.reserve(1573);
+    for (const char* slot : { "FX1", "FX2", "FX3" })
+        AppendEffectSlot(out, slot);
+    out.push_back(Raw("FX4_BypassUselessParam"));
+    out.push_back(Stepped("FX_Routing", 2));
+    out.push_back(Stepped("FX_Enable", 2));
+    out.push_back(Linear("__FX_InGainCompensated", -40.0f, 40.0f));
+    return { "", 8, 2, std::move(out) };
+}
+
+} // namespace StandIns
 
 } // namespace Orvessa::Processor

@@ -1,50 +1,532 @@
 #include "engine/product/TarsynVProcessor.h"
 
+#include "basictools/CException.h"
+#include "basictools/math/mapping/PotardMappingUtils.h"
+#include "engine/framework/ModuleForwarding.h"
+#include "engine/framework/XorShift32.h"
+
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace Orvessa::Processor {
 
+using namespace TarsynVModules;
+using dsp::ModuleParam;
+
 namespace {
 
-// The own parameters whose names are settled, in registration order; the rest of the 165 keep
-// their places under stand-in names.
-constexpr const char* kNamedOwnParameters[] = { "VST3_PitchBend", "VST3_CtrlModWheel", "VST3_CtrlSustainOnOff",
-    "VST3_CtrlAllNotesOff", "VST3_AfterTouch", "Panic", "PresetLoading", "GUI Visible", "Synth_Master_Volume",
-    "MPE_Enabled", "MPE_PitchRange", "MPE_SlideMode", "MPE_GlobalBrightness", "MTS_HasMaster", "MTS_Retuning_Mode",
-    "VU_LevelLeft", "VU_LevelRight", "FX_Routing", "FX_Enable", "__FX_InGainCompensated" };
+using Values = std::array<float, 8>;
+
+template <typename Bank>
+typename Bank::DispersionSlots Dispersion(std::initializer_list<std::pair<uint32_t, Values>> entries)
+{
+    typename Bank::DispersionSlots slots;
+    size_t i = 0;
+    for (const auto& [target, values] : entries)
+    {
+        slots[i].paramIndex = target;
+        slots[i].disperser = std::make_unique<engine::TableDisperser>(std::vector<float>(values.begin(), values.end()));
+        ++i;
+    }
+    return slots;
+}
+
+// Per-voice spreads of the hidden deviation parameters, voices 0 to 7.
+VcoBank::DispersionSlots Vco1Dispersion()
+{
+    return Dispersion<VcoBank>({
+        { VCO::kPitchDisp, { 0.0f, 0.02f, -0.04f, -0.09f, 0.05f, -0.07f, 0.1f, -0.04f } },
+        { VCO::kPWDisp, { 0.0f, -0.34f, -0.2f, 0.16f, -0.3f, 0.1f, 0.35f, 0.17f } },
+        { VCO::kSineDisp, { -0.02f, 0.13f, 0.51f, -0.07f, -0.42f, 0.25f, -0.25f, 0.35f } },
+        { VCO::kPWMDisp, { 0.19f, -0.14f, -0.38f, 0.05f, 0.53f, -0.14f, -0.34f, 0.37f } },
+    });
+}
+
+VcoBank::DispersionSlots Vco2Dispersion()
+{
+    return Dispersion<VcoBank>({
+        { VCO::kPitchDisp, { -0.09f, -0.06f, 0.02f, -0.05f, 0.06f, -0.02f, -0.04f, 0.02f } },
+        { VCO::kPWDisp, { 0.38f, -0.31f, -0.11f, 0.51f, -0.05f, 0.17f, -0.07f, -0.22f } },
+        { VCO::kSineDisp, { -0.16f, -0.02f, 0.31f, -0.19f, 0.11f, -0.17f, 0.35f, -0.31f } },
+        { VCO::kPWMDisp, { -0.07f, 0.18f, -0.2f, 0.4f, 0.0f, -0.48f, 0.26f, -0.31f } },
+    });
+}
+
+VcfBank::DispersionSlots Vcf1Dispersion()
+{
+    return Dispersion<VcfBank>({
+        { VCF::kLPCutoffDisp, { 0.0f, -0.26f, 0.45f, 0.2f, -0.44f, 0.1f, 0.34f, -0.24f } },
+        { VCF::kLPResonanceDisp, { 0.0f, 0.09f, -0.07f, -0.29f, 0.06f, 0.14f, -0.13f, 0.06f } },
+        { VCF::kHPCutoffDisp, { 0.0f, -0.31f, 0.1f, 0.32f, -0.35f, 0.3f, 0.1f, -0.14f } },
+        { VCF::kHPResonanceDisp, { 0.0f, 0.15f, 0.04f, 0.14f, -0.09f, -0.06f, -0.03f, -0.27f } },
+    });
+}
+
+VcfBank::DispersionSlots Vcf2Dispersion()
+{
+    return Dispersion<VcfBank>({
+        { VCF::kLPCutoffDisp, { -0.17f, 0.2f, 0.34f, -0.02f, -0.2f, 0.4f, 0.23f, -0.36f } },
+        { VCF::kLPResonanceDisp, { 0.05f, -0.11f, 0.0f, 0.16f, -0.16f, 0.11f, 0.09f, -0.25f } },
+        { VCF::kHPCutoffDisp, { 0.07f, -0.1f, -0.22f, 0.1f, 0.0f, 0.22f, -0.13f, 0.18f } },
+        { VCF::kHPResonanceDisp, { 0.07f, -0.06f, 0.17f, -0.12f, -0.2f, 0.1f, -0.2f, 0.14f } },
+    });
+}
+
+VcfEnvBank::DispersionSlots VcfEnv1Dispersion()
+{
+    return Dispersion<VcfEnvBank>({
+        { TarsynVcfEnv::kEnvAttackDispersion, { 0.0f, -0.08f, 0.19f, 0.02f, 0.14f, 0.01f, -0.07f, 0.08f } },
+        { TarsynVcfEnv::kEnvDecayDispersion, { 0.0f, 0.52f, -0.11f, 0.19f, 0.62f, -0.07f, 0.22f, 0.41f } },
+        { TarsynVcfEnv::kEnvReleaseDispersion, { 0.0f, -0.08f, 0.55f, 0.26f, -0.06f, 0.38f, 0.08f, 0.3f } },
+    });
+}
+
+VcfEnvBank::DispersionSlots VcfEnv2Dispersion()
+{
+    return Dispersion<VcfEnvBank>({
+        { TarsynVcfEnv::kEnvAttackDispersion, { 0.02f, 0.14f, 0.01f, -0.07f, 0.08f, 0.0f, -0.08f, 0.19f } },
+        { TarsynVcfEnv::kEnvDecayDispersion, { 0.19f, 0.62f, -0.07f, 0.22f, 0.41f, 0.0f, 0.52f, -0.11f } },
+        { TarsynVcfEnv::kEnvReleaseDispersion, { 0.26f, -0.06f, 0.38f, 0.08f, 0.3f, 0.0f, -0.08f, 0.55f } },
+    });
+}
+
+VcaEnvBank::DispersionSlots VcaEnv1Dispersion()
+{
+    return Dispersion<VcaEnvBank>({
+        { TarsynVcaEnv::kEnvAttackDispersion, { 0.0f, -0.02f, 0.14f, 0.11f, -0.02f, 0.08f, -0.03f, 0.07f } },
+        { TarsynVcaEnv::kEnvDecayDispersion, { -0.02f, 0.31f, -0.11f, 0.36f, 0.11f, 0.45f, 0.2f, -0.1f } },
+        { TarsynVcaEnv::kEnvReleaseDispersion, { 0.0f, 0.41f, -0.01f, -0.12f, 0.43f, -0.08f, 0.19f, 0.06f } },
+    });
+}
+
+VcaEnvBank::DispersionSlots VcaEnv2Dispersion()
+{
+    return Dispersion<VcaEnvBank>({
+        { TarsynVcaEnv::kEnvAttackDispersion, { 0.11f, -0.02f, 0.08f, -0.03f, 0.07f, 0.0f, -0.02f, 0.14f } },
+        { TarsynVcaEnv::kEnvDecayDispersion, { 0.36f, 0.11f, 0.45f, 0.2f, -0.1f, -0.02f, 0.31f, -0.11f } },
+        { TarsynVcaEnv::kEnvReleaseDispersion, { -0.12f, 0.43f, -0.08f, 0.19f, 0.06f, 0.0f, 0.41f, -0.01f } },
+    });
+}
+
+// The dispersed envelopes spread their decay only.
+constexpr uint32_t kEnvelopeDecayDisp = 15;
+
+EnvelopeBank::DispersionSlots EnvelopeDispersion(const Values& values)
+{
+    return Dispersion<EnvelopeBank>({ { kEnvelopeDecayDisp, values } });
+}
+
+// Local indices of the parameters the construction adjusts.
+constexpr uint32_t kGenMode = dsp::IGenerator::kMode;
+constexpr uint32_t kGenRateUnSynced = dsp::IGenerator::kRateUnSynced;
+constexpr uint32_t kGenRateSynced = dsp::IGenerator::kRateSynced;
+constexpr uint32_t kGenAllRateSynced = dsp::IGenerator::kAllRateSynced;
+constexpr uint32_t kGenGateIn = dsp::IGenerator::kGateIn;
+constexpr uint32_t kGenControlRate = dsp::IGenerator::kControlRate;
+constexpr uint32_t kEnvAttack = 0;
+constexpr uint32_t kEnvDecay = 2;
+constexpr uint32_t kEnvDecayCurve = 3;
+constexpr uint32_t kEnvSustain = 4;
+constexpr uint32_t kEnvRelease = 5;
+constexpr uint32_t kEnvHardRetrig = 9;
+constexpr uint32_t kArpSpread = 15;
+constexpr uint32_t kArpAllowDuplicatedNotes = 18;
+constexpr uint32_t kArpPattern = 37;
+constexpr uint32_t kCurveBipolar = 2;
+constexpr uint32_t kFunctionBipolar = 16;
+constexpr uint32_t kHandlerModWheel = 3911;
+constexpr uint32_t kHandlerModDispAmt1 = 3926;
+
+constexpr uint32_t Global(TarsynVProcessor::EModule module, uint32_t local)
+{
+    return TarsynVProcessor::kFirstIndex[module] + local;
+}
+
+ModuleParam Raw(std::string name)
+{
+    return ModuleParam::InitLinear(std::move(name));
+}
+
+ModuleParam Stepped(std::string name, uint32_t count, float first = 0.0f)
+{
+    return ModuleParam::InitStepped(std::move(name), count, first, 1.0f);
+}
+
+ModuleParam Mapped(std::string name, int32_t code, float min, float max, float curve = 1.0f)
+{
+    return ModuleParam::InitContinuous(std::move(name), code, false, min, max, curve, 0.5f);
+}
+
+ModuleParam Linear(std::string name, float min, float max)
+{
+    return Mapped(std::move(name), MappingTools::kCodeLinear, min, max);
+}
+
+ModuleParam Exponential(std::string name, float curve, float min, float max)
+{
+    return Mapped(std::move(name), MappingTools::kCodeExp, min, max, curve);
+}
+
+ModuleParam Reverse(std::string name, float min, float max)
+{
+    return Mapped(std::move(name), MappingTools::kCodeReverse, min, max);
+}
+
+ModuleParam WithPlain(ModuleParam record, float plain)
+{
+    record.mPlain = plain;
+    record.mLastSet = ModuleParam::kPlainSetLast;
+    return record;
+}
+
+// Note lengths in whole notes, longest first.
+const std::vector<float> kSubOscSyncedRates = { 8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f,
+    0.015625f };
+constexpr uint32_t kArpSyncedRateCount = 7;
+
+void Silence(float** channels, uint32_t count, uint32_t frames)
+{
+    if (channels == nullptr)
+        return;
+    for (uint32_t channel = 0; channel < count; ++channel)
+    {
+        if (channels[channel] != nullptr)
+            std::fill_n(channels[channel], frames, 0.0f);
+    }
+}
 
 } // namespace
 
 TarsynVProcessor::TarsynVProcessor()
+    : Base(std::piecewise_construct, std::forward_as_tuple(StandIns::Arpeggiator()),
+          std::forward_as_tuple("VCO1", Vco1Dispersion()), std::forward_as_tuple("VCO2", Vco2Dispersion()),
+          std::forward_as_tuple("Noise"), std::forward_as_tuple("TarsynLFO1"), std::forward_as_tuple("TarsynLFO2"),
+          std::forward_as_tuple("VCF1", Vcf1Dispersion()), std::forward_as_tuple("VCF2", Vcf2Dispersion()),
+          std::forward_as_tuple("VCA1"), std::forward_as_tuple("VCA2"),
+          std::forward_as_tuple("VcfEnv1", VcfEnv1Dispersion()), std::forward_as_tuple("VcfEnv2", VcfEnv2Dispersion()),
+          std::forward_as_tuple("VcaEnv1", VcaEnv1Dispersion()), std::forward_as_tuple("VcaEnv2", VcaEnv2Dispersion()),
+          std::forward_as_tuple("InitialLevelEnv1",
+              EnvelopeDispersion({ 0.0f, 0.48f, 0.13f, -0.41f, 0.29f, 0.52f, -0.28f, 0.21f })),
+          std::forward_as_tuple("InitialLevelEnv2",
+              EnvelopeDispersion({ -0.13f, 0.1f, 0.0f, -0.1f, 0.04f, 0.02f, -0.06f, -0.04f })),
+          std::forward_as_tuple("InitialBrillianceEnv1",
+              EnvelopeDispersion({ 0.15f, -0.39f, 0.11f, 0.55f, -0.27f, 0.41f, 0.26f, -0.18f })),
+          std::forward_as_tuple("InitialBrillianceEnv2",
+              EnvelopeDispersion({ 0.0f, -0.25f, 0.06f, 0.14f, -0.05f, 0.23f, -0.08f, -0.15f })),
+          std::forward_as_tuple("SubOsc"), std::forward_as_tuple("GliderInitialBend"), std::forward_as_tuple("Glider"),
+          std::forward_as_tuple(StandIns::RingModulator()), std::forward_as_tuple("Wah"),
+          std::forward_as_tuple("HWOutput"), std::forward_as_tuple("TarsynChorus"),
+          std::forward_as_tuple(StandIns::ModulationsHandler()), std::forward_as_tuple(StandIns::CurveTool("VelocityCurve")),
+          std::forward_as_tuple(StandIns::CurveTool("AfterTouchCurve")),
+          std::forward_as_tuple(StandIns::CurveTool("ModWheelCurve")), std::forward_as_tuple(StandIns::CurveTool("KbdCurve")),
+          std::forward_as_tuple("Function1"), std::forward_as_tuple("Function2"), std::forward_as_tuple("Function3"),
+          std::forward_as_tuple(StandIns::EffectsRack()))
+    , mLfoPhaseRandom(dsp::XorShift32::ClockSeed())
 {
-    constexpr uint32_t named = static_cast<uint32_t>(std::size(kNamedOwnParameters));
-    static_assert(named <= kOwnParameterCount);
-    for (uint32_t j = 0; j < kOwnParameterCount; ++j)
-    {
-        std::string name = j < named ? kNamedOwnParameters[j] : "StandIn_Own" + std::to_string(j);
-        AddParameter(dsp::ModuleParam::InitLinear(std::move(name)));
-    }
+    // Every index the plug-in binds to depends on each module declaring exactly its count.
+    if (GetOwnParameterStart() != kFirstOwnId)
+        ORV_THROW("TarsynVProcessor: the modules declare " + std::to_string(GetOwnParameterStart())
+            + " parameters instead of " + std::to_string(kFirstOwnId));
+    BuildOwnParameters();
+
+    // Read after the modules are built, so that it differs from the first reading.
+    mSeedRandom = dsp::XorShift32(dsp::XorShift32::ClockSeed()).GetState();
+    LinkAndAdjust();
 }
 
-void TarsynVProcessor::OnPrepareToPlay(uint32_t, float)
+TarsynVProcessor::~TarsynVProcessor() = default;
+
+void TarsynVProcessor::BuildOwnParameters()
 {
+    mParams.reserve(kOwnParameterCount);
+
+    // The synth base's parameters, in the positions it reads them from.
+    AddParameter(Linear("VST3_PitchBend", -1.0f, 1.0f));
+    AddParameter(Raw("VST3_CtrlModWheel"));
+    AddParameter(Raw("VST3_CtrlSustainOnOff"));
+    AddParameter(Raw("VST3_CtrlAllNotesOff"));
+    AddParameter(Raw("VST3_AfterTouch"));
+    AddParameter(Stepped("Panic", 2));
+    AddParameter(Stepped("PresetLoading", 2));
+    AddParameter(Raw("GUI Visible"));
+    AddParameter(WithPlain(Exponential("Synth_Master_Volume", -3.0f, -60.0f, 0.0f), 0.0f));
+    AddParameter(Stepped("MPE_Enabled", 2));
+    AddParameter(Linear("MPE_PitchRange", 2.0f, 96.0f));
+    AddParameter(Stepped("MPE_SlideMode", 3));
+    AddParameter(Raw("MPE_GlobalBrightness"));
+    AddParameter(Stepped("MTS_HasMaster", 2));
+    AddParameter(Stepped("MTS_Retuning_Mode", 2));
+    AddParameter(Raw("VU_LevelLeft"));
+    AddParameter(Raw("VU_LevelRight"));
+
+    for (uint32_t c = 0; c < kMidiChannels; ++c)
+        AddParameter(WithPlain(Linear("MPE_PitchBend_" + std::to_string(c), -1.0f, 1.0f), 0.0f));
+    for (uint32_t c = 0; c < kMidiChannels; ++c)
+        AddParameter(Raw("MPE_Aftertouch_" + std::to_string(c)));
+    for (uint32_t c = 0; c < kMidiChannels; ++c)
+        AddParameter(Raw("MPE_Brightness_" + std::to_string(c)));
+
+    // The product's hundred.
+    AddParameter(Stepped("PlayMode", 9));
+    AddParameter(Stepped("LfoMode1", 3));
+    AddParameter(Stepped("LfoMode2", 3));
+    AddParameter(Stepped("LfoRateType1", 4));
+    AddParameter(Stepped("LfoRateType2", 4));
+    AddParameter(Raw("Pan"));
+    AddParameter(Reverse("Detune", -0.52f, 0.52f));
+    AddParameter(Stepped("SubOscRateType", 4));
+    AddParameter(Stepped("Feet1", 6));
+    AddParameter(Stepped("Feet2", 6));
+    AddParameter(Linear("Mix", 0.0f, 2.0f));
+    AddParameter(Raw("Brilliance"));
+    AddParameter(Raw("Resonance"));
+    AddParameter(Linear("KeyFollowLowBrill", -1.0f, 1.0f));
+    AddParameter(Linear("KeyFollowHighBrill", -1.0f, 1.0f));
+    AddParameter(Linear("KeyFollowLowLevel", -1.0f, 1.0f));
+    AddParameter(Linear("KeyFollowHighLevel", -1.0f, 1.0f));
+    AddParameter(Reverse("InitialPitchBend", 0.0f, 1.0f));
+    AddParameter(Stepped("ArpRateType", 4));
+    AddParameter(Stepped("PitchBendCourse", 25));
+    AddParameter(Linear("MasterTune", 10.0f / 11.0f, 12.0f / 11.0f));
+    AddParameter(Raw("ExpPedal"));
+    AddParameter(Exponential("ReleaseOffset", 3.1f, 0.0f, 9.0f));
+    AddParameter(Exponential("GlideTime", 6.3333f, 0.0f, 2.0f));
+    for (const char* name : { "SustainSwitch", "ReleaseMode", "PortaGlissSwitch", "GlissSwitch", "UnisonOn" })
+        AddParameter(Stepped(name, 2));
+    AddParameter(Stepped("UnisonVoiceNb", 8, 1.0f));
+    AddParameter(Linear("UnisonDetune", 0.0f, 0.5f));
+    AddParameter(Stepped("EnvelopeMode", 2));
+    AddParameter(Stepped("NoiseMode", 2));
+    for (const char* name : { "EnvTimeDispAmt1", "EnvTimeDispAmt2", "ModDispAmt1", "ModDispAmt2" })
+        AddParameter(Raw(name));
+    for (const char* name : { "Function1_Mode", "Function2_Mode", "Function3_Mode" })
+        AddParameter(Stepped(name, 3));
+    for (const char* name : { "Function1_RateType", "Function2_RateType", "Function3_RateType" })
+        AddParameter(Stepped(name, 4));
+    for (const char* name : { "Function1_IsPoly", "Function2_IsPoly", "Function3_IsPoly" })
+        AddParameter(Stepped(name, 2));
+    for (const char* name : { "Dispersion_Pitch1", "Dispersion_PW1", "Dispersion_HPCutoff1", "Dispersion_HPRes1",
+             "Dispersion_LPCutoff1", "Dispersion_LPRes1", "Dispersion_VcfEnv1Attack", "Dispersion_VcfEnv1Decay",
+             "Dispersion_VcfEnv1Release", "Dispersion_VcaEnv1Attack", "Dispersion_VcaEnv1Decay",
+             "Dispersion_VcaEnv1Release", "Dispersion_Sine1", "Dispersion_InitialBrilliance1",
+             "Dispersion_InitialLevel1", "Dispersion_Pitch2", "Dispersion_PW2", "Dispersion_HPCutoff2",
+             "Dispersion_HPRes2", "Dispersion_LPCutoff2", "Dispersion_LPRes2", "Dispersion_VcfEnv2Attack",
+             "Dispersion_VcfEnv2Decay", "Dispersion_VcfEnv2Release", "Dispersion_VcaEnv2Attack",
+             "Dispersion_VcaEnv2Decay", "Dispersion_VcaEnv2Release", "Dispersion_Sine2", "Dispersion_ModLfoPW1",
+             "Dispersion_ModLfoPW2", "Dispersion_InitialBrilliance2", "Dispersion_InitialLevel2",
+             "Dispersion_ModAfterTouchVcaLevel1", "Dispersion_ModAfterTouchVcaLevel2",
+             "Dispersion_ModAfterTouchCutoff1", "Dispersion_ModAfterTouchCutoff2", "Dispersion_ModSubOscVCO1",
+             "Dispersion_ModSubOscVCO2", "Dispersion_ModSubOscVCF1", "Dispersion_ModSubOscVCF2",
+             "Dispersion_ModSubOscVCA1", "Dispersion_ModSubOscVCA2" })
+        AddParameter(Raw(name));
+    for (uint32_t led = 1; led <= 8; ++led)
+        AddParameter(Raw("DispersionLed" + std::to_string(led)));
+    AddParameter(Raw("Hardware Preset Channel 1"));
+    AddParameter(Raw("Hardware Preset Channel 2"));
+    AddParameter(Linear("PolyMaxAllowedCPU", 0.0f, 100.0f));
+    AddParameter(Stepped("LimitedPolyphonyDisplay", 8, 1.0f));
+
+    if (mParams.size() != kOwnParameterCount)
+        ORV_THROW("TarsynVProcessor: " + std::to_string(mParams.size()) + " own parameters instead of "
+            + std::to_string(kOwnParameterCount));
+}
+
+void TarsynVProcessor::LinkAndAdjust()
+{
+    // Envelope time ranges: one switch drives all four envelope banks.
+    SetLinks(kEnvelopeMode,
+        { Global(kVcfEnv1, TarsynVcfEnv::kEnvelopeMode), Global(kVcfEnv2, TarsynVcfEnv::kEnvelopeMode),
+            Global(kVcaEnv1, TarsynVcaEnv::kEnvelopeMode), Global(kVcaEnv2, TarsynVcaEnv::kEnvelopeMode) });
+    MakeSwitchParameter(kEnvelopeMode);
+
+    SetLinks(kBrilliance, { Global(kVcf1, VCF::kBrilliance), Global(kVcf2, VCF::kBrilliance) });
+    SetLinks(kResonance, { Global(kVcf1, VCF::kResonance), Global(kVcf2, VCF::kResonance) });
+    SetLinks(kModDispAmt1, { Global(kVco1, VCO::kModDispAmt), Global(kModulationsHandler, kHandlerModDispAmt1) });
+    SetLinks(kModDispAmt2, { Global(kVco2, VCO::kModDispAmt), Global(kModulationsHandler, kHandlerModDispAmt1 + 1) });
+
+    // The voice LFOs run at audio rate over a wider free range.
+    for (EModule bank : { kLfo1, kLfo2 })
+    {
+        SetParameterContinuous(Global(bank, kGenRateUnSynced), MappingTools::kCodeExp, false, 0.1f, 127.0f, 9.0f, 0.5f);
+        SetParameterPlainValue(Global(bank, kGenControlRate), 0.0f);
+    }
+    for (EModule bank : { kInitialLevelEnv1, kInitialLevelEnv2, kInitialBrillianceEnv1, kInitialBrillianceEnv2 })
+    {
+        SetParameterPlainValue(Global(bank, kEnvAttack), 0.0f);
+        SetParameterContinuous(Global(bank, kEnvDecay), MappingTools::kCodeExp, false, 0.002f, 24.6f, 6.0f, 0.5f);
+        SetParameterPlainValue(Global(bank, kEnvDecay), 14.0f);
+        SetParameterPlainValue(Global(bank, kEnvDecayCurve), -1.5f);
+        SetParameterPlainValue(Global(bank, kEnvRelease), 0.0f);
+        SetParameterPlainValue(Global(bank, kEnvSustain), 0.0f);
+        SetParameterValue(Global(bank, kEnvHardRetrig), 0.0f);
+    }
+
+    // Two noise seeds from the seed generator; the generator keeps the second state.
+    dsp::XorShift32 seeds(mSeedRandom);
+    NoiseBank& noise = GetChild<kNoise>();
+    for (uint32_t copy = 0; copy < NoiseBank::kCopyCount; ++copy)
+        noise.GetClone(copy)->SetRandomSeed(NoiseSeedOf(seeds.Next()));
+    mSeedRandom = seeds.GetState();
+
+    // The second layer's pan is mirrored.
+    SetParameterValue(Global(kVca2, VCA::kChannel), 1.0f);
+    SetLinks(kPan, { Global(kVca1, VCA::kPanning), Global(kVca2, VCA::kPanning) });
+
+    TarsynLfo& subOsc = GetChild<kSubOsc>();
+    SetParameterContinuous(Global(kSubOsc, kGenRateUnSynced), MappingTools::kCodeExp, true, 0.5f, 100.0f, 4.8f, 0.5f);
+    subOsc.SetSyncedRates(kSubOscSyncedRates, {});
+    // One step per entry of the table itself, for both rate selectors.
+    const auto subOscRates = static_cast<uint32_t>(kSubOscSyncedRates.size());
+    SetParameterStepped(Global(kSubOsc, kGenAllRateSynced), subOscRates, 0.0f, 1.0f);
+
+    SetParameterContinuous(Global(kArp, kGenRateUnSynced), MappingTools::kCodeExp, true, 0.1f, 50.0f, 5.0f, 0.5f);
+    SetParameterStepped(Global(kArp, kGenRateSynced), kArpSyncedRateCount, 0.0f, 1.0f);
+    SetParameterStepped(Global(kArp, kGenAllRateSynced), kArpSyncedRateCount, 0.0f, 1.0f);
+    SetParameterPlainValue(Global(kArp, kArpAllowDuplicatedNotes), 1.0f);
+    SetParameterStepped(Global(kArp, kArpSpread), 4, 1.0f, 1.0f);
+    SetParameterStepped(Global(kArp, kArpPattern), 7, 0.0f, 1.0f);
+
+    SetParameterPlainValue(Global(kGliderInitialBend, PitchGlider::kOn), 1.0f);
+    SetParameterPlainValue(Global(kGliderInitialBend, PitchGlider::kTime), 0.18f);
+    SetParameterPlainValue(Global(kGliderInitialBend, PitchGlider::kSpeed), 0.0f);
+    SetParameterPlainValue(Global(kGliderInitialBend, PitchGlider::kQuantize), 0.0f);
+    SetParameterPlainValue(Global(kGlider, PitchGlider::kOn), 1.0f);
+    SetParameterPlainValue(Global(kGlider, PitchGlider::kSpeed), 1.0f);
+    SetParameterContinuous(Global(kGlider, PitchGlider::kTime), MappingTools::kCodeLinear, false, 0.0f, 2.0f, 1.0f, 0.5f);
+
+    SetLinks(kMtsRetuningMode, { Global(kGlider, PitchGlider::kContinuousTuning) });
+    SetLinks(kCtrlModWheel, { Global(kModulationsHandler, kHandlerModWheel) });
+    mUnisonDetune.fill(0.0f);
+    mUnisonScratch.fill(0.0f);
+    SetLinks(kKeyFollowLowBrill, { Global(kVcf1, VCF::kKeyFollowLow), Global(kVcf2, VCF::kKeyFollowLow) });
+    SetLinks(kKeyFollowHighBrill, { Global(kVcf1, VCF::kKeyFollowHigh), Global(kVcf2, VCF::kKeyFollowHigh) });
+    SetLinks(kKeyFollowLowLevel, { Global(kVca1, VCA::kKeyFollowLow), Global(kVca2, VCA::kKeyFollowLow) });
+    SetLinks(kKeyFollowHighLevel, { Global(kVca1, VCA::kKeyFollowHigh), Global(kVca2, VCA::kKeyFollowHigh) });
+    SetLinks(kExpPedal, { Global(kWah, TarsynWah::kCutoff), Global(kHwOutput, TarsynHWOutput::kFootPedal) });
+
+    // A new key played legato restarts the sounding voice; a taken voice restarts too.
+    SetMonoLegato(1);
+    SetAllocationMode(0);
+    SetHardSteal(1);
+
+    SetLinks(kEnvTimeDispAmt1,
+        { Global(kVcfEnv1, TarsynVcfEnv::kEnvTimeDispersionAmount),
+            Global(kVcaEnv1, TarsynVcaEnv::kEnvTimeDispersionAmount), Global(kInitialBrillianceEnv1, 17),
+            Global(kInitialLevelEnv1, 17) });
+    SetLinks(kEnvTimeDispAmt2,
+        { Global(kVcfEnv2, TarsynVcfEnv::kEnvTimeDispersionAmount),
+            Global(kVcaEnv2, TarsynVcaEnv::kEnvTimeDispersionAmount), Global(kInitialBrillianceEnv2, 17),
+            Global(kInitialLevelEnv2, 17) });
+
+    SetParameterValue(Global(kKbdCurve, kCurveBipolar), 1.0f);
+    for (EModule bank : { kFunction1, kFunction2, kFunction3 })
+    {
+        SetParameterContinuous(Global(bank, kGenRateUnSynced), MappingTools::kCodeExp, false, 0.1f, 50.0f, 3.0f, 0.5f);
+        SetParameterValue(Global(bank, kGenControlRate), 1.0f);
+        SetParameterValue(Global(bank, kGenGateIn), 1.0f);
+        SetParameterValue(Global(bank, kFunctionBipolar), 1.0f);
+    }
+    for (uint32_t k = 0; k < 3; ++k)
+        SetLinks(kFunction1Mode + k, { Global(static_cast<EModule>(kFunction1 + k), kGenMode) });
+
+    mRenderList.reserve(8);
+}
+
+uint32_t TarsynVProcessor::NoiseSeedOf(uint32_t state)
+{
+    // 1000 / 2^32 in single precision: states within 128 of 2^32 round up to 1000.
+    const auto seed = static_cast<uint32_t>(static_cast<float>(state) * 2.3283064e-7f);
+    return seed == 0 ? 2023u : seed;
+}
+
+void TarsynVProcessor::GetParameterPlainValue(uint32_t index, float& value)
+{
+    const uint32_t first = GetOwnParameterStart();
+    if (index >= first)
+    {
+        if (index - first < mParams.size())
+            value = mParams[index - first].GetPlainValue();
+        return;
+    }
+    VisitOwner(index, [&](auto& child, uint32_t local) {
+        // A module whose values are not parameter records answers for itself.
+        if constexpr (requires { child.GetParameterPlainValue(local, value); })
+            child.GetParameterPlainValue(local, value);
+        else if (ModuleParam* record = dsp::ParameterRecordOf(child, local))
+            value = record->GetPlainValue();
+    });
+}
+
+void TarsynVProcessor::MakeSwitchParameter(uint32_t index)
+{
+    // The container's re-shaping follows the link lists, so the driven parameters switch too.
+    SetParameterStepped(index, 2, 0.0f, 1.0f);
+}
+
+float TarsynVProcessor::OwnPlain(uint32_t id)
+{
+    return mParams[id - kFirstOwnId].GetPlainValue();
+}
+
+void TarsynVProcessor::SetOwnPlain(uint32_t id, float plain)
+{
+    ModuleParam& record = mParams[id - kFirstOwnId];
+    record.mPlain = plain;
+    record.mLastSet = ModuleParam::kPlainSetLast;
+}
+
+void TarsynVProcessor::OnPrepareToPlay(uint32_t blockSize, float sampleRate)
+{
+    mMixSmoother.mSampleRate = static_cast<double>(sampleRate);
+    mMixSmoother.UpdateCoefficients();
+    // The bend moves once per block.
+    mPitchBendSmoother.mSampleRate = sampleRate;
+    mPitchBendSmoother.mSamplesPerUpdate = std::max<uint32_t>(blockSize, 1);
+    mPitchBendSmoother.UpdateCoefficients();
 }
 
 void TarsynVProcessor::OnResetState(bool)
 {
+    mKeyDown.fill(0);
+    mHeldCount = 0;
+    ResetVoices();
+
+    // New start phases for every oscillator copy, layer 1 then layer 2 of each voice.
+    dsp::XorShift32 phases(mSeedRandom);
+    VcoBank& layer1 = GetChild<kVco1>();
+    VcoBank& layer2 = GetChild<kVco2>();
+    for (uint32_t voice = 0; voice < VcoBank::kCopyCount; ++voice)
+    {
+        layer1.GetClone(voice)->SetPhase(static_cast<float>(phases.Next()) * 0x1p-32f);
+        layer2.GetClone(voice)->SetPhase(static_cast<float>(phases.Next()) * 0x1p-32f);
+    }
+    mSeedRandom = phases.GetState();
+
+    mMixSmoother.SetValue(OwnPlain(kMix));
+
+    // After a panic or a preset load the pitch is unbent: the wheel and the per-channel bends
+    // stand at their centre, 0 semitones in course mode and a factor of 1 (0 + 1) in linear mode,
+    // so that the next control update does not bring a stale bend back.
+    mPitchBendLinear = OwnPlain(kPitchBendCourse) == 0.0f;
+    SetOwnPlain(kPitchBend, 0.0f);
+    for (uint32_t c = 0; c < kMidiChannels; ++c)
+        SetOwnPlain(kMpePitchBend0 + c, 0.0f);
+    mPitchBendSmoother.SetValue(0.0f);
 }
 
 uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
 {
-    if (block.outputs == nullptr)
-        return 0;
-    for (uint32_t channel = 0; channel < block.outputCount; ++channel)
-    {
-        if (block.outputs[channel] != nullptr)
-            std::fill_n(block.outputs[channel], block.frameCount, 0.0f);
-    }
-    return 0;
+    // The host's buffers may still hold an earlier block: clear them before anything, so that a
+    // panic or a preset load, which render nothing, hand back silence rather than stale audio.
+    Silence(block.outputs, block.outputCount, block.frameCount);
+    Silence(block.feedback, block.feedbackCount, block.frameCount);
+    if (OwnPlain(kPanicId) > 0.0f || IsPresetLoading())
+        return 1;
+    // The voices render once their wiring arrives; until then the block stays silent.
+    return 1;
 }
 
 bool TarsynVProcessor::UpdateControls(BlockSpec&)
@@ -55,6 +537,29 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
 bool TarsynVProcessor::ProductQueryA()
 {
     return true;
+}
+
+void TarsynVProcessor::OnVoiceStart(uint32_t, const engine::NoteInfo&, bool)
+{
+}
+
+bool TarsynVProcessor::IsVoiceFinished(uint32_t)
+{
+    // Nothing sounds yet, so a voice is done as soon as it is asked.
+    return true;
+}
+
+void TarsynVProcessor::OnVoiceRelease(uint32_t)
+{
+}
+
+void TarsynVProcessor::OnVoiceKill(uint32_t)
+{
+}
+
+uint32_t TarsynVProcessor::GetUnchargedVoiceCount()
+{
+    return 0;
 }
 
 } // namespace Orvessa::Processor

@@ -1,29 +1,205 @@
 #pragma once
-// The product's instrument as far as it stands today: the synth base over the module parameter
-// numbers and the instrument's own parameters in their final order, rendering silence until the
-// voice, modulation and effect modules arrive.
+// The product's instrument: the synth base over its 34 modules in their fixed order, the eight-voice
+// unison voice manager and the instrument's own parameters, numbered and named as the plug-in binds
+// them. Voice rendering is not wired yet: every block renders silence.
 
+#include "engine/Glider.h"
+#include "engine/framework/ModuleCloner.h"
+#include "engine/framework/SmootherLPF.h"
+#include "engine/framework/SmootherSRL.h"
+#include "engine/instrument/TarsynChorus.h"
+#include "engine/instrument/TarsynHWOutput.h"
+#include "engine/instrument/TarsynLfo.h"
+#include "engine/instrument/TarsynVcaEnv.h"
+#include "engine/instrument/TarsynVcfEnv.h"
+#include "engine/instrument/TarsynWah.h"
+#include "engine/instrument/VCA.h"
+#include "engine/instrument/VCF.h"
+#include "engine/instrument/VCO.h"
 #include "engine/processor/SynthProcessor.h"
+#include "engine/product/NoiseBank.h"
 #include "engine/product/StandInModule.h"
+#include "engine/voices/IUniformUnisonVoiceManager.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace Orvessa::Processor {
 
-class TarsynVProcessor final : public SynthProcessor<64, 64, true, StandInModule>
+namespace TarsynVModules {
+
+using engine::ClonerMode;
+
+// Module types, in the order of the module list. Stand-ins hold the places of modules still to
+// come; each is replaced by the real type on its own.
+using Arpeggiator = StandInModule;
+using VcoBank = engine::ModuleCloner<VCO, 8, ClonerMode::PolyOnly, 4>;
+using NoiseBank = Processor::NoiseBank;
+using LfoBank = engine::ModuleCloner<TarsynLfo, 8, ClonerMode::MonoOrPoly, 0>;
+using VcfBank = engine::ModuleCloner<VCF, 8, ClonerMode::PolyOnly, 4>;
+using VcaBank = engine::ModuleCloner<VCA, 8, ClonerMode::PolyOnly, 0>;
+using VcfEnvBank = engine::ModuleCloner<TarsynVcfEnv, 8, ClonerMode::PolyOnly, 3>;
+using VcaEnvBank = engine::ModuleCloner<TarsynVcaEnv, 8, ClonerMode::PolyOnly, 3>;
+using EnvelopeBank = engine::ModuleCloner<StandInCopy<&StandIns::DispersedEnvelope>, 8, ClonerMode::PolyOnly, 1>;
+using PitchGlider = engine::Glider<8, dsp::SmootherSRL>;
+using RingModulator = StandInModule;
+using WahBank = engine::ModuleCloner<TarsynWah, 2, ClonerMode::PolyOnly, 0>;
+using ModulationRouting = StandInModule;
+using CurveTool = StandInModule;
+using FunctionBank = engine::ModuleCloner<StandInCopy<&StandIns::MultiPointEnvelope>, 8, ClonerMode::MonoOrPoly, 0>;
+using EffectsRack = StandInModule;
+
+using Base = SynthProcessor<64, 64, true, Arpeggiator, VcoBank, VcoBank, NoiseBank, LfoBank, LfoBank, VcfBank, VcfBank,
+    VcaBank, VcaBank, VcfEnvBank, VcfEnvBank, VcaEnvBank, VcaEnvBank, EnvelopeBank, EnvelopeBank, EnvelopeBank,
+    EnvelopeBank, TarsynLfo, PitchGlider, PitchGlider, RingModulator, WahBank, TarsynHWOutput, TarsynChorus,
+    ModulationRouting, CurveTool, CurveTool, CurveTool, CurveTool, FunctionBank, FunctionBank, FunctionBank, EffectsRack>;
+
+} // namespace TarsynVModules
+
+class TarsynVProcessor final : public TarsynVModules::Base, public engine::IUniformUnisonVoiceManager
 {
 public:
-    // The instrument's own parameters follow the module parameters.
-    static constexpr uint32_t kFirstOwnId = StandInModule::kModuleParameterCount;
+    using Base = TarsynVModules::Base;
+
+    // Places of the modules in the module list.
+    enum EModule : uint32_t
+    {
+        kArp = 0,
+        kVco1,
+        kVco2,
+        kNoise,
+        kLfo1,
+        kLfo2,
+        kVcf1,
+        kVcf2,
+        kVca1,
+        kVca2,
+        kVcfEnv1,
+        kVcfEnv2,
+        kVcaEnv1,
+        kVcaEnv2,
+        kInitialLevelEnv1,
+        kInitialLevelEnv2,
+        kInitialBrillianceEnv1,
+        kInitialBrillianceEnv2,
+        kSubOsc,
+        kGliderInitialBend,
+        kGlider,
+        kRingMod,
+        kWah,
+        kHwOutput,
+        kChorus,
+        kModulationsHandler,
+        kVelocityCurve,
+        kAfterTouchCurve,
+        kModWheelCurve,
+        kKbdCurve,
+        kFunction1,
+        kFunction2,
+        kFunction3,
+        kEffectsRack,
+        kModuleCount
+    };
+
+    // First engine index of each module, and the end of the module parameters.
+    static constexpr std::array<uint32_t, kModuleCount + 1> kFirstIndex = { 0, 38, 58, 78, 78, 93, 108, 132, 156, 166,
+        176, 200, 224, 243, 262, 281, 300, 319, 338, 353, 359, 365, 403, 405, 408, 442, 4372, 4398, 4424, 4450, 4476,
+        4827, 5178, 5529, 7102 };
+
+    static constexpr uint32_t kFirstOwnId = 7102;
+    // The synth base's 17, the 48 per-channel expression parameters and the product's 100.
     static constexpr uint32_t kOwnParameterCount = 165;
+    static constexpr uint32_t kSynthParameterCount = 17;
+    static constexpr uint32_t kMidiChannels = 16;
+
+    // Engine indices of the own parameters this class reads or links.
+    enum EOwnId : uint32_t
+    {
+        kPitchBend = 7102,
+        kCtrlModWheel = 7103,
+        kPanicId = 7107,
+        kPresetLoadingId = 7108,
+        kMasterVolume = 7110,
+        kMtsRetuningMode = 7116,
+        kMpePitchBend0 = 7119,
+        kMpeAftertouch0 = 7135,
+        kMpeBrightness0 = 7151,
+        kPlayMode = 7167,
+        kPan = 7172,
+        kMix = 7177,
+        kBrilliance = 7178,
+        kResonance = 7179,
+        kKeyFollowLowBrill = 7180,
+        kKeyFollowHighBrill = 7181,
+        kKeyFollowLowLevel = 7182,
+        kKeyFollowHighLevel = 7183,
+        kPitchBendCourse = 7186,
+        kExpPedal = 7188,
+        kEnvelopeMode = 7198,
+        kEnvTimeDispAmt1 = 7200,
+        kEnvTimeDispAmt2 = 7201,
+        kModDispAmt1 = 7202,
+        kModDispAmt2 = 7203,
+        kFunction1Mode = 7204,
+        kLimitedPolyphonyDisplay = 7266,
+    };
 
     TarsynVProcessor();
+    ~TarsynVProcessor() override;
+
+    // The plain value of the parameter at a global index; value is left alone when nothing
+    // holds the index (callers start it at 0).
+    void GetParameterPlainValue(uint32_t index, float& value);
+
+    // Makes the parameter at a global index, and the parameters its links reach, two-state switches.
+    void MakeSwitchParameter(uint32_t index);
+
+    // The noise seed a state of the seed generator gives: 0 to 1000, with 2023 in place of 0.
+    static uint32_t NoiseSeedOf(uint32_t state);
+
+    // --- synth hooks ----------------------------------------------------------------------------
 
     void OnPrepareToPlay(uint32_t blockSize, float sampleRate) override;
     void OnResetState(bool flag) override;
     uint32_t RenderVoices(BlockSpec& block) override;
     bool UpdateControls(BlockSpec& block) override;
     bool ProductQueryA() override;
+
+    // --- voice manager hooks --------------------------------------------------------------------
+
+    void OnVoiceStart(uint32_t voice, const engine::NoteInfo& note, bool retrigger) override;
+    bool IsVoiceFinished(uint32_t voice) override;
+    void OnVoiceRelease(uint32_t voice) override;
+    void OnVoiceKill(uint32_t voice) override;
+    uint32_t GetUnchargedVoiceCount() override;
+
+    // --- state for the control update and voice rendering ---------------------------------------
+
+    const dsp::SmootherSRL& PitchBendSmoother() const { return mPitchBendSmoother; }
+    const dsp::SmootherLPF& MixSmoother() const { return mMixSmoother; }
+    bool IsPitchBendLinear() const { return mPitchBendLinear; }
+    uint32_t GetSeedRandom() const { return mSeedRandom; }
+    uint32_t GetLfoPhaseRandom() const { return mLfoPhaseRandom; }
+    int32_t GetPlayMode() const { return mPlayMode; }
+    const std::vector<uint32_t>& GetRenderList() const { return mRenderList; }
+
+private:
+    void BuildOwnParameters();
+    void LinkAndAdjust();
+    float OwnPlain(uint32_t id);
+    void SetOwnPlain(uint32_t id, float plain);
+
+    int32_t mPlayMode = 1;
+    std::array<float, 8> mUnisonDetune {};
+    std::array<float, 8> mUnisonScratch {};
+    uint32_t mLfoPhaseRandom = 0;
+    bool mSharedNoise = false;
+    bool mPitchBendLinear = true;
+    dsp::SmootherLPF mMixSmoother { 0.005 };
+    dsp::SmootherSRL mPitchBendSmoother { 0.04f };
+    uint32_t mSeedRandom = 0;
+    std::vector<uint32_t> mRenderList;
 };
 
 } // namespace Orvessa::Processor

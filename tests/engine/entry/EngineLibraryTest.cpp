@@ -198,7 +198,7 @@ TEST(EngineLibrary, LoadsAndRunsThroughTheInterfaceOnly)
     const std::vector<std::string> firstOwn = { "VST3_PitchBend", "VST3_CtrlModWheel", "VST3_CtrlSustainOnOff",
         "VST3_CtrlAllNotesOff", "VST3_AfterTouch", "Panic", "PresetLoading", "GUI Visible", "Synth_Master_Volume",
         "MPE_Enabled", "MPE_PitchRange", "MPE_SlideMode", "MPE_GlobalBrightness", "MTS_HasMaster", "MTS_Retuning_Mode",
-        "VU_LevelLeft", "VU_LevelRight", "FX_Routing", "FX_Enable", "__FX_InGainCompensated" };
+        "VU_LevelLeft", "VU_LevelRight" };
     for (size_t i = 0; i < firstOwn.size(); ++i)
         EXPECT_EQ(names[kFirstOwnId + i], firstOwn[i]);
     EXPECT_EQ(names[7267], "ToolTipUpdate");
