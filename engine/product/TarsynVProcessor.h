@@ -17,7 +17,7 @@
 #include "engine/instrument/VCF.h"
 #include "engine/instrument/VCO.h"
 #include "engine/processor/SynthProcessor.h"
-#include "engine/product/NoiseBank.h"
+#include "engine/instrument/InstrumentBanks.h"
 #include "engine/product/StandInModule.h"
 #include "engine/voices/IUniformUnisonVoiceManager.h"
 
@@ -34,17 +34,17 @@ using engine::ClonerMode;
 // Module types, in the order of the module list. Stand-ins hold the places of modules still to
 // come; each is replaced by the real type on its own.
 using Arpeggiator = StandInModule;
-using VcoBank = engine::ModuleCloner<VCO, 8, ClonerMode::PolyOnly, 4>;
+using VcoBank = Processor::VcoBank;
 using NoiseBank = Processor::NoiseBank;
-using LfoBank = engine::ModuleCloner<TarsynLfo, 8, ClonerMode::MonoOrPoly, 0>;
-using VcfBank = engine::ModuleCloner<VCF, 8, ClonerMode::PolyOnly, 4>;
-using VcaBank = engine::ModuleCloner<VCA, 8, ClonerMode::PolyOnly, 0>;
-using VcfEnvBank = engine::ModuleCloner<TarsynVcfEnv, 8, ClonerMode::PolyOnly, 3>;
-using VcaEnvBank = engine::ModuleCloner<TarsynVcaEnv, 8, ClonerMode::PolyOnly, 3>;
+using LfoBank = Processor::LfoBank;
+using VcfBank = Processor::VcfBank;
+using VcaBank = Processor::VcaBank;
+using VcfEnvBank = Processor::VcfEnvBank;
+using VcaEnvBank = Processor::VcaEnvBank;
 using EnvelopeBank = engine::ModuleCloner<StandInCopy<&StandIns::DispersedEnvelope>, 8, ClonerMode::PolyOnly, 1>;
 using PitchGlider = engine::Glider<8, dsp::SmootherSRL>;
 using RingModulator = StandInModule;
-using WahBank = engine::ModuleCloner<TarsynWah, 2, ClonerMode::PolyOnly, 0>;
+using WahBank = Processor::WahBank;
 using ModulationRouting = StandInModule;
 using CurveTool = StandInModule;
 using FunctionBank = engine::ModuleCloner<StandInCopy<&StandIns::MultiPointEnvelope>, 8, ClonerMode::MonoOrPoly, 0>;
