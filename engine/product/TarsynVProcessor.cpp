@@ -217,11 +217,11 @@ TarsynVProcessor::TarsynVProcessor()
           std::forward_as_tuple("InitialBrillianceEnv2",
               EnvelopeDispersion({ 0.0f, -0.25f, 0.06f, 0.14f, -0.05f, 0.23f, -0.08f, -0.15f })),
           std::forward_as_tuple("SubOsc"), std::forward_as_tuple("GliderInitialBend"), std::forward_as_tuple("Glider"),
-          std::forward_as_tuple(StandIns::RingModulator()), std::forward_as_tuple("Wah"),
+          std::forward_as_tuple("RingMod"), std::forward_as_tuple("Wah"),
           std::forward_as_tuple("HWOutput"), std::forward_as_tuple("TarsynChorus"),
-          std::forward_as_tuple(StandIns::ModulationsHandler()), std::forward_as_tuple(StandIns::CurveTool("VelocityCurve")),
-          std::forward_as_tuple(StandIns::CurveTool("AfterTouchCurve")),
-          std::forward_as_tuple(StandIns::CurveTool("ModWheelCurve")), std::forward_as_tuple(StandIns::CurveTool("KbdCurve")),
+          std::forward_as_tuple(), std::forward_as_tuple("VelocityCurve"),
+          std::forward_as_tuple("AfterTouchCurve"),
+          std::forward_as_tuple("ModWheelCurve"), std::forward_as_tuple("KbdCurve"),
           std::forward_as_tuple("Function1"), std::forward_as_tuple("Function2"), std::forward_as_tuple("Function3"),
           std::forward_as_tuple(StandIns::EffectsRack()))
     , mLfoPhaseRandom(dsp::XorShift32::ClockSeed())

@@ -18,6 +18,9 @@
 #include "engine/instrument/VCO.h"
 #include "engine/processor/SynthProcessor.h"
 #include "engine/instrument/InstrumentBanks.h"
+#include "engine/instrument/TarsynStereoRingMod.h"
+#include "engine/modulation/FunctionTool.h"
+#include "engine/modulation/ModulationsHandler.h"
 #include "engine/product/StandInModule.h"
 #include "engine/voices/IUniformUnisonVoiceManager.h"
 
@@ -43,10 +46,10 @@ using VcfEnvBank = Processor::VcfEnvBank;
 using VcaEnvBank = Processor::VcaEnvBank;
 using EnvelopeBank = engine::ModuleCloner<StandInCopy<&StandIns::DispersedEnvelope>, 8, ClonerMode::PolyOnly, 1>;
 using PitchGlider = engine::Glider<8, dsp::SmootherSRL>;
-using RingModulator = StandInModule;
+using RingModulator = TarsynStereoRingMod;
 using WahBank = Processor::WahBank;
-using ModulationRouting = StandInModule;
-using CurveTool = StandInModule;
+using ModulationRouting = ModulationsHandler;
+using CurveTool = dsp::FunctionTool<4, false>;
 using FunctionBank = engine::ModuleCloner<StandInCopy<&StandIns::MultiPointEnvelope>, 8, ClonerMode::MonoOrPoly, 0>;
 using EffectsRack = StandInModule;
 
