@@ -68,7 +68,11 @@ WavWriter::WavWriter(std::string path, uint32_t sampleRate, uint16_t channels, E
     if (target.filename().empty())
         ORV_THROW(mPath + ": the output path names a folder, not a file");
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // A hidden name beside the target, so the rename stays within one file system.
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    std::string pattern = (folder / hidden).string();
     const int descriptor = ::mkstemp(pattern.data());
     if (descriptor < 0)
         ORV_THROW(SystemError("cannot create a file in " + folder.string()));
