@@ -4,5 +4,7 @@ run:
 	scripts/run
 test:
 	scripts/test
+bench:
+	scripts/bench
 clean:
 	rm -rf build

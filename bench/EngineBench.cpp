@@ -1,0 +1,160 @@
+// The whole engine's cost, measured through its library interface exactly as the plug-in drives
+// it: one engine block of 1 ms per iteration at 48 kHz, with the default patch and notes held.
+// The "x_realtime" counter is seconds of audio rendered per second of processor time on one core.
+// Parameters are set by name; names the engine does not have yet are counted in the label.
+
+#include "tools/render/EngineHost.h"
+#include "tools/render/ParameterFile.h"
+#include "tools/render/ParameterRanges.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Orvessa::RenderTool;
+
+namespace {
+
+constexpr float kSampleRate = 48000.0f;
+constexpr int kWarmUpBlocks = 500; // past the attacks and decays: the voices sustain
+
+struct SSetting
+{
+    std::string name;
+    float normalised;
+};
+
+enum class EScenario
+{
+    kIdle,
+    kEightVoices,
+    kUnison,
+    kBusyMatrix,
+};
+
+std::string RouteName(int destination, int source, const char* what)
+{
+    return "ModulationsHandler_Modulations_Dst" + std::to_string(destination) + "_Src" + std::to_string(source) + "_"
+        + what;
+}
+
+// Thirty-two routes from the voice, envelope, LFO, sub-oscillator, velocity, key, function and
+// mod-wheel sources to the pitch, pulse-width, filter, level, pan and envelope destinations
+// (numbered from 1, as in the names), each a small amount.
+std::vector<SSetting> BusyMatrix()
+{
+    const int sources[] = { 1, 2, 3, 4, 5, 6, 7, 9, 11, 12, 16 };
+    const int destinations[] = { 15, 22, 17, 24, 35, 40, 56, 66, 3, 31, 33, 47, 52, 57, 62, 36, 41 };
+    std::vector<SSetting> settings;
+    int routes = 0;
+    for (int i = 0; routes < 32; ++i)
+    {
+        const int source = sources[i % std::size(sources)];
+        const int destination = destinations[(i * 7) % std::size(destinations)];
+        settings.push_back({ RouteName(destination, source, "Amount"), 0.55f });
+        settings.push_back({ RouteName(destination, source, "Activated"), 1.0f });
+        ++routes;
+    }
+    return settings;
+}
+
+class BenchEngine
+{
+public:
+    explicit BenchEngine(EScenario scenario)
+        : mEngine(TARSYN_ENGINE_LIBRARY, [](const std::string&, int32_t) {})
+    {
+        mEngine.Prepare(kSampleRate);
+        std::vector<SSetting> settings;
+        for (const SParameterAssignment& assignment : ParameterFile::Load(TARSYN_RESOURCES_DIR "/patches/default.params"))
+        {
+            const SParameterRange* range = ParameterRanges::Find(assignment.name);
+            if (range != nullptr)
+                settings.push_back({ assignment.name, ParameterRanges::ToNormalised(assignment.name, *range, assignment.value) });
+        }
+        std::vector<uint8_t> notes = { 48, 55, 60, 64, 67, 71, 74, 76 };
+        if (scenario == EScenario::kUnison)
+        {
+            // One note on a stack of all eight voices.
+            settings.push_back({ "UnisonOn", 0.75f });
+            settings.push_back({ "UnisonVoiceNb", 0.99f });
+            settings.push_back({ "UnisonDetune", 0.4f });
+            notes = { 60 };
+        }
+        if (scenario == EScenario::kBusyMatrix)
+        {
+            const std::vector<SSetting> routes = BusyMatrix();
+            settings.insert(settings.end(), routes.begin(), routes.end());
+        }
+        if (scenario == EScenario::kIdle)
+            notes.clear();
+        Apply(settings);
+
+        for (uint8_t note : notes)
+            mEngine.QueueMidi(0x90, note, 100);
+        for (int block = 0; block < kWarmUpBlocks; ++block)
+            RenderBlock();
+    }
+
+    void RenderBlock()
+    {
+        mEngine.Process(mEngine.BlockSize(), 120.0f, mBeats);
+        mBeats += static_cast<float>(mEngine.BlockSize()) / kSampleRate * 2.0f;
+    }
+
+    double BlockSeconds() const { return mEngine.BlockSize() / static_cast<double>(kSampleRate); }
+    const float* Output() const { return mEngine.Output(0); }
+    std::string Label() const
+    {
+        return mMissing == 0 ? std::string()
+                             : std::to_string(mMissing) + " of " + std::to_string(mRequested) + " names not in this engine";
+    }
+
+private:
+    // As a preset load, so that the modules start from the values.
+    void Apply(const std::vector<SSetting>& settings)
+    {
+        const auto loading = mEngine.FindParameter("PresetLoading");
+        if (loading)
+            mEngine.SetParameterNow(*loading, 1.0f);
+        for (const SSetting& setting : settings)
+        {
+            ++mRequested;
+            if (const auto id = mEngine.FindParameter(setting.name))
+                mEngine.SetParameterNow(*id, setting.normalised);
+            else
+                ++mMissing;
+        }
+        if (loading)
+            mEngine.SetParameterNow(*loading, 0.0f);
+    }
+
+    EngineHost mEngine;
+    float mBeats = 0.0f;
+    int mRequested = 0;
+    int mMissing = 0;
+};
+
+void Engine(benchmark::State& state, EScenario scenario)
+{
+    BenchEngine engine(scenario);
+    for (auto _ : state)
+    {
+        engine.RenderBlock();
+        benchmark::DoNotOptimize(engine.Output()[0]);
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * engine.BlockSeconds(), benchmark::Counter::kIsRate);
+    state.SetLabel(engine.Label());
+}
+
+BENCHMARK_CAPTURE(Engine, Idle, EScenario::kIdle);
+BENCHMARK_CAPTURE(Engine, EightVoicesBothLayers, EScenario::kEightVoices);
+BENCHMARK_CAPTURE(Engine, UnisonStackOfEight, EScenario::kUnison);
+BENCHMARK_CAPTURE(Engine, EightVoicesBusyMatrix, EScenario::kBusyMatrix);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,189 @@
+// The built tarsyn-render run as a user runs it, on the shipped MIDI files and patch, from a
+// working directory of its own: the WAV files it writes, and the failures it reports.
+
+#include "support/TempFolder.h"
+#include "tools/render/StandardMidiFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using Orvessa::RenderTool::StandardMidiFile;
+using TestSupport::ReadWholeFile;
+using TestSupport::TempFolder;
+
+namespace {
+
+const std::string kResources = TARSYN_RESOURCES_DIR;
+const std::string kPatch = kResources + "/patches/default.params";
+
+struct SRun
+{
+    int exitCode = -1;
+    std::string output; // standard output and standard error
+};
+
+// Runs the tool in `folder` with its output in a file there.
+SRun RunTool(const TempFolder& folder, const std::vector<std::string>& arguments)
+{
+    const std::string log = folder / "tool.log";
+    std::vector<std::string> argv = { TARSYN_RENDER_TOOL };
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& argument : argv)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::chdir(folder.Path().c_str()) != 0)
+            ::_exit(127);
+        ::execv(pointers[0], pointers.data());
+        ::_exit(127);
+    }
+    SRun run;
+    int status = 0;
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    run.output = ReadWholeFile(log);
+    std::filesystem::remove(log);
+    return run;
+}
+
+uint32_t U32(const std::string& bytes, size_t at)
+{
+    uint32_t value;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+// Samples of a 32-bit float stereo WAV file as the tool writes it.
+std::vector<float> ReadFloatWav(const std::string& path, uint32_t& sampleRate)
+{
+    const std::string bytes = ReadWholeFile(path);
+    if (bytes.size() < 58 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(50, 4, "data") != 0)
+        return {};
+    sampleRate = U32(bytes, 24);
+    const uint32_t dataBytes = U32(bytes, 54);
+    if (58 + size_t { dataBytes } != bytes.size())
+        return {};
+    std::vector<float> samples(dataBytes / 4);
+    std::memcpy(samples.data(), bytes.data() + 58, dataBytes);
+    return samples;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(RenderTool, RendersEveryShippedMidiFileWithTheDefaultPatch)
+{
+    TempFolder folder;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kResources + "/midi"))
+    {
+        if (entry.path().extension() == ".mid")
+            files.push_back(entry.path());
+    }
+    ASSERT_GE(files.size(), 3u);
+    for (const std::filesystem::path& midi : files)
+    {
+        const std::string wav = midi.stem().string() + ".wav";
+        // The engine is found beside the tool; the working directory is the temporary folder.
+        const SRun run = RunTool(folder, { midi.string(), wav, "--params", kPatch, "--lenient", "--tail", "0.5" });
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("wrote " + wav), std::string::npos) << run.output;
+
+        uint32_t rate = 0;
+        const std::vector<float> samples = ReadFloatWav(folder / wav, rate);
+        const double seconds = StandardMidiFile::Load(midi.string()).LastEventSeconds() + 0.5;
+        EXPECT_GT(seconds, 2.5) << midi;
+        EXPECT_EQ(rate, 48000u);
+        EXPECT_EQ(samples.size(), 2 * static_cast<size_t>(std::llround(seconds * 48000.0))) << midi;
+        for (size_t i = 0; i < samples.size(); ++i)
+            ASSERT_TRUE(std::isfinite(samples[i])) << midi << " sample " << i;
+    }
+    EXPECT_EQ(FolderEntries(folder.Path()).size(), files.size()) << "nothing but the WAV files is left";
+}
+
+TEST(RenderTool, RendersAtOtherRatesBlockSizesAndIn24Bit)
+{
+    TempFolder folder;
+    const std::string midi = kResources + "/midi/eight-note-chord.mid";
+    const SRun run = RunTool(folder, { midi, "chord.wav", "--rate", "96000", "--block-size", "16", "--format", "pcm24",
+        "--tail", "0", "--quiet", "--set", "Synth_Master_Volume=-3", "--set", "VST3_PitchBend=0" });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "") << "--quiet";
+    const std::string bytes = ReadWholeFile(folder / "chord.wav");
+    ASSERT_GE(bytes.size(), 44u);
+    EXPECT_EQ(U32(bytes, 24), 96000u);
+    const double seconds = StandardMidiFile::Load(midi).LastEventSeconds();
+    EXPECT_EQ(U32(bytes, 40), 6u * static_cast<uint32_t>(std::llround(seconds * 96000.0)));
+}
+
+TEST(RenderTool, FailuresSayWhyAndLeaveTheOutputAsItWas)
+{
+    TempFolder folder;
+    const std::string midi = kResources + "/midi/c-major-arpeggio.mid";
+    const std::string notMidi = folder.Write("inputs/notes.mid", "a text file, not MIDI");
+    const std::string notLibrary = folder.Write("inputs/libnot.so", "not a shared library");
+    const struct
+    {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        { { folder / "inputs/missing.mid", "out.wav" }, 1, "no such MIDI file" },
+        { { notMidi, "out.wav" }, 1, "not a Standard MIDI File" },
+        { { midi, "out.wav", "--engine", folder / "inputs/none.so" }, 1, "engine library not found" },
+        { { midi, "out.wav", "--engine", notLibrary }, 1, "cannot load engine library" },
+        { { midi, "out.wav", "--engine", TARSYN_FIXTURE_LIBRARY }, 1, "does not export GetProcessorFactory" },
+        { { midi, "out.wav", "--set", "VST3_PitchBnd=0" }, 1,
+            "--set: the engine has no parameter \"VST3_PitchBnd\"; did you mean \"VST3_PitchBend\"?" },
+        { { midi, "out.wav", "--set", "Synth_Master_Volume=5" }, 1, "Synth_Master_Volume = 5 is outside its range" },
+        { { midi, "out.wav", "--normalised", "--set", "Synth_Master_Volume=-6" }, 1, "is not a normalised value" },
+        { { midi, "out.wav", "--params", folder / "inputs/missing.params" }, 1, "no such parameter file" },
+        { { midi, "out.wav", "--rate", "22050" }, 1, "sample rate 22050 Hz is outside the engine's range" },
+        { { midi, "out.wav", "--block-size", "64" }, 1, "block size 64 is not usable" },
+        { { midi, "missing-folder/out.wav" }, 1, "output folder missing-folder does not exist" },
+        { { midi, "inputs" }, 1, "inputs is a folder" },
+        { { midi }, 2, "expected the MIDI file and the WAV file" },
+    };
+    const std::string previous = folder.Write("out.wav", "an earlier render");
+    for (const auto& test : cases)
+    {
+        const SRun run = RunTool(folder, test.arguments);
+        EXPECT_EQ(run.exitCode, test.exitCode) << test.message << "\n" << run.output;
+        EXPECT_NE(run.output.find(test.message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(".cpp:"), std::string::npos) << "no source locations for users: " << run.output;
+        EXPECT_EQ(ReadWholeFile(previous), "an earlier render") << test.message;
+        EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string> { "inputs", "out.wav" })) << test.message;
+    }
+}
+
+TEST(RenderTool, LenientRenderWarnsAboutNamesTheEngineLacks)
+{
+    TempFolder folder;
+    const SRun run = RunTool(folder,
+        { kResources + "/midi/c-major-arpeggio.mid", "out.wav", "--lenient", "--set", "NoSuchParameter=1", "--tail", "0" });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("warning: --set: the engine has no parameter \"NoSuchParameter\""), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(std::filesystem::exists(folder / "out.wav"));
+}
+
+} // namespace

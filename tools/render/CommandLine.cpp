@@ -1,0 +1,187 @@
+#include "tools/render/CommandLine.h"
+
+#include "basictools/CException.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+#include <unistd.h>
+
+#ifndef TARSYN_ENGINE_FILE_NAME
+#define TARSYN_ENGINE_FILE_NAME "libtarsynvProcessor.so"
+#endif
+
+namespace Orvessa::RenderTool {
+
+namespace {
+
+template <typename T>
+T ParseNumber(const std::string& option, const std::string& text)
+{
+    T value {};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        ORV_THROW(option + " expects a number, not \"" + text + "\"");
+    return value;
+}
+
+std::string ProgramFolder()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.parent_path().string();
+}
+
+} // namespace
+
+std::string CommandLine::Usage()
+{
+    return "usage: tarsyn-render [options] INPUT.mid OUTPUT.wav\n"
+           "\n"
+           "Renders a Standard MIDI File through the engine library into a WAV file.\n"
+           "\n"
+           "options:\n"
+           "  --engine PATH        engine library (default: " TARSYN_ENGINE_FILE_NAME " beside this program)\n"
+           "  --params FILE        named-parameter file: NAME=VALUE lines, # comments\n"
+           "  --set NAME=VALUE     set one parameter (repeatable; applied after --params)\n"
+           "  --normalised         values of --params and --set are normalised 0..1 (default: plain\n"
+           "                       values in each parameter's own unit)\n"
+           "  --lenient            warn about and skip parameter names the engine does not have\n"
+           "  --rate HZ            sample rate (default 48000)\n"
+           "  --block-size N       frames per engine block: a multiple of 4 up to the engine's block\n"
+           "                       size at the rate (default: the engine's block size)\n"
+           "  --tail SECONDS       time rendered after the last MIDI event (default 2)\n"
+           "  --format float|pcm24 sample format (default float: 32-bit float)\n"
+           "  --quiet              no progress or summary\n"
+           "  --help               this text\n"
+           "\n"
+           "Notes and key pressure reach the engine as MIDI; pitch bend, mod wheel (CC 1), sustain\n"
+           "(CC 64) and channel pressure as its host parameters, per channel when MPE is on.\n";
+}
+
+std::string CommandLine::DefaultEnginePath()
+{
+    const std::filesystem::path folder = ProgramFolder();
+    const std::filesystem::path beside = folder / TARSYN_ENGINE_FILE_NAME;
+    std::error_code error;
+#ifdef TARSYN_ENGINE_FROM_TOOL
+    // In the build tree the library sits in the engine's own output folder.
+    const std::filesystem::path built = (folder / TARSYN_ENGINE_FROM_TOOL).lexically_normal();
+    if (!std::filesystem::exists(beside, error) && std::filesystem::exists(built, error))
+        return built.string();
+#endif
+    return beside.string();
+}
+
+SCommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
+{
+    SCommandLine result;
+    SRenderOptions& options = result.options;
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        std::string argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-')
+        {
+            files.push_back(argument);
+            continue;
+        }
+        if (argument == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+        // "--option=value" and "--option value" are the same.
+        std::string inlineValue;
+        bool hasInlineValue = false;
+        if (const size_t equals = argument.find('='); argument.rfind("--", 0) == 0 && equals != std::string::npos)
+        {
+            inlineValue = argument.substr(equals + 1);
+            argument.erase(equals);
+            hasInlineValue = true;
+        }
+        const auto value = [&]() -> std::string {
+            if (hasInlineValue)
+                return inlineValue;
+            if (i + 1 >= arguments.size())
+                ORV_THROW(argument + " needs a value");
+            return arguments[++i];
+        };
+        const auto flag = [&]() {
+            if (hasInlineValue)
+                ORV_THROW(argument + " takes no value");
+        };
+
+        if (argument == "--help" || argument == "-h")
+        {
+            flag();
+            result.help = true;
+        }
+        else if (argument == "--engine")
+            options.enginePath = value();
+        else if (argument == "--params")
+            options.paramsPath = value();
+        else if (argument == "--set")
+            options.sets.push_back(ParameterFile::ParseAssignment(value(), "--set"));
+        else if (argument == "--normalised" || argument == "--normalized")
+        {
+            flag();
+            options.normalised = true;
+        }
+        else if (argument == "--lenient")
+        {
+            flag();
+            options.lenient = true;
+        }
+        else if (argument == "--quiet" || argument == "-q")
+        {
+            flag();
+            options.quiet = true;
+        }
+        else if (argument == "--rate")
+        {
+            const uint32_t rate = ParseNumber<uint32_t>(argument, value());
+            if (rate == 0 || rate > 10'000'000)
+                ORV_THROW("--rate expects a sample rate in Hz");
+            options.sampleRate = static_cast<float>(rate);
+        }
+        else if (argument == "--block-size")
+        {
+            options.blockSize = ParseNumber<uint32_t>(argument, value());
+            if (options.blockSize == 0 || options.blockSize % 4 != 0)
+                ORV_THROW("--block-size expects a multiple of 4 frames");
+        }
+        else if (argument == "--tail")
+        {
+            options.tailSeconds = ParseNumber<double>(argument, value());
+            if (!(options.tailSeconds >= 0.0 && options.tailSeconds <= 3600.0))
+                ORV_THROW("--tail expects 0 to 3600 seconds");
+        }
+        else if (argument == "--format")
+        {
+            const std::string format = value();
+            if (format == "float")
+                options.format = EWavFormat::kFloat32;
+            else if (format == "pcm24")
+                options.format = EWavFormat::kPcm24;
+            else
+                ORV_THROW("--format is float or pcm24, not \"" + format + "\"");
+        }
+        else
+            ORV_THROW("unknown option " + argument);
+    }
+    if (result.help)
+        return result;
+    if (files.size() != 2)
+        ORV_THROW("expected the MIDI file and the WAV file to write, got " + std::to_string(files.size())
+            + (files.size() == 1 ? " file" : " files"));
+    options.midiPath = files[0];
+    options.outputPath = files[1];
+    if (options.enginePath.empty())
+        options.enginePath = DefaultEnginePath();
+    return result;
+}
+
+} // namespace Orvessa::RenderTool

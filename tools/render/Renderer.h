@@ -1,0 +1,49 @@
+#pragma once
+// The offline render: a MIDI file played through the engine library into a WAV file, with a
+// named-parameter patch applied first as a preset load.
+
+#include "tools/render/ParameterFile.h"
+#include "tools/render/WavWriter.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace Orvessa::RenderTool {
+
+struct SRenderOptions
+{
+    std::string midiPath;
+    std::string outputPath;
+    std::string enginePath;
+    std::string paramsPath; // empty: none
+    std::vector<SParameterAssignment> sets; // applied after the parameter file, in order
+    bool normalised = false; // values are normalised 0..1 rather than plain
+    bool lenient = false;    // names the engine lacks are warned about and skipped
+    bool quiet = false;      // no progress or summary
+    float sampleRate = 48000.0f;
+    uint32_t blockSize = 0; // frames per engine call; 0: the engine's own block size
+    double tailSeconds = 2.0;
+    EWavFormat format = EWavFormat::kFloat32;
+};
+
+struct SRenderSummary
+{
+    uint64_t frames = 0;
+    uint32_t sampleRate = 0;
+    uint16_t channels = 0;
+    double wallSeconds = 0.0;
+    uint64_t nonFiniteSamples = 0;
+    std::string engineName;
+};
+
+class Renderer
+{
+public:
+    // Throws CException for every problem with the inputs, the engine or the output; the output
+    // file is then left as it was.
+    static SRenderSummary Run(const SRenderOptions& options, std::ostream& diagnostics);
+};
+
+} // namespace Orvessa::RenderTool
