@@ -1,6 +1,7 @@
 #include "engine/instrument/TarsynVcaEnv.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
+#include "engine/instrument/EnvelopeStageTools.h"
 #include "engine/instrument/EnvelopeTimeLaw.h"
 #include "engine/instrument/FastMath.h"
 
@@ -12,21 +13,14 @@ namespace Orvessa::Processor {
 using dsp::ModuleParam;
 namespace Law = EnvelopeTimeLaw;
 namespace Mapping = MappingTools;
+using namespace EnvelopeStageTools;
 
 namespace {
 
-constexpr float kSwitchThreshold = 0.5f;
 // Longest stage times of the short (0) and long (1) envelope modes.
 constexpr float kLongestAttack[2] = { 0.885f, 10.0f };
 constexpr float kLongestDecay[2] = { 7.35f, 25.0f };
 constexpr float kLongestRelease[2] = { 11.5f, 40.0f };
-constexpr float kAttackSpreadDepth = 3.6000001f;
-constexpr float kDecayReleaseSpreadDepth = 1.8000001f;
-
-inline float Shape(float curvature, float normaliser, float phase)
-{
-    return (FastExp(curvature * phase) - 1.0f) / normaliser;
-}
 
 // Limits to 0..1; NaN and values too small for a normal float give 0.
 inline float ClampUnit(float y)
@@ -36,22 +30,10 @@ inline float ClampUnit(float y)
     return y < 1.0f ? y : 1.0f;
 }
 
-inline float FiniteOrZero(float x)
-{
-    return std::isfinite(x) ? x : 0.0f;
-}
-
-inline bool ChannelActive(const BlockSpec& block, uint32_t input)
-{
-    return input < block.inputCount && block.inputs != nullptr && block.inputs[input] != nullptr
-        && block.inputs[input][-1] != 0.0f;
-}
-
 } // namespace
 
 TarsynVcaEnv::TarsynVcaEnv()
     : UnitModule("", kInputCount, 1, static_cast<uint32_t>(kParamCount))
-    , mSustainSmoother(0.01)
 {
     AddParameter(ModuleParam::InitContinuous("Attack", Mapping::kCodeExp, false, Law::kShortestTime, kLongestAttack[0], 5.0f, 0.0f));
     AddParameter(ModuleParam::InitContinuous("Decay", Mapping::kCodeExp, false, Law::kShortestTime, kLongestDecay[0], 6.0f, 0.0f));
@@ -74,10 +56,7 @@ TarsynVcaEnv::TarsynVcaEnv()
 void TarsynVcaEnv::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
     mSampleRate = std::isfinite(sampleRate) && sampleRate > 0.0f ? sampleRate : 0.0f;
-    mSustainSmoother.mSampleRate = mSampleRate;
-    mSustainSmoother.SetInterpSteps(maxBlockSize);
-    mSustainSmoother.UpdateCoefficients();
-    mSustainBuffer.Resize((static_cast<size_t>(maxBlockSize) + 3) / 4 * 4);
+    mSustain.Prepare(maxBlockSize, mSampleRate);
 }
 
 void TarsynVcaEnv::ResetState(bool)
@@ -85,17 +64,10 @@ void TarsynVcaEnv::ResetState(bool)
     mStage = kIdle;
     mPhase = 0.0f;
     mLevel = 0.0f;
-    SetReadBack(kOutState, 0.0f);
-    SetReadBack(kOutStatePhase, 0.0f);
-    SetReadBack(kGateIn, 0.0f);
-    mSustainSmoother.SetValue(FiniteOrZero(GetParameterPlainValue(kSustain)));
-}
-
-void TarsynVcaEnv::SetReadBack(uint32_t index, float plain)
-{
-    // Written as the module's own report: no changed flag, the normalized form follows on read.
-    mParams[index].mPlain = plain;
-    mParams[index].mLastSet = ModuleParam::kPlainSetLast;
+    SetReadBack(mParams[kOutState], 0.0f);
+    SetReadBack(mParams[kOutStatePhase], 0.0f);
+    SetReadBack(mParams[kGateIn], 0.0f);
+    mSustain.Reset(FiniteOrZero(GetParameterPlainValue(kSustain)));
 }
 
 float TarsynVcaEnv::ComputeAttackIncrement(float time)
@@ -115,11 +87,7 @@ float TarsynVcaEnv::ComputeReleaseIncrement(float time)
 
 void TarsynVcaEnv::RenderSustainLevel(uint32_t frameCount, float level)
 {
-    mSustainSmoother.SetTarget(level);
-    const size_t count = frameCount < mSustainBuffer.size() ? frameCount : mSustainBuffer.size();
-    // Per update rather than the block form: blocks shorter than the ramp must carry the ramp on.
-    for (size_t k = 0; k < count; ++k)
-        mSustainBuffer[k] = mSustainSmoother.Next();
+    mSustain.Render(frameCount, level);
 }
 
 void TarsynVcaEnv::UpdateReleaseIncrement()
@@ -225,7 +193,7 @@ bool TarsynVcaEnv::ProcessBlock(BlockSpec& block)
 {
     const uint32_t frames = block.frameCount;
     float* out = block.outputCount >= 1 && block.outputs != nullptr ? block.outputs[0] : nullptr;
-    if (mSampleRate <= 0.0f || frames > mSustainBuffer.size())
+    if (mSampleRate <= 0.0f || frames > mSustain.size())
     {
         // Not prepared for this block: silence, and the envelope stands still.
         if (out != nullptr)
@@ -265,7 +233,7 @@ bool TarsynVcaEnv::ProcessBlock(BlockSpec& block)
     // Without an output channel the envelope still runs; its values land in the sustain buffer
     // after each frame's sustain value has been read.
     if (out == nullptr)
-        out = mSustainBuffer.data();
+        out = mSustain.data();
 
     int32_t stage = mStage;
     float phase = mPhase;
@@ -323,7 +291,7 @@ bool TarsynVcaEnv::ProcessBlock(BlockSpec& block)
             break;
         }
         case kSustainStage:
-            y = mSustainBuffer[i];
+            y = mSustain[i];
             stageLevel = sustain;
             break;
         case kReleaseStage:
@@ -355,8 +323,8 @@ bool TarsynVcaEnv::ProcessBlock(BlockSpec& block)
     mCurvePosition = curvePosition;
     mLevel = level;
 
-    SetReadBack(kOutState, static_cast<float>(stage));
-    SetReadBack(kOutStatePhase, phase);
+    SetReadBack(mParams[kOutState], static_cast<float>(stage));
+    SetReadBack(mParams[kOutStatePhase], phase);
     return true;
 }
 

@@ -2,9 +2,8 @@
 // The amplitude envelope of one voice: a five-stage generator (idle, attack, decay, sustain,
 // release) that turns the "GateIn" gate into a 0..1 control signal for the voice amplifier.
 
-#include "engine/framework/AlignedFloatVector.h"
-#include "engine/framework/SmootherInterpLPF.h"
 #include "engine/framework/UnitModule.h"
+#include "engine/instrument/EnvelopeSustainRamp.h"
 
 #include <cstdint>
 
@@ -83,14 +82,11 @@ private:
     void ApplyEnvelopeMode();
     void ApplyDispersion();
     void UpdateReleaseIncrement();
-    void SetReadBack(uint32_t index, float plain);
 
     // 0 until PrepareToPlay: the module then renders silence.
     float mSampleRate = 0.0f;
     int32_t mStage = kIdle;
-    // The smoothed sustain level of the block, one value per frame.
-    AlignedFloatVector mSustainBuffer;
-    dsp::SmootherInterpLPF mSustainSmoother;
+    EnvelopeSustainRamp mSustain;
     bool mADRMode = false;
     float mPhase = 0.0f;
     // The decay-curve value in force: 0 after a gate-on, 1 once the decay has ended.

@@ -1,6 +1,7 @@
 #include "engine/instrument/TarsynVcfEnv.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
+#include "engine/instrument/EnvelopeStageTools.h"
 #include "engine/instrument/EnvelopeTimeLaw.h"
 #include "engine/instrument/FastMath.h"
 
@@ -13,27 +14,20 @@ namespace Orvessa::Processor {
 using dsp::ModuleParam;
 namespace Law = EnvelopeTimeLaw;
 namespace Mapping = MappingTools;
+using namespace EnvelopeStageTools;
 
 namespace {
 
-constexpr float kSwitchThreshold = 0.5f;
 // The initial level's range: normalized 0 gives 0, normalized 1 the lowest level.
 constexpr float kLowestInitialLevel = -0.5686719f;
 // Longest stage times of the short (0) and long (1) envelope modes.
 constexpr float kLongestAttack[2] = { 0.58f, 10.0f };
 constexpr float kLongestDecay[2] = { 8.75f, 25.0f };
 constexpr float kLongestRelease[2] = { 11.0f, 40.0f };
-constexpr float kAttackSpreadDepth = 3.6000001f;
-constexpr float kDecayReleaseSpreadDepth = 1.8000001f;
 // ln(2) / attack curvature: turns FastLog2 into the attack phase of a level.
 constexpr float kAttackPhasePerLog2 = -1.3862944f;
 // Attack and initial levels closer than this leave no room to place the output between them.
 constexpr float kLevelSpanEpsilon = 5e-6f;
-
-inline float Shape(float curvature, float normaliser, float phase)
-{
-    return (FastExp(curvature * phase) - 1.0f) / normaliser;
-}
 
 inline float Clamp(float y, float low, float high)
 {
@@ -50,22 +44,10 @@ inline float ClampOutput(float y)
     return Clamp(y, -1.0f, 1.0f);
 }
 
-inline float FiniteOrZero(float x)
-{
-    return std::isfinite(x) ? x : 0.0f;
-}
-
-inline bool ChannelActive(const BlockSpec& block, uint32_t input)
-{
-    return input < block.inputCount && block.inputs != nullptr && block.inputs[input] != nullptr
-        && block.inputs[input][-1] != 0.0f;
-}
-
 } // namespace
 
 TarsynVcfEnv::TarsynVcfEnv()
     : UnitModule("", kInputCount, 1, static_cast<uint32_t>(kParamCount))
-    , mSustainSmoother(0.01)
 {
     ModuleParam initialLevel = ModuleParam::InitContinuous("InitialLevel", Mapping::kCodeLinear, true, kLowestInitialLevel, 0.0f, 0.0f, 0.0f);
     // Shown as what its normalized 0 means (0) rather than the range's lower end.
@@ -100,27 +82,17 @@ TarsynVcfEnv::TarsynVcfEnv()
 void TarsynVcfEnv::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
     mSampleRate = std::isfinite(sampleRate) && sampleRate > 0.0f ? sampleRate : 0.0f;
-    mSustainSmoother.mSampleRate = mSampleRate;
-    mSustainSmoother.SetInterpSteps(maxBlockSize);
-    mSustainSmoother.UpdateCoefficients();
-    mSustainBuffer.Resize((static_cast<size_t>(maxBlockSize) + 3) / 4 * 4);
+    mSustain.Prepare(maxBlockSize, mSampleRate);
 }
 
 void TarsynVcfEnv::ResetState(bool)
 {
     mStage = kIdle;
     mPhase = 0.0f;
-    SetReadBack(kOutState, 0.0f);
-    SetReadBack(kOutStatePhase, 0.0f);
-    SetReadBack(kGateIn, 0.0f);
-    mSustainSmoother.SetValue(FiniteOrZero(GetParameterPlainValue(kSustain)));
-}
-
-void TarsynVcfEnv::SetReadBack(uint32_t index, float plain)
-{
-    // Written as the module's own report: no changed flag, the normalized form follows on read.
-    mParams[index].mPlain = plain;
-    mParams[index].mLastSet = ModuleParam::kPlainSetLast;
+    SetReadBack(mParams[kOutState], 0.0f);
+    SetReadBack(mParams[kOutStatePhase], 0.0f);
+    SetReadBack(mParams[kGateIn], 0.0f);
+    mSustain.Reset(FiniteOrZero(GetParameterPlainValue(kSustain)));
 }
 
 float TarsynVcfEnv::ComputeAttackIncrement(float time)
@@ -140,11 +112,7 @@ float TarsynVcfEnv::ComputeReleaseIncrement(float time)
 
 void TarsynVcfEnv::RenderSustainLevel(uint32_t frameCount, float level)
 {
-    mSustainSmoother.SetTarget(level);
-    const size_t count = frameCount < mSustainBuffer.size() ? frameCount : mSustainBuffer.size();
-    // Per update rather than the block form: blocks shorter than the ramp must carry the ramp on.
-    for (size_t k = 0; k < count; ++k)
-        mSustainBuffer[k] = mSustainSmoother.Next();
+    mSustain.Render(frameCount, level);
 }
 
 void TarsynVcfEnv::UpdateReleaseIncrement()
@@ -247,7 +215,7 @@ bool TarsynVcfEnv::ProcessBlock(BlockSpec& block)
 {
     const uint32_t frames = block.frameCount;
     float* out = block.outputCount >= 1 && block.outputs != nullptr ? block.outputs[0] : nullptr;
-    if (mSampleRate <= 0.0f || frames > mSustainBuffer.size())
+    if (mSampleRate <= 0.0f || frames > mSustain.size())
     {
         // Not prepared for this block: silence, and the envelope stands still.
         if (out != nullptr)
@@ -292,7 +260,7 @@ bool TarsynVcfEnv::ProcessBlock(BlockSpec& block)
     // Without an output channel the envelope still runs; its values land in the sustain buffer
     // after each frame's sustain value has been read.
     if (out == nullptr)
-        out = mSustainBuffer.data();
+        out = mSustain.data();
 
     int32_t stage = mStage;
     float phase = mPhase;
@@ -344,7 +312,7 @@ bool TarsynVcfEnv::ProcessBlock(BlockSpec& block)
             break;
         }
         case kSustainStage:
-            y = mSustainBuffer[i];
+            y = mSustain[i];
             stageLevel = sustain;
             break;
         case kReleaseStage:
@@ -372,8 +340,8 @@ bool TarsynVcfEnv::ProcessBlock(BlockSpec& block)
     mCurvePosition = curvePosition;
     mPosition = position;
 
-    SetReadBack(kOutState, static_cast<float>(stage));
-    SetReadBack(kOutStatePhase, phase);
+    SetReadBack(mParams[kOutState], static_cast<float>(stage));
+    SetReadBack(mParams[kOutStatePhase], phase);
     return true;
 }
 

@@ -3,9 +3,8 @@
 // rests at an initial level (0 or below), rises to an attack level, decays to 0, holds the
 // sustain level while "GateIn" is on and returns to the initial level on release.
 
-#include "engine/framework/AlignedFloatVector.h"
-#include "engine/framework/SmootherInterpLPF.h"
 #include "engine/framework/UnitModule.h"
+#include "engine/instrument/EnvelopeSustainRamp.h"
 
 #include <bit>
 #include <cstdint>
@@ -87,13 +86,10 @@ private:
     void ApplyEnvelopeMode();
     void ApplyDispersion();
     void UpdateReleaseIncrement();
-    void SetReadBack(uint32_t index, float plain);
 
     // 0 until PrepareToPlay: the module then renders silence.
     float mSampleRate = 0.0f;
-    // The smoothed sustain level of the block, one value per frame.
-    AlignedFloatVector mSustainBuffer;
-    dsp::SmootherInterpLPF mSustainSmoother;
+    EnvelopeSustainRamp mSustain;
     int32_t mStage = kIdle;
     bool mADRMode = false;
     float mPhase = 0.0f;

@@ -4,10 +4,32 @@
 
 #include "support/ModuleHarness.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace Orvessa::Test {
+
+// The stages as an envelope's "OutState" read-back reports them.
+namespace EnvelopeStage {
+enum EStage
+{
+    kIdle = 0,
+    kAttack = 1,
+    kDecay = 2,
+    kSustain = 3,
+    kRelease = 4
+};
+} // namespace EnvelopeStage
+
+// Index of the first sample at or after `from` equal to `value` exactly.
+inline size_t FirstEqual(const std::vector<float>& out, float value, size_t from = 0)
+{
+    for (size_t i = from; i < out.size(); ++i)
+        if (out[i] == value)
+            return i;
+    return out.size();
+}
 
 template <typename Envelope>
 class EnvelopeRig

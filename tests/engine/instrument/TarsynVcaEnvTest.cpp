@@ -23,28 +23,13 @@ TARSYN_REGISTER_MODULE_SWEEP(TarsynVcaEnv,
 
 namespace {
 
-enum Stage
-{
-    kIdle = 0,
-    kAttack = 1,
-    kDecay = 2,
-    kSustain = 3,
-    kRelease = 4
-};
+using namespace Orvessa::Test::EnvelopeStage;
+using Orvessa::Test::FirstEqual;
 
 // The stage curve with the exact exponential, for shape comparisons.
 double Curve(double k, double n, double phase)
 {
     return (std::exp(k * phase) - 1.0) / n;
-}
-
-// Index of the first sample at or after `from` equal to `value` exactly.
-size_t FirstEqual(const std::vector<float>& out, float value, size_t from = 0)
-{
-    for (size_t i = from; i < out.size(); ++i)
-        if (out[i] == value)
-            return i;
-    return out.size();
 }
 
 // A rig with the shortest attack and decay and full sustain, gate open.

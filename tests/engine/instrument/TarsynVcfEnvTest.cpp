@@ -24,14 +24,8 @@ TARSYN_REGISTER_MODULE_SWEEP(TarsynVcfEnv,
 
 namespace {
 
-enum Stage
-{
-    kIdle = 0,
-    kAttack = 1,
-    kDecay = 2,
-    kSustain = 3,
-    kRelease = 4
-};
+using namespace Orvessa::Test::EnvelopeStage;
+using Orvessa::Test::FirstEqual;
 
 constexpr float kLowest = -0.5686719f;
 
@@ -43,14 +37,6 @@ void PerFrame(Rig& rig)
     rig.Set(TarsynVcfEnv::kHardRetrig, 1.0f);
     rig.Render(64);
     rig.all.clear();
-}
-
-size_t FirstEqual(const std::vector<float>& out, float value, size_t from = 0)
-{
-    for (size_t i = from; i < out.size(); ++i)
-        if (out[i] == value)
-            return i;
-    return out.size();
 }
 
 } // namespace
