@@ -125,6 +125,7 @@ constexpr uint32_t kGenRateUnSynced = dsp::IGenerator::kRateUnSynced;
 constexpr uint32_t kGenRateSynced = dsp::IGenerator::kRateSynced;
 constexpr uint32_t kGenAllRateSynced = dsp::IGenerator::kAllRateSynced;
 constexpr uint32_t kGenGateIn = dsp::IGenerator::kGateIn;
+constexpr uint32_t kGenPhaseInit = dsp::IGenerator::kPhaseInit;
 constexpr uint32_t kGenControlRate = dsp::IGenerator::kControlRate;
 constexpr uint32_t kEnvAttack = 0;
 constexpr uint32_t kEnvDecay = 2;
@@ -768,22 +769,204 @@ bool TarsynVProcessor::ProductQueryA()
     return true;
 }
 
-void TarsynVProcessor::OnVoiceStart(uint32_t, const engine::NoteInfo&, bool)
+namespace {
+
+template <typename Copy>
+void SetPlain(Copy& copy, uint32_t index, float plain)
 {
+    dsp::ForwardPlainValue(copy, index, plain);
 }
 
-bool TarsynVProcessor::IsVoiceFinished(uint32_t)
+template <typename Copy>
+float PlainOf(Copy& copy, uint32_t index)
 {
-    // Nothing sounds yet, so a voice is done as soon as it is asked.
-    return true;
+    ModuleParam* record = dsp::ParameterRecordOf(copy, index);
+    return record != nullptr ? record->GetPlainValue() : 0.0f;
 }
 
-void TarsynVProcessor::OnVoiceRelease(uint32_t)
+// A fresh start for a voice's copy: its state cleared and every parameter applied again.
+template <typename Copy>
+void Restart(Copy& copy)
 {
+    copy.ResetState(false);
+    copy.SetDirty(true);
 }
 
-void TarsynVProcessor::OnVoiceKill(uint32_t)
+constexpr uint32_t kDispersionLed1 = 7255;
+constexpr uint32_t kEnvGateIn = 10;
+constexpr uint32_t kLfoMode1 = 7168;
+
+} // namespace
+
+void TarsynVProcessor::SetFunctionGates(uint32_t voice, float gate, bool sharedToo)
 {
+    auto apply = [&](auto& bank) {
+        if (bank.mIsPoly)
+            SetPlain(*bank.GetClone(voice), kGenGateIn, gate);
+        else if (sharedToo)
+            SetPlain(*bank.GetClone(0), kGenGateIn, gate);
+    };
+    apply(GetChild<kFunction1>());
+    apply(GetChild<kFunction2>());
+    apply(GetChild<kFunction3>());
+}
+
+void TarsynVProcessor::SetEnvelopeGates(uint32_t voice, float gate)
+{
+    SetPlain(*GetChild<kVcfEnv1>().GetClone(voice), TarsynVcfEnv::kGateIn, gate);
+    SetPlain(*GetChild<kVcfEnv2>().GetClone(voice), TarsynVcfEnv::kGateIn, gate);
+    SetPlain(*GetChild<kVcaEnv1>().GetClone(voice), TarsynVcaEnv::kGateIn, gate);
+    SetPlain(*GetChild<kVcaEnv2>().GetClone(voice), TarsynVcaEnv::kGateIn, gate);
+}
+
+void TarsynVProcessor::SetDispersedEnvelopeGates(uint32_t voice, float gate)
+{
+    SetPlain(*GetChild<kInitialLevelEnv1>().GetClone(voice), kEnvGateIn, gate);
+    SetPlain(*GetChild<kInitialLevelEnv2>().GetClone(voice), kEnvGateIn, gate);
+    SetPlain(*GetChild<kInitialBrillianceEnv1>().GetClone(voice), kEnvGateIn, gate);
+    SetPlain(*GetChild<kInitialBrillianceEnv2>().GetClone(voice), kEnvGateIn, gate);
+}
+
+void TarsynVProcessor::SetOwnNormalized(uint32_t id, float normalized)
+{
+    ModuleParam& record = mParams[id - kFirstOwnId];
+    record.mNormalized = normalized;
+    record.mLastSet = ModuleParam::kNormalizedSetLast;
+}
+
+void TarsynVProcessor::OnVoiceStart(uint32_t voice, const engine::NoteInfo& note, bool legato)
+{
+    if (voice >= kVoices)
+        return;
+    SetOwnNormalized(kDispersionLed1 + voice, 1.0f);
+    VcoBank& vco1 = GetChild<kVco1>();
+    VcoBank& vco2 = GetChild<kVco2>();
+    SetPlain(*vco1.GetClone(voice), VCO::kGenerateOutput, 1.0f);
+    SetPlain(*vco2.GetClone(voice), VCO::kGenerateOutput, 1.0f);
+    if (!legato)
+    {
+        Restart(*GetChild<kVcf1>().GetClone(voice));
+        Restart(*GetChild<kVcf2>().GetClone(voice));
+        Restart(*GetChild<kVca1>().GetClone(voice));
+        Restart(*GetChild<kVca2>().GetClone(voice));
+        Restart(*GetChild<kInitialLevelEnv1>().GetClone(voice));
+        Restart(*GetChild<kInitialLevelEnv2>().GetClone(voice));
+        Restart(*GetChild<kInitialBrillianceEnv1>().GetClone(voice));
+        Restart(*GetChild<kInitialBrillianceEnv2>().GetClone(voice));
+    }
+
+    TarsynVcaEnv& ampEnvelope = *GetChild<kVcaEnv1>().GetClone(voice);
+    // A voice taken while sounding closes its gates first, so that its envelopes start again.
+    if (PlainOf(ampEnvelope, TarsynVcaEnv::kGateIn) > 0.5f && mPlayMode != 1)
+    {
+        SetEnvelopeGates(voice, 0.0f);
+        SetFunctionGates(voice, 0.0f, true);
+    }
+    const uint32_t held = KeysHeld();
+    if (!(mPlayMode == 1 && PlainOf(ampEnvelope, TarsynVcaEnv::kGateIn) > 0.5f && held > 1))
+        SetDispersedEnvelopeGates(voice, 0.0f);
+    SetEnvelopeGates(voice, 1.0f);
+    SetDispersedEnvelopeGates(voice, 1.0f);
+    SetFunctionGates(voice, 1.0f, true);
+    if (held <= 1)
+    {
+        TarsynVcaEnv& sweep = GetChild<kRingMod>().SweepEnvelope();
+        SetPlain(sweep, TarsynVcaEnv::kGateIn, 0.0f);
+        SetPlain(sweep, TarsynVcaEnv::kGateIn, 1.0f);
+    }
+
+    ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
+    const uint64_t bit = uint64_t { 1 } << voice;
+    const bool wasOff = (matrix.mVoiceMask & bit) == 0;
+    matrix.mVoiceMask |= bit;
+    if (wasOff)
+        matrix.ComputeVoiceDestinations(voice, ModulationsManager::DestinationMask::All());
+    matrix.ApplyVoiceSources(static_cast<int32_t>(voice));
+
+    const float key = static_cast<float>(note.note) / 127.0f;
+    const float velocity = static_cast<float>(note.velocity) / 127.0f;
+    SetPlain(*GetChild<kVca1>().GetClone(voice), VCA::kKeyFollowNote, key);
+    SetPlain(*GetChild<kVca2>().GetClone(voice), VCA::kKeyFollowNote, key);
+    SetPlain(*GetChild<kVcf1>().GetClone(voice), VCF::kKeyFollowNote, key);
+    SetPlain(*GetChild<kVcf2>().GetClone(voice), VCF::kKeyFollowNote, key);
+    SetPlain(*GetChild<kVca1>().GetClone(voice), VCA::kVelocity, velocity);
+    SetPlain(*GetChild<kVca2>().GetClone(voice), VCA::kVelocity, velocity);
+    SetPlain(*GetChild<kVcf1>().GetClone(voice), VCF::kVelocity, velocity);
+    SetPlain(*GetChild<kVcf2>().GetClone(voice), VCF::kVelocity, velocity);
+
+    for (uint32_t layer = 0; layer < 2; ++layer)
+    {
+        TarsynLfo& lfo = *(layer == 0 ? GetChild<kLfo1>() : GetChild<kLfo2>()).GetClone(voice);
+        if (OwnPlain(kLfoMode1 + layer) == 1.0f)
+        {
+            SetPlain(lfo, kGenPhaseInit, 0.0f);
+            SetPlain(lfo, kGenGateIn, 0.0f);
+        }
+        SetPlain(lfo, kGenGateIn, 1.0f);
+    }
+}
+
+bool TarsynVProcessor::IsVoiceFinished(uint32_t voice)
+{
+    if (voice >= kVoices)
+        return true;
+    auto closed = [&](auto& copy, uint32_t gate, uint32_t state) {
+        return PlainOf(copy, gate) < 0.5f && PlainOf(copy, state) == 0.0f;
+    };
+    return closed(*GetChild<kVcaEnv1>().GetClone(voice), TarsynVcaEnv::kGateIn, TarsynVcaEnv::kOutState)
+        && closed(*GetChild<kVcaEnv2>().GetClone(voice), TarsynVcaEnv::kGateIn, TarsynVcaEnv::kOutState)
+        && closed(*GetChild<kVcfEnv1>().GetClone(voice), TarsynVcfEnv::kGateIn, TarsynVcfEnv::kOutState)
+        && closed(*GetChild<kVcfEnv2>().GetClone(voice), TarsynVcfEnv::kGateIn, TarsynVcfEnv::kOutState);
+}
+
+void TarsynVProcessor::OnVoiceRelease(uint32_t voice)
+{
+    if (voice >= kVoices)
+        return;
+    SetEnvelopeGates(voice, 0.0f);
+    const uint32_t held = KeysHeld();
+    SetFunctionGates(voice, 0.0f, held == 0);
+    if (held == 0)
+        SetPlain(GetChild<kRingMod>().SweepEnvelope(), TarsynVcaEnv::kGateIn, 0.0f);
+}
+
+void TarsynVProcessor::OnVoiceKill(uint32_t voice)
+{
+    if (voice >= kVoices)
+        return;
+    if (!IsVoiceFinished(voice))
+        OnVoiceFinished(voice);
+    Restart(*GetChild<kVcaEnv1>().GetClone(voice));
+    Restart(*GetChild<kVcaEnv2>().GetClone(voice));
+    SetPlain(*GetChild<kVco1>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
+    SetPlain(*GetChild<kVco2>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
+    Restart(*GetChild<kVcf1>().GetClone(voice));
+    Restart(*GetChild<kVcf2>().GetClone(voice));
+    Restart(*GetChild<kVca1>().GetClone(voice));
+    Restart(*GetChild<kVca2>().GetClone(voice));
+}
+
+void TarsynVProcessor::OnVoiceFinished(uint32_t voice)
+{
+    if (voice >= kVoices)
+        return;
+    SetPlain(*GetChild<kVco1>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
+    SetPlain(*GetChild<kVco2>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
+    ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
+    const uint64_t bit = uint64_t { 1 } << voice;
+    const bool wasOn = (matrix.mVoiceMask & bit) != 0;
+    matrix.mVoiceMask &= ~bit;
+    if (wasOn && matrix.mBufferLength != 0)
+    {
+        // A freed voice leaves no stale modulation for the voice that takes its place.
+        for (uint32_t s = 0; s < 22; ++s)
+            *matrix.GetVoiceSource(voice, s) = 0.0f;
+        for (uint32_t d = 0; d < 87; ++d)
+            *matrix.GetVoiceDestination(voice, d) = 0.0f;
+    }
+    SetPlain(*GetChild<kLfo1>().GetClone(voice), kGenGateIn, 0.0f);
+    SetPlain(*GetChild<kLfo2>().GetClone(voice), kGenGateIn, 0.0f);
+    SetOwnNormalized(kDispersionLed1 + voice, 0.0f);
 }
 
 uint32_t TarsynVProcessor::GetUnchargedVoiceCount()

@@ -248,6 +248,7 @@ public:
     bool IsVoiceFinished(uint32_t voice) override;
     void OnVoiceRelease(uint32_t voice) override;
     void OnVoiceKill(uint32_t voice) override;
+    void OnVoiceFinished(uint32_t voice) override;
     uint32_t GetUnchargedVoiceCount() override;
 
     // --- state for the control update and voice rendering ---------------------------------------
@@ -265,6 +266,12 @@ private:
     void LinkAndAdjust();
     float OwnPlain(uint32_t id);
     void SetOwnPlain(uint32_t id, float plain);
+    void SetOwnNormalized(uint32_t id, float normalized);
+    // Gates of copy voice: of both filter and both amplifier envelopes; of the four dispersed
+    // envelopes; of the three function generators (copy 0 of a shared one only with sharedToo).
+    void SetEnvelopeGates(uint32_t voice, float gate);
+    void SetDispersedEnvelopeGates(uint32_t voice, float gate);
+    void SetFunctionGates(uint32_t voice, float gate, bool sharedToo);
 
     int32_t mPlayMode = 1;
     std::array<float, 8> mUnisonDetune {};
