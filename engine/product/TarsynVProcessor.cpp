@@ -794,6 +794,8 @@ void Restart(Copy& copy)
 
 constexpr uint32_t kDispersionLed1 = 7255;
 constexpr uint32_t kEnvGateIn = 10;
+constexpr uint32_t kVelocitySource = 8;
+constexpr uint32_t kKeySource = 10;
 constexpr uint32_t kLfoMode1 = 7168;
 
 } // namespace
@@ -885,6 +887,12 @@ void TarsynVProcessor::OnVoiceStart(uint32_t voice, const engine::NoteInfo& note
 
     const float key = static_cast<float>(note.note) / 127.0f;
     const float velocity = static_cast<float>(note.velocity) / 127.0f;
+    if (matrix.mBufferLength != 0)
+    {
+        *matrix.GetVoiceSource(voice, kKeySource) = GetChild<kKbdCurve>().Evaluate(key);
+        *matrix.GetVoiceSource(voice, kVelocitySource) = GetChild<kVelocityCurve>().Evaluate(velocity);
+        matrix.mChangedSources |= (uint64_t { 1 } << kKeySource) | (uint64_t { 1 } << kVelocitySource);
+    }
     SetPlain(*GetChild<kVca1>().GetClone(voice), VCA::kKeyFollowNote, key);
     SetPlain(*GetChild<kVca2>().GetClone(voice), VCA::kKeyFollowNote, key);
     SetPlain(*GetChild<kVcf1>().GetClone(voice), VCF::kKeyFollowNote, key);

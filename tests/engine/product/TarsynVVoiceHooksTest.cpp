@@ -51,6 +51,9 @@ TEST_F(TarsynVVoiceHooksTest, StartOpensTheVoiceAndItsGatesAndFreeingClosesItAga
     engine::NoteInfo note;
     note.note = 127;
     note.velocity = 64;
+    // Stale values the start must replace.
+    *Matrix().GetVoiceSource(3, 8) = 0.77f;
+    *Matrix().GetVoiceSource(3, 10) = 0.77f;
     EXPECT_NO_ALLOCATION(synth->OnVoiceStart(3, note, false));
 
     EXPECT_EQ(synth->GetParameterValue(kDispersionLed1 + 3), 1.0f);
@@ -66,6 +69,11 @@ TEST_F(TarsynVVoiceHooksTest, StartOpensTheVoiceAndItsGatesAndFreeingClosesItAga
     EXPECT_EQ(PlainOf(*synth->GetChild<P::kLfo1>().GetClone(3), dsp::IGenerator::kGateIn), 1.0f);
     EXPECT_NE(Matrix().mVoiceMask & (1u << 3), 0u);
     EXPECT_EQ(Matrix().mDisplayedVoice, 3);
+    // Key and velocity reach the matrix through their curves, and the matrix hears of it.
+    EXPECT_EQ(*Matrix().GetVoiceSource(3, 10), synth->GetChild<P::kKbdCurve>().Evaluate(1.0f));
+    EXPECT_EQ(*Matrix().GetVoiceSource(3, 8), synth->GetChild<P::kVelocityCurve>().Evaluate(64.0f / 127.0f));
+    EXPECT_NE(Matrix().mChangedSources & (1u << 8), 0u);
+    EXPECT_NE(Matrix().mChangedSources & (1u << 10), 0u);
     EXPECT_FALSE(synth->IsVoiceFinished(3));
 
     // Released, the gates close; nothing rendered, so the envelopes stand idle at once.
