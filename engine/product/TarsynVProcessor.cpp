@@ -125,6 +125,7 @@ constexpr uint32_t kGenRateUnSynced = dsp::IGenerator::kRateUnSynced;
 constexpr uint32_t kGenRateSynced = dsp::IGenerator::kRateSynced;
 constexpr uint32_t kGenAllRateSynced = dsp::IGenerator::kAllRateSynced;
 constexpr uint32_t kGenGateIn = dsp::IGenerator::kGateIn;
+constexpr uint32_t kGenPhaseInit = dsp::IGenerator::kPhaseInit;
 constexpr uint32_t kGenControlRate = dsp::IGenerator::kControlRate;
 constexpr uint32_t kEnvAttack = 0;
 constexpr uint32_t kEnvDecay = 2;
@@ -480,12 +481,241 @@ void TarsynVProcessor::SetOwnPlain(uint32_t id, float plain)
 
 void TarsynVProcessor::OnPrepareToPlay(uint32_t blockSize, float sampleRate)
 {
+    mScratchStride = (blockSize + 3u) / 4u * 4u;
+    mScratchPool.Resize(kScratchLead + static_cast<size_t>(kScratchBufferCount) * mScratchStride);
+    mScratchPool.ShrinkToFit();
+    std::fill(mScratchPool.begin(), mScratchPool.end(), 0.0f);
+
+    // Layer 2 reads the second noise copy until the control update picks the copy by the noise mode.
+    for (uint32_t layer = 0; layer < 2; ++layer)
+    {
+        WireOscillators(layer, layer);
+        WireFilters(layer);
+        WireAmplifiers(layer);
+        WireLfos(layer);
+        WireFilterEnvelopes(layer);
+        WireAmpEnvelopes(layer);
+        WireDispersedEnvelope(layer);
+        WireDispersedEnvelope(layer + 2);
+    }
+    for (uint32_t k = 1; k <= 3; ++k)
+        WireFunction(k);
+    WireSingleModules();
+
     mMixSmoother.mSampleRate = static_cast<double>(sampleRate);
     mMixSmoother.UpdateCoefficients();
     // The bend moves once per block.
     mPitchBendSmoother.mSampleRate = sampleRate;
     mPitchBendSmoother.mSamplesPerUpdate = std::max<uint32_t>(blockSize, 1);
     mPitchBendSmoother.UpdateCoefficients();
+    GetLimiter().SetCostScale(static_cast<double>(sampleRate), blockSize);
+}
+
+namespace {
+
+// Addresses in the modulation matrix; null (unconnected) until the matrix has its buffers.
+struct MatrixCells
+{
+    ModulationsManager& matrix;
+
+    bool Ready() const { return matrix.mBufferLength != 0; }
+    float* D(uint32_t voice, uint32_t destination) const
+    {
+        return Ready() ? matrix.GetVoiceDestination(voice, destination) : nullptr;
+    }
+    float* M(uint32_t destination) const { return Ready() ? matrix.GetMonoDestination(destination) : nullptr; }
+    float* S(uint32_t voice, uint32_t source) const { return Ready() ? matrix.GetVoiceSource(voice, source) : nullptr; }
+    float* MS(uint32_t source) const { return Ready() ? matrix.GetMonoSource(source) : nullptr; }
+};
+
+constexpr uint32_t kVoices = 8;
+
+} // namespace
+
+void TarsynVProcessor::WireOscillators(uint32_t layer, uint32_t noiseCopy)
+{
+    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
+    auto& record = mIO.vco[layer];
+    const bool lfoPerVoice = layer == 0 ? GetChild<kLfo1>().mIsPoly : GetChild<kLfo2>().mIsPoly;
+    // Destinations of inputs 2 to 9; the layers share the ones of the common pitch controls.
+    static constexpr std::array<std::array<uint32_t, 8>, 2> kDestinations = { {
+        { 14, 11, 16, 18, 15, 12, 19, 13 },
+        { 21, 11, 23, 25, 22, 12, 26, 13 },
+    } };
+    constexpr uint32_t in = 10;
+    constexpr uint32_t out = 2;
+    for (uint32_t v = 0; v < kVoices; ++v)
+    {
+        record.Input(v, in, 0) = ScratchBuffer(noiseCopy == 0 ? kNoiseMain1 : kNoiseMain2);
+        const uint32_t lfo = lfoPerVoice ? (layer == 0 ? kLfoVoice1 : kLfoVoice2) + v
+                                         : (layer == 0 ? kLfoShared1 : kLfoShared2);
+        record.Input(v, in, 1) = ScratchBuffer(lfo);
+        for (uint32_t i = 0; i < 8; ++i)
+            record.Input(v, in, 2 + i) = cells.D(v, kDestinations[layer][i]);
+        record.Output(v, out, 0) = ScratchBuffer((layer == 0 ? kVcoMain1 : kVcoMain2) + v);
+        record.Output(v, out, 1) = ScratchBuffer((layer == 0 ? kVcoSine1 : kVcoSine2) + v);
+    }
+}
+
+void TarsynVProcessor::WireFilters(uint32_t layer)
+{
+    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
+    auto& record = mIO.vcf[layer];
+    static constexpr std::array<std::array<uint32_t, 4>, 2> kLayerDestinations = { {
+        { 36, 34, 37, 35 },
+        { 41, 39, 42, 40 },
+    } };
+    static constexpr std::array<uint32_t, 4> kCommonDestinations = { 32, 30, 33, 31 };
+    constexpr uint32_t in = 13;
+    for (uint32_t v = 0; v < kVoices; ++v)
+    {
+        record.Input(v, in, 0) = ScratchBuffer((layer == 0 ? kVcoMain1 : kVcoMain2) + v);
+        record.Input(v, in, 1) = ScratchBuffer((layer == 0 ? kVcfEnvOut1 : kVcfEnvOut2) + v);
+        record.Input(v, in, 2) = ScratchBuffer((layer == 0 ? kInitialBrillianceOut1 : kInitialBrillianceOut2) + v);
+        for (uint32_t i = 0; i < 4; ++i)
+            record.Input(v, in, 3 + i) = cells.D(v, kLayerDestinations[layer][i]);
+        record.Input(v, in, 7) = cells.M(28);
+        record.Input(v, in, 8) = cells.M(29);
+        for (uint32_t i = 0; i < 4; ++i)
+            record.Input(v, in, 9 + i) = cells.D(v, kCommonDestinations[i]);
+        record.Output(v, 1, 0) = ScratchBuffer((layer == 0 ? kVcfOut1 : kVcfOut2) + v);
+    }
+}
+
+void TarsynVProcessor::WireAmplifiers(uint32_t layer)
+{
+    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
+    auto& record = mIO.vca[layer];
+    static constexpr std::array<std::array<uint32_t, 5>, 2> kDestinations = { {
+        { 38, 20, 55, 44, 2 },
+        { 43, 27, 65, 44, 2 },
+    } };
+    constexpr uint32_t in = 9;
+    constexpr uint32_t out = 2;
+    for (uint32_t v = 0; v < kVoices; ++v)
+    {
+        record.Input(v, in, 0) = ScratchBuffer((layer == 0 ? kVcfOut1 : kVcfOut2) + v);
+        record.Input(v, in, 1) = ScratchBuffer((layer == 0 ? kVcoSine1 : kVcoSine2) + v);
+        record.Input(v, in, 2) = ScratchBuffer((layer == 0 ? kVcaEnvOut1 : kVcaEnvOut2) + v);
+        record.Input(v, in, 3) = ScratchBuffer((layer == 0 ? kInitialLevelOut1 : kInitialLevelOut2) + v);
+        for (uint32_t i = 0; i < 5; ++i)
+            record.Input(v, in, 4 + i) = cells.D(v, kDestinations[layer][i]);
+        record.Output(v, out, 0) = ScratchBuffer((layer == 0 ? kVcaOut0Layer1 : kVcaOut0Layer2) + v);
+        record.Output(v, out, 1) = ScratchBuffer((layer == 0 ? kVcaOut1Layer1 : kVcaOut1Layer2) + v);
+    }
+}
+
+void TarsynVProcessor::WireLfos(uint32_t layer)
+{
+    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
+    auto& record = mIO.lfo[layer];
+    const uint32_t destination = layer == 0 ? 17 : 24;
+    float* noise = ScratchBuffer(layer == 0 ? kNoiseSecond1 : kNoiseSecond2);
+    for (uint32_t v = 0; v < kVoices; ++v)
+    {
+        record.Input(v, 2, 0) = cells.D(v, destination);
+        record.Input(v, 2, 1) = noise;
+        record.Output(v, 1, 0) = ScratchBuffer((layer == 0 ? kLfoVoice1 : kLfoVoice2) + v);
+    }
+    record.Input(kVoices, 2, 0) = cells.M(destination);
+    record.Input(kVoices, 2, 1) = noise;
+    record.Output(kVoices, 1, 0) = ScratchBuffer(layer == 0 ? kLfoShared1 : kLfoShared2);
+}
+
+void TarsynVProcessor::WireFilterEnvelopes(uint32_t layer)
+{
+    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
+    auto& record = mIO.vcfEnv[layer];
+    static constexpr std::array<uint32_t, 5> kInputs = { 0, 1, 2, 4, 7 };
+    const uint32_t first = layer == 0 ? 46 : 56;
+    constexpr uint32_t in = 9;
+    for (uint32_t v = 0; v < kVoices; ++v)
+    {
+        for (uint32_t i = 0; i < in; ++i)
+            record.Input(v, in, i) = nullptr;
+        for (uint32_t i = 0; i < kInputs.size(); ++i)
+            record.Input(v, in, kInputs[i]) = cells.D(v, first + i);
+        record.Output(v, 1, 0) = ScratchBuffer((layer == 0 ? kVcfEnvOut1 : kVcfEnvOut2) + v);
+    }
+}
+
+void TarsynVProcessor::WireAmpEnvelopes(uint32_t layer)
+{
+    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
+    auto& record = mIO.vcaEnv[layer];
+    static constexpr std::array<uint32_t, 4> kInputs = { 0, 2, 4, 5 };
+    const uint32_t first = layer == 0 ? 51 : 61;
+    constexpr uint32_t in = 7;
+    for (uint32_t v = 0; v < kVoices; ++v)
+    {
+        for (uint32_t i = 0; i < in; ++i)
+            record.Input(v, in, i) = nullptr;
+        for (uint32_t i = 0; i < kInputs.size(); ++i)
+            record.Input(v, in, kInputs[i]) = cells.D(v, first + i);
+        record.Output(v, 1, 0) = ScratchBuffer((layer == 0 ? kVcaEnvOut1 : kVcaEnvOut2) + v);
+    }
+}
+
+void TarsynVProcessor::WireDispersedEnvelope(uint32_t bank)
+{
+    static constexpr std::array<uint32_t, 4> kOutputs = { kInitialLevelOut1, kInitialLevelOut2,
+        kInitialBrillianceOut1, kInitialBrillianceOut2 };
+    auto& record = mIO.dispersedEnv[bank];
+    record.inputs.fill(nullptr);
+    for (uint32_t v = 0; v < kVoices; ++v)
+        record.Output(v, 1, 0) = ScratchBuffer(kOutputs[bank] + v);
+}
+
+void TarsynVProcessor::WireFunction(uint32_t k)
+{
+    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
+    auto& record = mIO.function[k - 1];
+    const uint32_t first = 69 + 2 * k;
+    const uint32_t source = 10 + k;
+    // The generators write straight into the matrix's source buffers.
+    for (uint32_t v = 0; v < kVoices; ++v)
+    {
+        record.Input(v, 2, 0) = cells.D(v, first);
+        record.Input(v, 2, 1) = cells.D(v, first + 1);
+        record.Output(v, 1, 0) = cells.S(v, source);
+    }
+    record.Input(kVoices, 2, 0) = cells.M(first);
+    record.Input(kVoices, 2, 1) = cells.M(first + 1);
+    record.Output(kVoices, 1, 0) = cells.MS(source);
+}
+
+void TarsynVProcessor::WireSingleModules()
+{
+    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
+
+    mIO.arp.inputs.fill(nullptr);
+    mIO.arp.inputs[0] = cells.M(8);
+    mIO.arp.inputs[1] = cells.M(9);
+
+    mIO.noise.outputs = { ScratchBuffer(kNoiseMain1), ScratchBuffer(kNoiseSecond1), ScratchBuffer(kNoiseMain2),
+        ScratchBuffer(kNoiseSecond2) };
+
+    mIO.subOsc.inputs = { cells.M(66), ScratchBuffer(kNoiseSecond1) };
+    mIO.subOsc.outputs = { cells.MS(6) };
+
+    mIO.ringMod.inputs = { ScratchBuffer(kVoiceSumLeft), ScratchBuffer(kVoiceSumRight), cells.M(3), cells.M(4),
+        cells.M(5), cells.M(6), cells.M(7) };
+    mIO.ringMod.outputs = { ScratchBuffer(kRingModLeft), ScratchBuffer(kRingModRight) };
+
+    mIO.wah.inputs = { ScratchBuffer(kRingModLeft), cells.M(78), ScratchBuffer(kRingModRight), cells.M(78) };
+    mIO.wah.outputs = { ScratchBuffer(kWahLeft), ScratchBuffer(kWahRight) };
+
+    mIO.chorus.inputs = { ScratchBuffer(kWahLeft), ScratchBuffer(kWahRight), cells.M(79), cells.M(80) };
+    mIO.chorus.outputs = { ScratchBuffer(kChorusLeft), ScratchBuffer(kChorusRight) };
+
+    mIO.hwOutput.inputs = { ScratchBuffer(kChorusLeft), ScratchBuffer(kChorusRight) };
+    mIO.hwOutput.outputs = { ScratchBuffer(kHwOutputLeft), ScratchBuffer(kHwOutputRight) };
+
+    mIO.effects.inputs = { ScratchBuffer(kHwOutputLeft), ScratchBuffer(kHwOutputRight), cells.M(81), cells.M(83),
+        cells.M(85), cells.M(82), cells.M(84), cells.M(86) };
+    mIO.effects.outputs = { ScratchBuffer(kEffectsLeft), ScratchBuffer(kEffectsRight) };
+
+    mIO.glider.inputs = { cells.M(10) };
 }
 
 void TarsynVProcessor::OnResetState(bool)
@@ -539,22 +769,212 @@ bool TarsynVProcessor::ProductQueryA()
     return true;
 }
 
-void TarsynVProcessor::OnVoiceStart(uint32_t, const engine::NoteInfo&, bool)
+namespace {
+
+template <typename Copy>
+void SetPlain(Copy& copy, uint32_t index, float plain)
 {
+    dsp::ForwardPlainValue(copy, index, plain);
 }
 
-bool TarsynVProcessor::IsVoiceFinished(uint32_t)
+template <typename Copy>
+float PlainOf(Copy& copy, uint32_t index)
 {
-    // Nothing sounds yet, so a voice is done as soon as it is asked.
-    return true;
+    ModuleParam* record = dsp::ParameterRecordOf(copy, index);
+    return record != nullptr ? record->GetPlainValue() : 0.0f;
 }
 
-void TarsynVProcessor::OnVoiceRelease(uint32_t)
+// A fresh start for a voice's copy: its state cleared and every parameter applied again.
+template <typename Copy>
+void Restart(Copy& copy)
 {
+    copy.ResetState(false);
+    copy.SetDirty(true);
 }
 
-void TarsynVProcessor::OnVoiceKill(uint32_t)
+constexpr uint32_t kDispersionLed1 = 7255;
+constexpr uint32_t kEnvGateIn = 10;
+constexpr uint32_t kVelocitySource = 8;
+constexpr uint32_t kKeySource = 10;
+constexpr uint32_t kLfoMode1 = 7168;
+
+} // namespace
+
+void TarsynVProcessor::SetFunctionGates(uint32_t voice, float gate, bool sharedToo)
 {
+    auto apply = [&](auto& bank) {
+        if (bank.mIsPoly)
+            SetPlain(*bank.GetClone(voice), kGenGateIn, gate);
+        else if (sharedToo)
+            SetPlain(*bank.GetClone(0), kGenGateIn, gate);
+    };
+    apply(GetChild<kFunction1>());
+    apply(GetChild<kFunction2>());
+    apply(GetChild<kFunction3>());
+}
+
+void TarsynVProcessor::SetEnvelopeGates(uint32_t voice, float gate)
+{
+    SetPlain(*GetChild<kVcfEnv1>().GetClone(voice), TarsynVcfEnv::kGateIn, gate);
+    SetPlain(*GetChild<kVcfEnv2>().GetClone(voice), TarsynVcfEnv::kGateIn, gate);
+    SetPlain(*GetChild<kVcaEnv1>().GetClone(voice), TarsynVcaEnv::kGateIn, gate);
+    SetPlain(*GetChild<kVcaEnv2>().GetClone(voice), TarsynVcaEnv::kGateIn, gate);
+}
+
+void TarsynVProcessor::SetDispersedEnvelopeGates(uint32_t voice, float gate)
+{
+    SetPlain(*GetChild<kInitialLevelEnv1>().GetClone(voice), kEnvGateIn, gate);
+    SetPlain(*GetChild<kInitialLevelEnv2>().GetClone(voice), kEnvGateIn, gate);
+    SetPlain(*GetChild<kInitialBrillianceEnv1>().GetClone(voice), kEnvGateIn, gate);
+    SetPlain(*GetChild<kInitialBrillianceEnv2>().GetClone(voice), kEnvGateIn, gate);
+}
+
+void TarsynVProcessor::SetOwnNormalized(uint32_t id, float normalized)
+{
+    ModuleParam& record = mParams[id - kFirstOwnId];
+    record.mNormalized = normalized;
+    record.mLastSet = ModuleParam::kNormalizedSetLast;
+}
+
+void TarsynVProcessor::OnVoiceStart(uint32_t voice, const engine::NoteInfo& note, bool legato)
+{
+    if (voice >= kVoices)
+        return;
+    SetOwnNormalized(kDispersionLed1 + voice, 1.0f);
+    VcoBank& vco1 = GetChild<kVco1>();
+    VcoBank& vco2 = GetChild<kVco2>();
+    SetPlain(*vco1.GetClone(voice), VCO::kGenerateOutput, 1.0f);
+    SetPlain(*vco2.GetClone(voice), VCO::kGenerateOutput, 1.0f);
+    if (!legato)
+    {
+        Restart(*GetChild<kVcf1>().GetClone(voice));
+        Restart(*GetChild<kVcf2>().GetClone(voice));
+        Restart(*GetChild<kVca1>().GetClone(voice));
+        Restart(*GetChild<kVca2>().GetClone(voice));
+        Restart(*GetChild<kInitialLevelEnv1>().GetClone(voice));
+        Restart(*GetChild<kInitialLevelEnv2>().GetClone(voice));
+        Restart(*GetChild<kInitialBrillianceEnv1>().GetClone(voice));
+        Restart(*GetChild<kInitialBrillianceEnv2>().GetClone(voice));
+    }
+
+    TarsynVcaEnv& ampEnvelope = *GetChild<kVcaEnv1>().GetClone(voice);
+    // A voice taken while sounding closes its gates first, so that its envelopes start again.
+    if (PlainOf(ampEnvelope, TarsynVcaEnv::kGateIn) > 0.5f && mPlayMode != 1)
+    {
+        SetEnvelopeGates(voice, 0.0f);
+        SetFunctionGates(voice, 0.0f, true);
+    }
+    const uint32_t held = KeysHeld();
+    if (!(mPlayMode == 1 && PlainOf(ampEnvelope, TarsynVcaEnv::kGateIn) > 0.5f && held > 1))
+        SetDispersedEnvelopeGates(voice, 0.0f);
+    SetEnvelopeGates(voice, 1.0f);
+    SetDispersedEnvelopeGates(voice, 1.0f);
+    SetFunctionGates(voice, 1.0f, true);
+    if (held <= 1)
+    {
+        TarsynVcaEnv& sweep = GetChild<kRingMod>().SweepEnvelope();
+        SetPlain(sweep, TarsynVcaEnv::kGateIn, 0.0f);
+        SetPlain(sweep, TarsynVcaEnv::kGateIn, 1.0f);
+    }
+
+    ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
+    const uint64_t bit = uint64_t { 1 } << voice;
+    const bool wasOff = (matrix.mVoiceMask & bit) == 0;
+    matrix.mVoiceMask |= bit;
+    if (wasOff)
+        matrix.ComputeVoiceDestinations(voice, ModulationsManager::DestinationMask::All());
+    matrix.ApplyVoiceSources(static_cast<int32_t>(voice));
+
+    const float key = static_cast<float>(note.note) / 127.0f;
+    const float velocity = static_cast<float>(note.velocity) / 127.0f;
+    if (matrix.mBufferLength != 0)
+    {
+        *matrix.GetVoiceSource(voice, kKeySource) = GetChild<kKbdCurve>().Evaluate(key);
+        *matrix.GetVoiceSource(voice, kVelocitySource) = GetChild<kVelocityCurve>().Evaluate(velocity);
+        matrix.mChangedSources |= (uint64_t { 1 } << kKeySource) | (uint64_t { 1 } << kVelocitySource);
+    }
+    SetPlain(*GetChild<kVca1>().GetClone(voice), VCA::kKeyFollowNote, key);
+    SetPlain(*GetChild<kVca2>().GetClone(voice), VCA::kKeyFollowNote, key);
+    SetPlain(*GetChild<kVcf1>().GetClone(voice), VCF::kKeyFollowNote, key);
+    SetPlain(*GetChild<kVcf2>().GetClone(voice), VCF::kKeyFollowNote, key);
+    SetPlain(*GetChild<kVca1>().GetClone(voice), VCA::kVelocity, velocity);
+    SetPlain(*GetChild<kVca2>().GetClone(voice), VCA::kVelocity, velocity);
+    SetPlain(*GetChild<kVcf1>().GetClone(voice), VCF::kVelocity, velocity);
+    SetPlain(*GetChild<kVcf2>().GetClone(voice), VCF::kVelocity, velocity);
+
+    for (uint32_t layer = 0; layer < 2; ++layer)
+    {
+        TarsynLfo& lfo = *(layer == 0 ? GetChild<kLfo1>() : GetChild<kLfo2>()).GetClone(voice);
+        if (OwnPlain(kLfoMode1 + layer) == 1.0f)
+        {
+            SetPlain(lfo, kGenPhaseInit, 0.0f);
+            SetPlain(lfo, kGenGateIn, 0.0f);
+        }
+        SetPlain(lfo, kGenGateIn, 1.0f);
+    }
+}
+
+bool TarsynVProcessor::IsVoiceFinished(uint32_t voice)
+{
+    if (voice >= kVoices)
+        return true;
+    auto closed = [&](auto& copy, uint32_t gate, uint32_t state) {
+        return PlainOf(copy, gate) < 0.5f && PlainOf(copy, state) == 0.0f;
+    };
+    return closed(*GetChild<kVcaEnv1>().GetClone(voice), TarsynVcaEnv::kGateIn, TarsynVcaEnv::kOutState)
+        && closed(*GetChild<kVcaEnv2>().GetClone(voice), TarsynVcaEnv::kGateIn, TarsynVcaEnv::kOutState)
+        && closed(*GetChild<kVcfEnv1>().GetClone(voice), TarsynVcfEnv::kGateIn, TarsynVcfEnv::kOutState)
+        && closed(*GetChild<kVcfEnv2>().GetClone(voice), TarsynVcfEnv::kGateIn, TarsynVcfEnv::kOutState);
+}
+
+void TarsynVProcessor::OnVoiceRelease(uint32_t voice)
+{
+    if (voice >= kVoices)
+        return;
+    SetEnvelopeGates(voice, 0.0f);
+    const uint32_t held = KeysHeld();
+    SetFunctionGates(voice, 0.0f, held == 0);
+    if (held == 0)
+        SetPlain(GetChild<kRingMod>().SweepEnvelope(), TarsynVcaEnv::kGateIn, 0.0f);
+}
+
+void TarsynVProcessor::OnVoiceKill(uint32_t voice)
+{
+    if (voice >= kVoices)
+        return;
+    if (!IsVoiceFinished(voice))
+        OnVoiceFinished(voice);
+    Restart(*GetChild<kVcaEnv1>().GetClone(voice));
+    Restart(*GetChild<kVcaEnv2>().GetClone(voice));
+    SetPlain(*GetChild<kVco1>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
+    SetPlain(*GetChild<kVco2>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
+    Restart(*GetChild<kVcf1>().GetClone(voice));
+    Restart(*GetChild<kVcf2>().GetClone(voice));
+    Restart(*GetChild<kVca1>().GetClone(voice));
+    Restart(*GetChild<kVca2>().GetClone(voice));
+}
+
+void TarsynVProcessor::OnVoiceFinished(uint32_t voice)
+{
+    if (voice >= kVoices)
+        return;
+    SetPlain(*GetChild<kVco1>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
+    SetPlain(*GetChild<kVco2>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
+    ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
+    const uint64_t bit = uint64_t { 1 } << voice;
+    const bool wasOn = (matrix.mVoiceMask & bit) != 0;
+    matrix.mVoiceMask &= ~bit;
+    if (wasOn && matrix.mBufferLength != 0)
+    {
+        // A freed voice leaves no stale modulation for the voice that takes its place.
+        for (uint32_t s = 0; s < 22; ++s)
+            *matrix.GetVoiceSource(voice, s) = 0.0f;
+        for (uint32_t d = 0; d < 87; ++d)
+            *matrix.GetVoiceDestination(voice, d) = 0.0f;
+    }
+    SetPlain(*GetChild<kLfo1>().GetClone(voice), kGenGateIn, 0.0f);
+    SetPlain(*GetChild<kLfo2>().GetClone(voice), kGenGateIn, 0.0f);
+    SetOwnNormalized(kDispersionLed1 + voice, 0.0f);
 }
 
 uint32_t TarsynVProcessor::GetUnchargedVoiceCount()

@@ -1,9 +1,10 @@
 #pragma once
 // The product's instrument: the synth base over its 34 modules in their fixed order, the eight-voice
 // unison voice manager and the instrument's own parameters, numbered and named as the plug-in binds
-// them. Voice rendering is not wired yet: every block renders silence.
+// them. Voice rendering is not built yet: every block renders silence.
 
 #include "engine/Glider.h"
+#include "engine/framework/AlignedFloatVector.h"
 #include "engine/framework/ModuleCloner.h"
 #include "engine/framework/SmootherLPF.h"
 #include "engine/framework/SmootherSRL.h"
@@ -22,6 +23,7 @@
 #include "engine/modulation/FunctionTool.h"
 #include "engine/modulation/ModulationsHandler.h"
 #include "engine/product/StandInModule.h"
+#include "engine/product/TarsynVChannelRecords.h"
 #include "engine/voices/IUniformUnisonVoiceManager.h"
 
 #include <array>
@@ -148,6 +150,56 @@ public:
         kLimitedPolyphonyDisplay = 7266,
     };
 
+    // The scratch buffers, in the order they are handed out; a name marks the first of a run of
+    // eight (one per voice) where the run is per voice.
+    enum EScratch : uint32_t
+    {
+        kNoiseMain1 = 0,
+        kNoiseMain2 = 1,
+        kNoiseSecond1 = 2,
+        kNoiseSecond2 = 3,
+        kLfoVoice1 = 4,
+        kLfoVoice2 = 12,
+        kLfoShared1 = 20,
+        kLfoShared2 = 21,
+        kVcoMain1 = 22,
+        kVcoMain2 = 30,
+        kVcoSine1 = 38,
+        kVcoSine2 = 46,
+        kVcfOut1 = 54,
+        kVcfOut2 = 62,
+        kVcaOut0Layer1 = 70,
+        kVcaOut0Layer2 = 78,
+        kVcaOut1Layer1 = 86,
+        kVcaOut1Layer2 = 94,
+        kVcfEnvOut1 = 102,
+        kVcfEnvOut2 = 110,
+        kVcaEnvOut1 = 118,
+        kVcaEnvOut2 = 126,
+        kMixRamp = 134,
+        kVoiceSumLeft = 135,
+        kVoiceSumRight = 136,
+        kInitialLevelOut1 = 137,
+        kInitialLevelOut2 = 145,
+        kInitialBrillianceOut1 = 153,
+        kInitialBrillianceOut2 = 161,
+        kRingModLeft = 169,
+        kRingModRight = 170,
+        kWahLeft = 171,
+        kWahRight = 172,
+        kHwOutputLeft = 173,
+        kHwOutputRight = 174,
+        kChorusLeft = 175,
+        kChorusRight = 176,
+        kEffectsLeft = 177,
+        kEffectsRight = 178,
+        kScratchBufferCount = 179
+    };
+
+    // Floats kept before the first scratch buffer: a module reads the float before a channel as
+    // its activation value, and the first buffer must have one too.
+    static constexpr uint32_t kScratchLead = 4;
+
     TarsynVProcessor();
     ~TarsynVProcessor() override;
 
@@ -169,12 +221,34 @@ public:
     bool UpdateControls(BlockSpec& block) override;
     bool ProductQueryA() override;
 
+    // --- the patch ---------------------------------------------------------------------------
+
+    // Fill the oscillator records of a layer (0 or 1), the noise read from copy 0 or 1.
+    void WireOscillators(uint32_t layer, uint32_t noiseCopy);
+    void WireFilters(uint32_t layer);
+    void WireAmplifiers(uint32_t layer);
+    void WireLfos(uint32_t layer);
+    void WireFilterEnvelopes(uint32_t layer);
+    void WireAmpEnvelopes(uint32_t layer);
+    // The dispersed envelope bank 0 to 3: initial level 1, 2, initial brilliance 1, 2.
+    void WireDispersedEnvelope(uint32_t bank);
+    // Function generator k, 1 to 3.
+    void WireFunction(uint32_t k);
+    void WireSingleModules();
+
+    // Scratch buffer k, valid from the first OnPrepareToPlay until the next.
+    float* ScratchBuffer(uint32_t k) { return mScratchPool.data() + kScratchLead + k * mScratchStride; }
+    // Floats per scratch buffer: the block size rounded up to a multiple of 4.
+    uint32_t GetScratchStride() const { return mScratchStride; }
+    const TarsynVChannelRecords& GetChannelRecords() const { return mIO; }
+
     // --- voice manager hooks --------------------------------------------------------------------
 
     void OnVoiceStart(uint32_t voice, const engine::NoteInfo& note, bool retrigger) override;
     bool IsVoiceFinished(uint32_t voice) override;
     void OnVoiceRelease(uint32_t voice) override;
     void OnVoiceKill(uint32_t voice) override;
+    void OnVoiceFinished(uint32_t voice) override;
     uint32_t GetUnchargedVoiceCount() override;
 
     // --- state for the control update and voice rendering ---------------------------------------
@@ -192,6 +266,12 @@ private:
     void LinkAndAdjust();
     float OwnPlain(uint32_t id);
     void SetOwnPlain(uint32_t id, float plain);
+    void SetOwnNormalized(uint32_t id, float normalized);
+    // Gates of copy voice: of both filter and both amplifier envelopes; of the four dispersed
+    // envelopes; of the three function generators (copy 0 of a shared one only with sharedToo).
+    void SetEnvelopeGates(uint32_t voice, float gate);
+    void SetDispersedEnvelopeGates(uint32_t voice, float gate);
+    void SetFunctionGates(uint32_t voice, float gate, bool sharedToo);
 
     int32_t mPlayMode = 1;
     std::array<float, 8> mUnisonDetune {};
@@ -203,6 +283,9 @@ private:
     dsp::SmootherSRL mPitchBendSmoother { 0.04f };
     uint32_t mSeedRandom = 0;
     std::vector<uint32_t> mRenderList;
+    AlignedFloatVector mScratchPool;
+    uint32_t mScratchStride = 0;
+    TarsynVChannelRecords mIO;
 };
 
 } // namespace Orvessa::Processor
