@@ -418,6 +418,23 @@ ZipFile& ZipFile::Read(std::istream& input)
     return *this;
 }
 
+namespace {
+
+// The fields a local record and its directory entry both carry, in the same order.
+void PutSharedHeaderFields(std::ostream& output, const ZipDirectoryEntry& entry)
+{
+    Put16(output, entry.mVersionNeeded);
+    Put16(output, entry.mFlags);
+    Put16(output, entry.mCompressionMethod);
+    Put16(output, entry.mModTime);
+    Put16(output, entry.mModDate);
+    Put32(output, entry.mCrc32);
+    Put32(output, entry.mCompressedSize);
+    Put32(output, entry.mUncompressedSize);
+}
+
+} // namespace
+
 std::ostream& operator<<(std::ostream& output, const ZipFile& zip)
 {
     output.seekp(0, std::ios::beg);
@@ -443,14 +460,7 @@ std::ostream& operator<<(std::ostream& output, const ZipFile& zip)
         offset += kLocalHeaderSize + entry.mFileName.size() + contents.size();
 
         Put32(output, kLocalSignature);
-        Put16(output, entry.mVersionNeeded);
-        Put16(output, entry.mFlags);
-        Put16(output, entry.mCompressionMethod);
-        Put16(output, entry.mModTime);
-        Put16(output, entry.mModDate);
-        Put32(output, entry.mCrc32);
-        Put32(output, entry.mCompressedSize);
-        Put32(output, entry.mUncompressedSize);
+        PutSharedHeaderFields(output, entry);
         Put16(output, static_cast<uint16_t>(entry.mFileName.size()));
         Put16(output, 0);
         PutBytes(output, entry.mFileName);
@@ -463,14 +473,7 @@ std::ostream& operator<<(std::ostream& output, const ZipFile& zip)
         const ZipDirectoryEntry& entry = zip.mEntries[i];
         Put32(output, kCentralSignature);
         Put16(output, entry.mVersionMadeBy);
-        Put16(output, entry.mVersionNeeded);
-        Put16(output, entry.mFlags);
-        Put16(output, entry.mCompressionMethod);
-        Put16(output, entry.mModTime);
-        Put16(output, entry.mModDate);
-        Put32(output, entry.mCrc32);
-        Put32(output, entry.mCompressedSize);
-        Put32(output, entry.mUncompressedSize);
+        PutSharedHeaderFields(output, entry);
         Put16(output, static_cast<uint16_t>(entry.mFileName.size()));
         Put16(output, static_cast<uint16_t>(entry.mExtraField.size()));
         Put16(output, static_cast<uint16_t>(entry.mFileComment.size()));
