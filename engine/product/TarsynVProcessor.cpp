@@ -188,17 +188,6 @@ const std::vector<float> kSubOscSyncedRates = { 8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.
     0.015625f };
 constexpr uint32_t kArpSyncedRateCount = 7;
 
-void Silence(float** channels, uint32_t count, uint32_t frames)
-{
-    if (channels == nullptr)
-        return;
-    for (uint32_t channel = 0; channel < count; ++channel)
-    {
-        if (channels[channel] != nullptr)
-            std::fill_n(channels[channel], frames, 0.0f);
-    }
-}
-
 } // namespace
 
 TarsynVProcessor::TarsynVProcessor()
@@ -745,23 +734,6 @@ void TarsynVProcessor::OnResetState(bool)
     for (uint32_t c = 0; c < kMidiChannels; ++c)
         SetOwnPlain(kMpePitchBend0 + c, 0.0f);
     mPitchBendSmoother.SetValue(0.0f);
-}
-
-uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
-{
-    // The host's buffers may still hold an earlier block: clear them before anything, so that a
-    // panic or a preset load, which render nothing, hand back silence rather than stale audio.
-    Silence(block.outputs, block.outputCount, block.frameCount);
-    Silence(block.feedback, block.feedbackCount, block.frameCount);
-    if (OwnPlain(kPanicId) > 0.0f || IsPresetLoading())
-        return 1;
-    // The voices render once their wiring arrives; until then the block stays silent.
-    return 1;
-}
-
-bool TarsynVProcessor::UpdateControls(BlockSpec&)
-{
-    return true;
 }
 
 bool TarsynVProcessor::ProductQueryA()

@@ -1,7 +1,7 @@
 #pragma once
 // The product's instrument: the synth base over its 34 modules in their fixed order, the eight-voice
 // unison voice manager and the instrument's own parameters, numbered and named as the plug-in binds
-// them. Voice rendering is not built yet: every block renders silence.
+// them.
 
 #include "engine/Glider.h"
 #include "engine/framework/AlignedFloatVector.h"
@@ -260,6 +260,45 @@ public:
     uint32_t GetLfoPhaseRandom() const { return mLfoPhaseRandom; }
     int32_t GetPlayMode() const { return mPlayMode; }
     const std::vector<uint32_t>& GetRenderList() const { return mRenderList; }
+
+    // --- expression (pressure, brightness, per-note bend); defined with the expression handling ---
+
+    // Resets pressure, brightness and bend state and the per-channel voice lists.
+    void ResetExpressionState();
+    // The expression parameters of the block ("MPE_*", "VST3_AfterTouch"), from the control update.
+    void UpdateExpressionControls();
+    // Key pressure events of the block and one smoothing step of every expression value.
+    void ProcessExpression(BlockSpec& block);
+
+    // --- per-block control state (written by UpdateControls, read by voice rendering) -----------
+
+    bool mUnisonActive = false;
+    std::array<int32_t, 2> mLfoMode {};
+    // Second layer's detune, semitones.
+    float mDetune = 0.0f;
+    // Frequency factor.
+    float mMasterTune = 1.0f;
+    // Transposition of layer 1 and layer 2, semitones.
+    std::array<float, 2> mFeetSemitones {};
+    std::array<bool, 3> mFunctionPoly {};
+
+    // --- control update helpers (UpdateControls) ------------------------------------------------
+    // (end of control update helpers)
+
+    // --- voice rendering state (RenderVoices) -----------------------------------------------------
+
+    // Per voice: key frequency (Hz), the bend it holds, its own (per-note) bend in semitones and
+    // the pitch its initial bend starts from.
+    std::array<float, 8> mKeyFrequency {};
+    std::array<float, 8> mHeldBend {};
+    std::array<float, 8> mVoiceBend {};
+    std::array<float, 8> mBendStartPitch {};
+    // The two values the editor shows, pointed at matrix cells when a voice starts.
+    std::array<const float*, 2> mEditorCells { nullptr, nullptr };
+    // (end of voice rendering state)
+
+    // --- voice hooks and expression state ---------------------------------------------------------
+    // (end of voice hooks and expression state)
 
 private:
     void BuildOwnParameters();
