@@ -2,6 +2,8 @@
 
 namespace Orvessa::Processor {
 
+void TarsynVProcessor::RebuildUnisonDetune() {}
+
 bool TarsynVProcessor::UpdateControls(BlockSpec&)
 {
     UpdateExpressionControls();

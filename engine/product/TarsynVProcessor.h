@@ -283,6 +283,8 @@ public:
     std::array<bool, 3> mFunctionPoly {};
 
     // --- control update helpers (UpdateControls) ------------------------------------------------
+    // Lays out mUnisonDetune for the unison settings and the voice manager's unison level.
+    void RebuildUnisonDetune();
     // (end of control update helpers)
 
     // --- voice rendering state (RenderVoices) -----------------------------------------------------
