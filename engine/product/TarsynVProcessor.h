@@ -285,6 +285,18 @@ public:
     // --- control update helpers (UpdateControls) ------------------------------------------------
     // Lays out mUnisonDetune for the unison settings and the voice manager's unison level.
     void RebuildUnisonDetune();
+    // Limits the manager to voices 0 .. count - 1, stopping the sounding voices above.
+    static void SetUsableVoiceCount(engine::IUniformUnisonVoiceManager& manager, uint32_t count);
+    // Switches automatic unison; a change of mode forgets every voice.
+    static void SetAutoUnison(engine::IUniformUnisonVoiceManager& manager, bool on);
+    // Puts the voice LFO bank of layer 1 or 2 into LFO mode 0 (shared), 1 or 2 (per voice, 2 with
+    // random start phases) and moves its matrix source, destinations and oscillator inputs along.
+    void ApplyLfoMode(uint32_t layer, int32_t mode);
+    // Puts function generator k (1 to 3) per voice or shared by its mode and poly switch.
+    void ApplyFunctionMode(uint32_t k, TarsynVModules::FunctionBank& bank, uint32_t source, uint32_t destination1,
+        uint32_t destination2);
+    const std::array<float, 8>& GetUnisonDetune() const { return mUnisonDetune; }
+    bool IsNoiseShared() const { return mSharedNoise; }
     // (end of control update helpers)
 
     // --- voice rendering state (RenderVoices) -----------------------------------------------------
