@@ -611,12 +611,15 @@ TEST_F(TarsynVControlUpdateTest, ReleaseModeStopsReleasedVoicesOnly)
     NoteOn(62);
     NoteOn(64);
     NoteOff(62);
-    ASSERT_EQ(synth->GetVoice(1).released, 1);
+    ASSERT_EQ(synth->GetCountedVoices().Size(), 3u);
     Set(kReleaseMode, 1);
     Block();
-    EXPECT_EQ(synth->GetVoice(0).killed, 0);
-    EXPECT_EQ(synth->GetVoice(1).killed, 1);
-    EXPECT_EQ(synth->GetVoice(2).killed, 0);
+    for (uint32_t voice : synth->GetCountedVoices())
+    {
+        const auto& record = synth->GetVoice(voice);
+        EXPECT_EQ(record.killed, record.noteInfo.note == 62 ? 1 : 0) << voice;
+        EXPECT_EQ(record.released, record.noteInfo.note == 62 ? 1 : 0) << voice;
+    }
 }
 
 TEST_F(TarsynVControlUpdateTest, NoiseModeRewiresTheSecondLayersNoise)
