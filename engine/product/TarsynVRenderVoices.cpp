@@ -113,6 +113,16 @@ void Copy(const float* in, float* out, uint32_t frames)
         _mm_store_ps(out + n, _mm_load_ps(in + n));
 }
 
+// Sheds load: gently (releasing) where the voice manager can, else by quick fades.
+template <typename Manager>
+void ShedVoicesOf(Manager& manager, int32_t count)
+{
+    if constexpr (requires { manager.ShedVoices(count); })
+        manager.ShedVoices(count);
+    else
+        manager.KillVoices(count);
+}
+
 // A voice list as the banks take it: fixed storage, never allocates.
 struct ListView
 {
@@ -343,7 +353,7 @@ void TarsynVProcessor::LimitPolyphony()
         }
     }
     mCpuLimiting = shed > 0;
-    KillVoices(static_cast<int32_t>(shed));
+    ShedVoicesOf(static_cast<engine::IUniformUnisonVoiceManager&>(*this), static_cast<int32_t>(shed));
 
     if (mCpuLimiting || (limiter.IsEnabled() && limiter.GetStartsInBlock() > 0))
     {
