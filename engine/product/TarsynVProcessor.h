@@ -309,6 +309,22 @@ public:
     std::array<float, 8> mBendStartPitch {};
     // The two values the editor shows, pointed at matrix cells when a voice starts.
     std::array<const float*, 2> mEditorCells { nullptr, nullptr };
+
+    // Blocks the polyphony display waits, after the last start or shed, before it shows what fits.
+    static constexpr uint32_t kPolyDisplayDelay = 10;
+    uint32_t mPolyDisplayCountdown = 0;
+    // The CPU limiter shed voices in the last block.
+    bool mCpuLimiting = false;
+
+    // Steps of RenderVoices.
+    void HandleBlockNotes(const MidiEventQueue* events);
+    void RecomputeCurveSources();
+    void WriteVoiceSources(uint32_t frames);
+    void UpdateVoicePitches();
+    void FillMixRamp(float* out, uint32_t frames);
+    void MixVoices(uint32_t frames);
+    void WriteEditorFeedback(const BlockSpec& block);
+    void LimitPolyphony();
     // (end of voice rendering state)
 
     // --- voice hooks and expression state ---------------------------------------------------------
