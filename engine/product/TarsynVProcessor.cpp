@@ -1059,6 +1059,10 @@ float TarsynVProcessor::GetParameterValue(uint32_t index)
 
 void TarsynVProcessor::OnPresetLoading(bool loading)
 {
+    // Only a change counts: a repeated write must neither stop voices again nor repeat packets.
+    if (loading == mPresetLoadingSeen)
+        return;
+    mPresetLoadingSeen = loading;
     if (loading)
     {
         for (uint32_t voice = 0; voice < kVoices; ++voice)

@@ -321,6 +321,8 @@ public:
     void OnPresetLoading(bool loading) override;
     // Points the two editor value cells at the mixer inputs as the displayed voice sees them.
     void PointEditorCells();
+    // The loading state the last preset-loading hook saw: the base calls it on every write.
+    bool mPresetLoadingSeen = false;
     // (end of voice hooks and expression state)
 
 private:

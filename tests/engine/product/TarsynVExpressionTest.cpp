@@ -21,9 +21,11 @@ constexpr uint32_t kAfterTouchId = 7106;
 constexpr uint32_t kMpeEnabledId = 7111;
 constexpr uint32_t kMpePitchRangeId = 7112;
 constexpr uint32_t kAfterTouchMaster = ModulationsHandler::kOwnFirst + ModulationsHandler::kAfterTouchMaster;
-// 48 kHz in blocks of 48 frames: the 40 ms ramps take 40 blocks.
+// 48 kHz in blocks of 48 frames: the 40 ms ramps take 40 blocks, and one more where the sum of
+// the steps falls short of the target by a rounding error.
 constexpr uint32_t kFrames = 48;
 constexpr uint32_t kRampBlocks = 40;
+constexpr uint32_t kSettleBlocks = kRampBlocks + 1;
 
 class TarsynVExpressionTest : public ::testing::Test
 {
@@ -121,7 +123,7 @@ TEST_F(TarsynVExpressionTest, TheSharedPressureFollowsTheHardestPressedMarkedVoi
     const uint32_t low = NoteOn(60, 0);
     const uint32_t high = NoteOn(64, 0);
     events.Push(0xA0, 64, 127);
-    Render(kRampBlocks);
+    Render(kSettleBlocks);
     EXPECT_EQ(VoiceSource(high, 16), 1.0f);
     EXPECT_EQ(MonoSource(16), 1.0f);
     EXPECT_EQ(MonoSource(9), synth->GetChild<P::kAfterTouchCurve>().Evaluate(1.0f));
@@ -129,14 +131,14 @@ TEST_F(TarsynVExpressionTest, TheSharedPressureFollowsTheHardestPressedMarkedVoi
 
     // A lighter key changes its own value, not the shared one.
     events.Push(0xA0, 60, 64);
-    Render(kRampBlocks);
+    Render(kSettleBlocks);
     EXPECT_NEAR(VoiceSource(low, 16), 64.0f / 127.0f, 1e-6f);
     EXPECT_EQ(MonoSource(16), 1.0f);
 
     // Once the pressed voice is gone, its smoother no longer counts although it stands higher.
     synth->OnVoiceFinished(high);
     events.Push(0xA0, 60, 32);
-    Render(kRampBlocks);
+    Render(kSettleBlocks);
     EXPECT_NEAR(MonoSource(16), 32.0f / 127.0f, 1e-6f);
     EXPECT_NEAR(Handler().GetParameterValue(kAfterTouchMaster), 32.0f / 127.0f, 1e-6f);
 
@@ -157,9 +159,9 @@ TEST_F(TarsynVExpressionTest, ChannelAftertouchRampsTheSharedPressure)
     EXPECT_NE(Matrix().mMonoSources & (uint64_t { 1 } << 16), 0u);
     Render(kRampBlocks / 2);
     EXPECT_NEAR(MonoSource(16), 0.3f, 1e-5f);
-    Render(kRampBlocks / 2);
-    EXPECT_FLOAT_EQ(MonoSource(16), 0.6f);
-    EXPECT_FLOAT_EQ(Handler().GetParameterValue(kAfterTouchMaster), 0.6f);
+    Render(kSettleBlocks - kRampBlocks / 2);
+    EXPECT_EQ(MonoSource(16), 0.6f);
+    EXPECT_EQ(Handler().GetParameterValue(kAfterTouchMaster), 0.6f);
 }
 
 TEST_F(TarsynVExpressionTest, WithMpeOffTheChannelParametersChangeNothing)
@@ -171,7 +173,7 @@ TEST_F(TarsynVExpressionTest, WithMpeOffTheChannelParametersChangeNothing)
         synth->SetParameterValue(P::kMpeAftertouch0 + 3, 0.2f * static_cast<float>(round));
         synth->SetParameterValue(P::kMpeBrightness0 + 3, 0.9f);
         Controls();
-        Render(kRampBlocks);
+        Render(kSettleBlocks);
     }
     EXPECT_EQ(synth->mVoiceBend[voice], 0.0f);
     EXPECT_EQ(synth->mChannelBend[3].mTarget, 0.0f);
@@ -190,7 +192,7 @@ TEST_F(TarsynVExpressionTest, MpePerNoteBendReachesTheVoiceBend)
     synth->SetParameterPlainValue(P::kMpePitchBend0 + 3, 0.5f);
     synth->SetParameterPlainValue(P::kMpeBrightness0 + 3, 0.7f);
     Controls();
-    Render(kRampBlocks);
+    Render(kSettleBlocks);
     // The note starts where its channel stands.
     const uint32_t bent = NoteOn(60, 3);
     const uint32_t other = NoteOn(67, 5);
@@ -204,8 +206,8 @@ TEST_F(TarsynVExpressionTest, MpePerNoteBendReachesTheVoiceBend)
     EXPECT_FLOAT_EQ(VoiceSource(other, 16), 0.8f);
     Render(kRampBlocks / 2);
     EXPECT_NEAR(synth->mVoiceBend[bent], 6.0f, 1e-4f);
-    Render(kRampBlocks / 2);
-    EXPECT_FLOAT_EQ(synth->mVoiceBend[bent], -12.0f);
+    Render(kSettleBlocks - kRampBlocks / 2);
+    EXPECT_EQ(synth->mVoiceBend[bent], -12.0f);
     EXPECT_EQ(synth->mVoiceBend[other], 0.0f);
 
     // Switching MPE off resets the expression: no bend survives.

@@ -314,6 +314,10 @@ TEST_F(TarsynVVoiceHooksTest, PresetLoadingStopsTheVoicesAndItsEndResetsThePlugi
             expected[static_cast<size_t>(i)].second)
             << i;
     }
+    // A repeated end of loading is no new end.
+    synth->SetParameterValue(P::kPresetLoadingId, 0.0f);
+    EXPECT_FALSE(synth->ValuePackets().Take(packets, count));
+
     // The mixer inputs' routes are gone; the others stay.
     EXPECT_EQ(Matrix().mAmounts[ModulationsManager::RouteIndex(20, 5)], 0.0f);
     EXPECT_EQ(Matrix().mAmounts[ModulationsManager::RouteIndex(21, 40)], 0.0f);
