@@ -25,6 +25,7 @@
 #include "engine/product/StandInModule.h"
 #include "engine/product/TarsynVChannelRecords.h"
 #include "engine/voices/IUniformUnisonVoiceManager.h"
+#include "engine/voices/IAftertouchAndMPEManager.h"
 
 #include <array>
 #include <cstdint>
@@ -62,7 +63,8 @@ using Base = SynthProcessor<64, 64, true, Arpeggiator, VcoBank, VcoBank, NoiseBa
 
 } // namespace TarsynVModules
 
-class TarsynVProcessor final : public TarsynVModules::Base, public engine::IUniformUnisonVoiceManager
+class TarsynVProcessor final : public TarsynVModules::Base, public engine::IUniformUnisonVoiceManager,
+                               public engine::IAftertouchAndMPEManager<8>
 {
 public:
     using Base = TarsynVModules::Base;
@@ -328,6 +330,27 @@ public:
     // (end of voice rendering state)
 
     // --- voice hooks and expression state ---------------------------------------------------------
+
+    using ExpressionManager = engine::IAftertouchAndMPEManager<8>;
+
+    // The expression operations: pressure and brightness into the modulation matrix.
+    void CollectVoicesForNote(uint32_t note, uint32_t channel, ExpressionManager::VoiceList& voices) override;
+    void SetVoicePressure(uint32_t voice, float pressure) override;
+    void SetGlobalPressure(float pressure) override;
+    void SetVoiceBrightness(uint32_t voice, float brightness) override;
+    void SetPressureSourcesShared(bool shared) override;
+
+    // Sounding voices that play the note (for the arpeggiator).
+    uint32_t CountVoicesWithNote(uint32_t note) const;
+    // The function generators' read-back values come from the copy of the voice the editor shows.
+    float GetParameterValue(uint32_t index) override;
+    // Loading stops every voice; its end clears stale state and resets the pedal and the
+    // hardware preset channels in the plug-in.
+    void OnPresetLoading(bool loading) override;
+    // Points the two editor value cells at the mixer inputs as the displayed voice sees them.
+    void PointEditorCells();
+    // The loading state the last preset-loading hook saw: the base calls it on every write.
+    bool mPresetLoadingSeen = false;
     // (end of voice hooks and expression state)
 
 private:
