@@ -182,6 +182,21 @@ TEST(VoiceManager, FewerVoicesStopRetakenVoicesAboveAndTheSwitchForgetsThem)
     EXPECT_EQ(manager.GetUnisonLevel(), 0u);
 }
 
+TEST(VoiceManager, UniformUnisonCountsEveryStackedKey)
+{
+    // 255 + 1 keys held are more than eight, not none: the new note waits for the voice it
+    // steals, as any key past the eighth does.
+    ScriptedVoiceManager manager({ .uniform = true });
+    manager.logging = false;
+    for (int i = 0; i < 255; ++i)
+        manager.HandleNoteEvent(0x90, 60, 100);
+    manager.logging = true;
+    ASSERT_EQ(manager.Voices(), "60 60 60 60r 60 60r 60r 60r");
+    EXPECT_EQ(manager.Run("+62"), "R3");
+    EXPECT_EQ(manager.Voices(), "60 60 60 60rk>62 60 60r 60r 60r");
+    EXPECT_EQ(manager.GetUnisonLevel(), 3u);
+}
+
 TEST(VoiceManager, OutOfRangeSettingsAndVoicesAreRefused)
 {
     ScriptedVoiceManager manager;
