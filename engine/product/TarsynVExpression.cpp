@@ -98,7 +98,10 @@ void TarsynVProcessor::SetPressureSourcesShared(bool shared)
     // The mixer reads its inputs from wherever their scope now puts them; before the matrix has
     // buffers there is nothing to point at.
     if (matrix.mBufferLength != 0)
+    {
         handler.UpdateMixerRouting(false);
+        mEditorCells = { handler.mDisplaySrc1, handler.mDisplaySrc2 };
+    }
 }
 
 void TarsynVProcessor::CollectVoicesForNote(uint32_t note, uint32_t channel, ExpressionManager::VoiceList& voices)

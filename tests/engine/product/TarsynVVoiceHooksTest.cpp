@@ -262,6 +262,10 @@ TEST_F(TarsynVVoiceHooksTest, TheEditorCellsShowTheMixerInputsOfTheStartedVoice)
     EXPECT_EQ(synth->mEditorCells[1], Matrix().GetMonoSource(7));
     EXPECT_EQ(handler.mDisplaySrc1, synth->mEditorCells[0]);
     EXPECT_EQ(handler.mDisplaySrc2, synth->mEditorCells[1]);
+
+    // Pressure made shared: the editor reads the shared value from then on.
+    synth->SetPressureSourcesShared(true);
+    EXPECT_EQ(synth->mEditorCells[0], Matrix().GetMonoSource(9));
 }
 
 TEST_F(TarsynVVoiceHooksTest, AFreedVoiceLeavesTheExpressionLists)
