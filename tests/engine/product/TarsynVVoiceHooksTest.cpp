@@ -211,8 +211,7 @@ TEST_F(TarsynVVoiceHooksTest, AVoiceRestartedWhileSoundingInPolyModeClosesAndReo
     block.frameCount = 32;
     synth->UpdateControls(block);
     synth->SetDirty(false);
-    if (synth->GetPlayMode() == 1)
-        GTEST_SKIP() << "the control update does not apply the play mode yet";
+    ASSERT_EQ(synth->GetPlayMode(), 8);
 
     synth->OnVoiceStart(1, Note(60, 100), false);
     auto& ampEnvelope = *synth->GetChild<P::kVcaEnv2>().GetClone(1);
