@@ -184,8 +184,8 @@ protected:
     }
     void NoteOff(uint8_t note, uint8_t channel = 0) { events.Push(static_cast<uint8_t>(0x80 | channel), note, 0); }
 
-    // Each started voice's pitch target is its note: the voice start sets it (a neighbour's
-    // hook); until it does, the test sets it after the block, which a later block then follows.
+    // Each started voice's pitch target is its note. The voice start sets it; the test makes sure
+    // of it after each block, so that the pitch here depends on rendering alone.
     void FollowNotes()
     {
         auto& glider = synth->GetChild<P::kGlider>();
