@@ -184,8 +184,8 @@ protected:
     }
     void NoteOff(uint8_t note, uint8_t channel = 0) { events.Push(static_cast<uint8_t>(0x80 | channel), note, 0); }
 
-    // Each started voice's pitch target is its note: the voice start sets it (a neighbour's
-    // hook); until it does, the test sets it after the block, which a later block then follows.
+    // Each started voice's pitch target is its note. The voice start sets it; the test makes sure
+    // of it after each block, so that the pitch here depends on rendering alone.
     void FollowNotes()
     {
         auto& glider = synth->GetChild<P::kGlider>();
@@ -320,6 +320,61 @@ TEST_F(TarsynVRenderVoicesTest, FeetDetuneAndMasterTuneSetTheLayerFrequencies)
         // Layer one alone is heard at its frequency.
         EXPECT_NEAR(MeasurePitch(RenderSeconds(0.25f), kRate) / layer1, 1.0, 0.005);
     }
+}
+
+TEST_F(TarsynVRenderVoicesTest, AHeldKeyFollowsTheBendAndAReleasedOneKeepsItsOwn)
+{
+    constexpr uint32_t kPitchBendCourseId = 7186;
+    synth->SetParameterPlainValue(kPitchBendCourseId, 2.0f);
+    SetMix(2.0f); // the reset takes the course mode from the course
+    ASSERT_FALSE(synth->IsPitchBendLinear());
+    auto& bend = const_cast<dsp::SmootherSRL&>(synth->PitchBendSmoother());
+    bend.SetValue(2.0f);
+    NoteOn(57);
+    Render(4);
+    const uint32_t v = synth->GetCountedVoices()[0];
+    EXPECT_NEAR(synth->mKeyFrequency[v], 220.0 * std::exp2(2.0 / 12.0), 1e-3);
+    EXPECT_EQ(synth->mHeldBend[v], 2.0f);
+
+    NoteOff(57);
+    Render(1);
+    bend.SetValue(-1.0f);
+    Render(1);
+    // Released, the voice keeps the bend it had.
+    EXPECT_EQ(synth->mHeldBend[v], 2.0f);
+    EXPECT_NEAR(synth->mKeyFrequency[v], 220.0 * std::exp2(2.0 / 12.0), 1e-3);
+}
+
+TEST_F(TarsynVRenderVoicesTest, TheEditorChannelsCarryTheDisplayValuesOnlyWhileTheEditorIsShown)
+{
+    constexpr uint32_t kGuiVisibleId = 7109;
+    synth->SetParameterValue(kGuiVisibleId, 1.0f);
+    // A finished preset load: the editor values flow only after the first one.
+    synth->SetParameterValue(P::kPresetLoadingId, 1.0f);
+    synth->SetParameterValue(P::kPresetLoadingId, 0.0f);
+    synth->SetVoiceCount(8);
+    synth->PrepareBlock(block); // takes in the editor's visibility
+    const float first = 0.25f;
+    const float second = -0.5f;
+    synth->mEditorCells = { &first, &second };
+    Render(1);
+    // The third is the mixer's output as the displayed voice sees it.
+    const auto& handler = synth->GetChild<P::kModulationsHandler>();
+    const int32_t shown = Matrix().mDisplayedVoice;
+    const float mixer = handler.mMixerPerVoice && shown >= 0
+        ? *Matrix().GetVoiceSource(static_cast<uint32_t>(shown), 17)
+        : *Matrix().GetMonoSource(17);
+    for (uint32_t n = 0; n < kBlock; ++n)
+    {
+        EXPECT_EQ(feedback[0][n], first);
+        EXPECT_EQ(feedback[1][n], second);
+        EXPECT_EQ(feedback[2][n], mixer);
+    }
+    // A block without editor feedback leaves the channels silent.
+    block.transportFlag = 1;
+    Render(1);
+    EXPECT_EQ(Peak(feedback[0]), 0.0f);
+    EXPECT_EQ(Peak(feedback[1]), 0.0f);
 }
 
 TEST_F(TarsynVRenderVoicesTest, TheOscillatorFrequencyStaysWithinItsRange)
