@@ -351,6 +351,8 @@ public:
     void PointEditorCells();
     // The loading state the last preset-loading hook saw: the base calls it on every write.
     bool mPresetLoadingSeen = false;
+    // The tuning client the note filter and the gliders ask; null without one.
+    Processor::IMtsClient* GetTuningClient() override { return mMtsClient.get(); }
     // (end of voice hooks and expression state)
 
 private:

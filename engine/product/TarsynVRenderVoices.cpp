@@ -213,14 +213,8 @@ void TarsynVProcessor::HandleBlockNotes(const MidiEventQueue* events)
         const uint8_t status = event.Status();
         if (status < 0x80 || status > 0x9F)
             continue;
-        const uint8_t note = event.Data1();
-        const auto channel = static_cast<uint8_t>(status & 0x0F);
-        const bool noteOn = (status & 0xF0) == 0x90 && event.data2 > 0;
-        // A note the tuning master filters out never reaches the voices nor the key counters.
-        if (noteOn && mMtsClient != nullptr && mMtsClient->HasMaster()
-            && mMtsClient->ShouldFilterNote(note & 0x7F, channel))
-            continue;
-        HandleNoteEvent(status, note, event.data2);
+        // The tuning master's note filter runs inside, through GetTuningClient.
+        HandleNoteEvent(status, event.Data1(), event.data2);
     }
     UpdateVoices();
 }
