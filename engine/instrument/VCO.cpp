@@ -268,53 +268,111 @@ void VCO::SetPhase(float phase) noexcept
     mPhase = wrapped;
 }
 
+namespace {
+
+// Lanes 0 and 1 run sections 0-3 of the two channels on the current sub-sample, lanes 2 and 3
+// sections 4-7 on the sub-sample four steps back, so one vector pass through four sections does
+// all sixteen. A lane outside `valid` keeps its memories (the pipeline filling or draining).
+template <bool kMasked>
+inline Float4 DecimationStep(Float4 x, const Float4* c0, const Float4* c1, const Float4* c2, Float4* z0, Float4* z1,
+    Mask4 valid) noexcept
+{
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        // Transposed direct form II with numerator 1, c1, 1.
+        const Float4 y = x + z0[k];
+        const Float4 n0 = c0[k] * x + c1[k] * y + z1[k];
+        const Float4 n1 = x + c2[k] * y;
+        if constexpr (kMasked)
+        {
+            z0[k] = Select4(valid, n0, z0[k]);
+            z1[k] = Select4(valid, n1, z1[k]);
+        }
+        else
+        {
+            z0[k] = n0;
+            z1[k] = n1;
+        }
+        x = y;
+    }
+    return x;
+}
+
+// Lanes 0 and 1 of each argument, in that order.
+inline Float4 JoinLow(Float4 low, Float4 high) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(low, high, 0, 1, 4, 5);
+#else
+    return __builtin_shuffle(low, high, Mask4 { 0, 1, 4, 5 });
+#endif
+}
+
+} // namespace
+
 void VCO::Decimate(const float* sub0, const float* sub1, uint32_t frames, const float* noise, float noiseLevel,
     float* out0, float* out1) noexcept
 {
-    // Both channels run through the same design side by side, one in each of two lanes.
     const OversamplingLowpass::Set& set = *mDecimationSet;
-    constexpr int32_t kSections = OversamplingLowpass::kSectionCount;
-    Float4 c0[kSections], c1[kSections], c2[kSections], z0[kSections], z1[kSections];
-    for (int32_t k = 0; k < kSections; ++k)
+    OversamplingLowpass::State& d0 = mDecimation[0];
+    OversamplingLowpass::State& d1 = mDecimation[1];
+    Float4 c0[4], c1[4], c2[4], z0[4], z1[4];
+    for (int32_t k = 0; k < 4; ++k)
     {
-        c0[k] = Splat4(set.sections[k][0]);
-        c1[k] = Splat4(set.sections[k][1]);
-        c2[k] = Splat4(set.sections[k][2]);
-        z0[k] = Float4 { mDecimation[0].z[k][0], mDecimation[1].z[k][0], 0.0f, 0.0f };
-        z1[k] = Float4 { mDecimation[0].z[k][1], mDecimation[1].z[k][1], 0.0f, 0.0f };
+        const float* lo = set.sections[k];
+        const float* hi = set.sections[k + 4];
+        c0[k] = Float4 { lo[0], lo[0], hi[0], hi[0] };
+        c1[k] = Float4 { lo[1], lo[1], hi[1], hi[1] };
+        c2[k] = Float4 { lo[2], lo[2], hi[2], hi[2] };
+        z0[k] = Float4 { d0.z[k][0], d1.z[k][0], d0.z[k + 4][0], d1.z[k + 4][0] };
+        z1[k] = Float4 { d0.z[k][1], d1.z[k][1], d0.z[k + 4][1], d1.z[k + 4][1] };
     }
-    const Float4 gain = Splat4(set.gain);
-    const int32_t factor = mFactor;
-    uint32_t j = 0;
+
+    constexpr uint32_t kLag = 4;
+    const uint32_t count = frames * static_cast<uint32_t>(mFactor);
+    // Step t feeds sub-sample t to the first half and takes the second half's result for t - 4.
+    alignas(16) Float4 steps[kChunk + kLag];
+    const float gain = set.gain;
+    const auto input = [&](uint32_t t) {
+        return t < count ? Float4 { sub0[t] * gain, sub1[t] * gain, 0.0f, 0.0f } : Float4 {};
+    };
+    const Mask4 lowOnly { -1, -1, 0, 0 };
+    const Mask4 highOnly { 0, 0, -1, -1 };
+    const uint32_t fill = count < kLag ? count : kLag;
+    uint32_t t = 0;
+    for (; t < fill; ++t)
+        steps[t] = DecimationStep<true>(input(t), c0, c1, c2, z0, z1, lowOnly);
+    for (; t < kLag; ++t)
+        steps[t] = Float4 {};
+    for (; t < count; ++t)
+        steps[t] = DecimationStep<false>(JoinLow(input(t), steps[t - kLag]), c0, c1, c2, z0, z1, highOnly);
+    for (; t < count + kLag; ++t)
+        steps[t] = DecimationStep<true>(JoinLow(Float4 {}, steps[t - kLag]), c0, c1, c2, z0, z1, highOnly);
+
+    const uint32_t factor = static_cast<uint32_t>(mFactor);
     for (uint32_t i = 0; i < frames; ++i)
     {
-        Float4 x {};
-        for (int32_t sub = 0; sub < factor; ++sub, ++j)
-        {
-            x = Float4 { sub0[j], sub1[j], 0.0f, 0.0f } * gain;
-            for (int32_t k = 0; k < kSections; ++k)
-            {
-                // Transposed direct form II with numerator 1, c1, 1.
-                const Float4 y = x + z0[k];
-                z0[k] = c0[k] * x + c1[k] * y + z1[k];
-                z1[k] = x + c2[k] * y;
-                x = y;
-            }
-        }
+        const Float4 y = steps[i * factor + factor - 1 + kLag];
         const float noiseSample = noise != nullptr ? noise[i] : 0.0f;
         if (out0 != nullptr)
-            out0[i] = -(noiseSample * noiseLevel + x[0]);
+            out0[i] = -(noiseSample * noiseLevel + y[2]);
         if (out1 != nullptr)
-            out1[i] = -x[1];
+            out1[i] = -y[3];
     }
-    for (int32_t k = 0; k < kSections; ++k)
-        for (int32_t c = 0; c < 2; ++c)
-        {
-            mDecimation[c].z[k][0] = z0[k][c];
-            mDecimation[c].z[k][1] = z1[k][c];
-        }
-    mDecimation[0].FlushTiny();
-    mDecimation[1].FlushTiny();
+
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        d0.z[k][0] = z0[k][0];
+        d1.z[k][0] = z0[k][1];
+        d0.z[k + 4][0] = z0[k][2];
+        d1.z[k + 4][0] = z0[k][3];
+        d0.z[k][1] = z1[k][0];
+        d1.z[k][1] = z1[k][1];
+        d0.z[k + 4][1] = z1[k][2];
+        d1.z[k + 4][1] = z1[k][3];
+    }
+    d0.FlushTiny();
+    d1.FlushTiny();
 }
 
 bool VCO::ProcessBlock(BlockSpec& block)
