@@ -270,34 +270,6 @@ void VCO::SetPhase(float phase) noexcept
 
 namespace {
 
-// Lanes 0 and 1 run sections 0-3 of the two channels on the current sub-sample, lanes 2 and 3
-// sections 4-7 on the sub-sample four steps back, so one vector pass through four sections does
-// all sixteen. A lane outside `valid` keeps its memories (the pipeline filling or draining).
-template <bool kMasked>
-inline Float4 DecimationStep(Float4 x, const Float4* c0, const Float4* c1, const Float4* c2, Float4* z0, Float4* z1,
-    Mask4 valid) noexcept
-{
-    for (int32_t k = 0; k < 4; ++k)
-    {
-        // Transposed direct form II with numerator 1, c1, 1.
-        const Float4 y = x + z0[k];
-        const Float4 n0 = c0[k] * x + c1[k] * y + z1[k];
-        const Float4 n1 = x + c2[k] * y;
-        if constexpr (kMasked)
-        {
-            z0[k] = Select4(valid, n0, z0[k]);
-            z1[k] = Select4(valid, n1, z1[k]);
-        }
-        else
-        {
-            z0[k] = n0;
-            z1[k] = n1;
-        }
-        x = y;
-    }
-    return x;
-}
-
 // Lanes 0 and 1 of each argument, in that order.
 inline Float4 JoinLow(Float4 low, Float4 high) noexcept
 {
@@ -328,6 +300,8 @@ void VCO::Decimate(const float* sub0, const float* sub1, uint32_t frames, const 
         z1[k] = Float4 { d0.z[k][1], d1.z[k][1], d0.z[k + 4][1], d1.z[k + 4][1] };
     }
 
+    // Lanes 0 and 1 run sections 0-3 of the two channels on the current sub-sample, lanes 2 and 3
+    // sections 4-7 on the sub-sample four steps back.
     constexpr uint32_t kLag = 4;
     const uint32_t count = frames * static_cast<uint32_t>(mFactor);
     // Step t feeds sub-sample t to the first half and takes the second half's result for t - 4.
@@ -341,13 +315,13 @@ void VCO::Decimate(const float* sub0, const float* sub1, uint32_t frames, const 
     const uint32_t fill = count < kLag ? count : kLag;
     uint32_t t = 0;
     for (; t < fill; ++t)
-        steps[t] = DecimationStep<true>(input(t), c0, c1, c2, z0, z1, lowOnly);
+        steps[t] = OversamplingLowpass::ProcessLanes<true>(input(t), c0, c1, c2, z0, z1, lowOnly);
     for (; t < kLag; ++t)
         steps[t] = Float4 {};
     for (; t < count; ++t)
-        steps[t] = DecimationStep<false>(JoinLow(input(t), steps[t - kLag]), c0, c1, c2, z0, z1, highOnly);
+        steps[t] = OversamplingLowpass::ProcessLanes<false>(JoinLow(input(t), steps[t - kLag]), c0, c1, c2, z0, z1, highOnly);
     for (; t < count + kLag; ++t)
-        steps[t] = DecimationStep<true>(JoinLow(Float4 {}, steps[t - kLag]), c0, c1, c2, z0, z1, highOnly);
+        steps[t] = OversamplingLowpass::ProcessLanes<true>(JoinLow(Float4 {}, steps[t - kLag]), c0, c1, c2, z0, z1, highOnly);
 
     const uint32_t factor = static_cast<uint32_t>(mFactor);
     for (uint32_t i = 0; i < frames; ++i)
