@@ -180,8 +180,14 @@ bool VCA::PrepareBlock(BlockSpec& block)
 
 void VCA::Render(dsp::SmootherLPF& smoother, float* out, uint32_t count)
 {
+    // Settled on its target, every update gives the target itself.
+    if (smoother.mCurrent == smoother.mTarget && std::isfinite(smoother.mCoef))
+    {
+        std::fill(out, out + count, static_cast<float>(smoother.mCurrent));
+        return;
+    }
     for (uint32_t k = 0; k < count; ++k)
-        out[k] = smoother.Next();
+        out[k] = smoother.SmootherLPF::Next();
 }
 
 bool VCA::ProcessBlock(BlockSpec& block)
