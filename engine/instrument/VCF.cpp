@@ -328,12 +328,19 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
     for (uint32_t first = 0; first < frames; first += chunkFrames)
     {
         const uint32_t count = (frames - first < chunkFrames ? frames - first : chunkFrames) * factor;
-        const float* chunkIn = in + first;
-        float* chunkOut = out + first;
+        // The zero-stuffed input, and the decimation filter's output for every sub-sample.
+        alignas(16) float stuffed[kChunk];
+        alignas(16) float decimated[kChunk];
+        for (uint32_t n = 0, t = 0; t < count; ++n)
+        {
+            stuffed[t++] = factorF * in[first + n];
+            for (uint32_t sub = 1; sub < factor; ++sub)
+                stuffed[t++] = 0.0f;
+        }
         const auto step = [&](uint32_t t, auto masked) {
             constexpr bool kMasked = decltype(masked)::value;
             const Float4 before = steps[static_cast<int32_t>(t) - static_cast<int32_t>(kLag)];
-            const float up = t < count && t % factor == 0 ? factorF * chunkIn[t / factor] : 0.0f;
+            const float up = !kMasked || t < count ? stuffed[t] : 0.0f;
             float filtered = 0.0f;
             if (!kMasked || (t >= 2 * kLag && t < count + 2 * kLag))
                 filtered = path(before[1]);
@@ -348,12 +355,8 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
             const Float4 y = OversamplingLowpass::ProcessLanes<kMasked>(
                 Float4 { up, before[0], filtered, before[2] } * gains, c0, c1, c2, z0, z1, valid);
             steps[t] = y;
-            if (t >= 3 * kLag)
-            {
-                const uint32_t sub = t - 3 * kLag;
-                if (sub % factor == factor - 1)
-                    chunkOut[sub / factor] = scale * y[3];
-            }
+            if (!kMasked || t >= 3 * kLag)
+                decimated[t - 3 * kLag] = y[3];
         };
         const uint32_t settled = count < 3 * kLag ? count : 3 * kLag;
         uint32_t t = 0;
@@ -363,6 +366,8 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
             step(t, std::false_type {});
         for (; t < count + 3 * kLag; ++t)
             step(t, std::true_type {});
+        for (uint32_t n = 0; n < count / factor; ++n)
+            out[first + n] = scale * decimated[n * factor + factor - 1];
     }
 
     for (int32_t k = 0; k < 4; ++k)
