@@ -58,19 +58,21 @@ public:
         return x;
     }
 
-    // Four sections in four lanes at once: each lane runs its own sections (coefficients and
-    // memories lane by lane) with exactly the arithmetic of Process, so filters split in halves
-    // and pipelined over the lanes give the same numbers. A lane outside `valid` keeps its
-    // memories, for the steps where a pipeline fills or drains.
+    // Four sections in four lanes at once, each lane running its own sections (coefficients and
+    // memories lane by lane). The sections are those of Process with y substituted into the
+    // memory updates, so that each memory waits on one product and one sum of its own past
+    // rather than four operations: the same filter, rounded differently in the last bits. A
+    // lane outside `valid` keeps its memories, for the steps where a pipeline fills or drains.
     template <bool kMasked>
     static Float4 ProcessLanes(Float4 x, const Float4* c0, const Float4* c1, const Float4* c2, Float4* z0, Float4* z1,
         Mask4 valid) noexcept
     {
         for (int32_t k = 0; k < 4; ++k)
         {
+            // y = x + z0; z0' = c1 y + c0 x + z1; z1' = c2 y + x.
             const Float4 y = x + z0[k];
-            const Float4 n0 = c0[k] * x + c1[k] * y + z1[k];
-            const Float4 n1 = x + c2[k] * y;
+            const Float4 n0 = ((c0[k] + c1[k]) * x + z1[k]) + c1[k] * z0[k];
+            const Float4 n1 = (1.0f + c2[k]) * x + c2[k] * z0[k];
             if constexpr (kMasked)
             {
                 z0[k] = Select4(valid, n0, z0[k]);

@@ -300,7 +300,8 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
     // The interpolation and decimation filters are one design each split in two halves, run as
     // a pipeline over the four lanes: lane 0 interpolates sub-sample t through sections 0-3,
     // lane 1 takes it through sections 4-7 four steps later, the cores filter it four steps after
-    // that, and lanes 2 and 3 decimate it in the same way. Each filter keeps its own arithmetic.
+    // that, and lanes 2 and 3 decimate it in the same way. The first and last steps of a run fill
+    // and drain the pipeline, so a block ends with every filter up to date.
     const OversamplingLowpass::Set& set = *mSet;
     Float4 c0[4], c1[4], c2[4], z0[4], z1[4];
     for (int32_t k = 0; k < 4; ++k)
