@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -104,10 +105,22 @@ void Vco(benchmark::State& state)
     vco.SetParameterValue(VCO::kSquareOn, static_cast<float>((state.range(0) >> 1) & 1));
     vco.SetParameterValue(VCO::kTriOn, static_cast<float>((state.range(0) >> 2) & 1));
     vco.SetParameterValue(VCO::kPW, 0.3f);
+    if (state.range(1) != 0)
+    {
+        // Pulse-width modulation by a 5 Hz LFO at audio rate: the width smoother moves each sub-sample.
+        vco.SetParameterValue(VCO::kPWM, 0.6f);
+        harness.SetInputActive(VCO::kInPwmSignal, true);
+        Render(state, vco, harness, [&](uint64_t block) {
+            for (uint32_t f = 0; f < kFrames; ++f)
+                harness.Input(VCO::kInPwmSignal)[f] =
+                    std::sin(6.2831853f * 5.0f * static_cast<float>(block * kFrames + f) / kSampleRate);
+        });
+        return;
+    }
     Render(state, vco, harness, NoChange);
 }
-// 1: sawtooth; 2: pulse; 7: all three waves.
-BENCHMARK(Vco)->Arg(1)->Arg(2)->Arg(7);
+// First argument: 1 sawtooth, 2 pulse, 7 all three waves; second: pulse-width modulation.
+BENCHMARK(Vco)->Args({ 1, 0 })->Args({ 2, 0 })->Args({ 7, 0 })->Args({ 2, 1 });
 
 #if defined(TARSYN_BENCH_VCF)
 void Vcf(benchmark::State& state)
@@ -198,6 +211,112 @@ void Chorus(benchmark::State& state)
 }
 // 0: chorus; 1: tremolo.
 BENCHMARK(Chorus)->Arg(0)->Arg(1);
+
+#if defined(TARSYN_BENCH_VCF)
+// One voice with both layers sounding, as the instrument wires it: per layer an oscillator into a
+// filter into an amplifier, the sine-like wave to the amplifier too, an amplifier and a filter
+// envelope; one audio-rate LFO. The channels are copied from module to module as the voice's
+// buffers would carry them. "x_realtime_8_voices" is the figure for the full polyphony.
+void Voice(benchmark::State& state)
+{
+    struct Layer
+    {
+        VCO vco;
+        VCF vcf;
+        VCA vca;
+        TarsynVcaEnv ampEnvelope;
+        TarsynVcfEnv filterEnvelope;
+        ModuleHarness vcoIo { VCO::kInputCount, VCO::kOutputCount, kFrames };
+        ModuleHarness vcfIo { VCF::kInputCount, 1, kFrames };
+        ModuleHarness vcaIo { VCA::kInputCount, VCA::kOutputCount, kFrames };
+        ModuleHarness ampIo { TarsynVcaEnv::kInputCount, 1, kFrames };
+        ModuleHarness filterIo { TarsynVcfEnv::kInputCount, 1, kFrames };
+    };
+    auto layers = std::make_unique<Layer[]>(2);
+    TarsynLfo lfo;
+    ModuleHarness lfoIo(2, 1, kFrames);
+    FeedAudio(lfoIo, 2, {});
+    lfo.SetSampleRate(kFrames, kSampleRate);
+    lfo.SetParameterValue(TarsynLfo::kGateIn, 1.0f);
+    lfo.SetParameterValue(TarsynLfo::kRateUnSynced, 0.4f);
+    lfo.SetParameterPlainValue(TarsynLfo::kWaveform, TarsynLfo::kSine);
+    for (int l = 0; l < 2; ++l)
+    {
+        Layer& layer = layers[l];
+        FeedAudio(layer.vcoIo, VCO::kInputCount, {});
+        FeedAudio(layer.vcfIo, VCF::kInputCount, { 0 });
+        FeedAudio(layer.vcaIo, VCA::kInputCount, { VCA::kFilterInput, VCA::kSineInput, VCA::kAmplitudeInput });
+        FeedAudio(layer.ampIo, TarsynVcaEnv::kInputCount, {});
+        FeedAudio(layer.filterIo, TarsynVcfEnv::kInputCount, {});
+        layer.vcfIo.SetInputActive(VCF::kInFilterEnv, true);
+        layer.vco.SetSampleRate(kFrames, kSampleRate);
+        layer.vcf.SetSampleRate(kFrames, kSampleRate);
+        layer.vca.SetSampleRate(kFrames, kSampleRate);
+        layer.ampEnvelope.SetSampleRate(kFrames, kSampleRate);
+        layer.filterEnvelope.SetSampleRate(kFrames, kSampleRate);
+        layer.vco.SetParameterPlainValue(VCO::kFreq, l == 0 ? 220.0f : 330.0f);
+        layer.vco.SetParameterValue(VCO::kGenerateOutput, 1.0f);
+        layer.vco.SetParameterValue(VCO::kSawOn, 1.0f);
+        layer.vco.SetParameterValue(VCO::kSquareOn, 1.0f);
+        layer.vco.SetParameterValue(VCO::kPW, 0.3f);
+        SetByName(layer.vcf, "LpfOn", 1.0f);
+        SetByName(layer.vcf, "LpfCutoffFreq", 0.6f);
+        SetByName(layer.vcf, "LpfResonance", 0.3f);
+        if (const auto keytrack = IndexOf(layer.vcf, "KeytrackFreq"))
+            layer.vcf.SetParameterPlainValue(*keytrack, 220.0f);
+        layer.vca.SetParameterValue(VCA::kVcfLevel, 0.8f);
+        layer.vca.SetParameterValue(VCA::kSineLevel, 0.3f);
+        layer.vca.SetParameterValue(VCA::kVcaLevel, 0.8f);
+        layer.vca.SetParameterValue(VCA::kPanning, 0.4f);
+        for (dsp::Module* envelope : { static_cast<dsp::Module*>(&layer.ampEnvelope), static_cast<dsp::Module*>(&layer.filterEnvelope) })
+        {
+            SetByName(*envelope, "Attack", 0.2f);
+            SetByName(*envelope, "Decay", 0.4f);
+            SetByName(*envelope, "Sustain", 0.6f);
+            SetByName(*envelope, "Release", 0.4f);
+            SetByName(*envelope, "AttackLevel", 0.7f);
+            SetByName(*envelope, "ControlRate", 0.0f);
+        }
+    }
+    const auto renderVoice = [&](uint64_t block) {
+        lfoIo.Render(lfo, kFrames);
+        for (int l = 0; l < 2; ++l)
+        {
+            Layer& layer = layers[l];
+            // The gate opens and closes every half second, so all four stages are timed.
+            const float gate = block % 500 < 250 ? 1.0f : 0.0f;
+            if (block % 250 == 0)
+            {
+                layer.ampEnvelope.SetParameterValue(TarsynVcaEnv::kGateIn, gate);
+                layer.filterEnvelope.SetParameterValue(TarsynVcfEnv::kGateIn, gate);
+            }
+            layer.ampIo.Render(layer.ampEnvelope, kFrames);
+            layer.filterIo.Render(layer.filterEnvelope, kFrames);
+            std::copy_n(lfoIo.Output(0), kFrames, layer.vcoIo.Input(VCO::kInPwmSignal));
+            layer.vcoIo.Render(layer.vco, kFrames);
+            std::copy_n(layer.vcoIo.Output(0), kFrames, layer.vcfIo.Input(VCF::kInAudio));
+            layer.vcfIo.Input(VCF::kInFilterEnv)[0] = layer.filterIo.Output(0)[0];
+            layer.vcfIo.Render(layer.vcf, kFrames);
+            std::copy_n(layer.vcfIo.Output(0), kFrames, layer.vcaIo.Input(VCA::kFilterInput));
+            std::copy_n(layer.vcoIo.Output(1), kFrames, layer.vcaIo.Input(VCA::kSineInput));
+            std::copy_n(layer.ampIo.Output(0), kFrames, layer.vcaIo.Input(VCA::kAmplitudeInput));
+            layer.vcaIo.Render(layer.vca, kFrames);
+        }
+    };
+    for (uint64_t warmUp = 0; warmUp < 200; ++warmUp)
+        renderVoice(warmUp);
+    uint64_t block = 0;
+    for (auto _ : state)
+    {
+        renderVoice(block++);
+        benchmark::DoNotOptimize(layers[0].vcaIo.Output(0)[0]);
+    }
+    const double seconds = static_cast<double>(state.iterations()) * kFrames / kSampleRate;
+    state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+    state.counters["x_realtime_8_voices"] = benchmark::Counter(seconds / 8.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(Voice);
+#endif
 
 } // namespace
 

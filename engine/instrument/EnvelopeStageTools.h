@@ -22,6 +22,14 @@ inline float Shape(float curvature, float normaliser, float phase)
     return (FastExp(curvature * phase) - 1.0f) / normaliser;
 }
 
+inline Float4 Shape(float curvature, float normaliser, Float4 phase)
+{
+    return (FastExp(curvature * phase) - 1.0f) / normaliser;
+}
+
+// The longest run of frames of one stage that an envelope evaluates four frames at a time.
+inline constexpr uint32_t kStageRun = 64;
+
 inline float FiniteOrZero(float x)
 {
     return std::isfinite(x) ? x : 0.0f;

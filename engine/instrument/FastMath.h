@@ -2,8 +2,11 @@
 // The fast single-precision base-2 power, exponential and base-2 logarithm that the envelopes
 // draw their curves with. The envelopes' shapes depend on this exact arithmetic: change nothing.
 
+#include "engine/instrument/Float4.h"
+
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace Orvessa::Processor {
 
@@ -25,6 +28,27 @@ inline float FastPow2(float x) noexcept
 }
 
 inline float FastExp(float x) noexcept
+{
+    return FastPow2(1.442695f * x);
+}
+
+// FastPow2 on four lanes, to the bit. The scaled value lies in [0, 2^31) after the clips, where
+// the signed conversion equals the unsigned one.
+inline Float4 FastPow2(Float4 x) noexcept
+{
+    const Float4 offset = Select4(x < Splat4(0.0f), Splat4(1.0f), Splat4(0.0f));
+    Float4 c = Select4(x >= Splat4(-126.0f), x, Splat4(-126.0f));
+    c = Select4(c > Splat4(128.0f), Splat4(128.0f), c);
+    const Mask4 whole = __builtin_convertvector(c, Mask4);
+    const Float4 z = c - __builtin_convertvector(whole, Float4) + offset;
+    const Float4 v = 8388608.0f * (c + 121.2740575f + 27.7280233f / (4.84252568f - z) - 1.49012907f * z);
+    const Mask4 bits = __builtin_convertvector(v, Mask4);
+    Float4 result;
+    std::memcpy(&result, &bits, sizeof(result));
+    return result;
+}
+
+inline Float4 FastExp(Float4 x) noexcept
 {
     return FastPow2(1.442695f * x);
 }

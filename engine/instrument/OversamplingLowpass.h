@@ -3,6 +3,8 @@
 // run above the sample rate: one filter interpolates an input up to the oversampled rate, or
 // band-limits an oversampled signal before every factor-th sample is kept.
 
+#include "engine/instrument/Float4.h"
+
 #include <cstdint>
 
 namespace Orvessa::Processor {
@@ -51,6 +53,36 @@ public:
             const float y = x + z[0];
             z[0] = c[0] * x + c[1] * y + z[1];
             z[1] = x + c[2] * y;
+            x = y;
+        }
+        return x;
+    }
+
+    // Four sections in four lanes at once, each lane running its own sections (coefficients and
+    // memories lane by lane). The sections are those of Process with y substituted into the
+    // memory updates, so that each memory waits on one product and one sum of its own past
+    // rather than four operations: the same filter, rounded differently in the last bits. A
+    // lane outside `valid` keeps its memories, for the steps where a pipeline fills or drains.
+    template <bool kMasked>
+    static Float4 ProcessLanes(Float4 x, const Float4* c0, const Float4* c1, const Float4* c2, Float4* z0, Float4* z1,
+        Mask4 valid) noexcept
+    {
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            // y = x + z0; z0' = c1 y + c0 x + z1; z1' = c2 y + x.
+            const Float4 y = x + z0[k];
+            const Float4 n0 = ((c0[k] + c1[k]) * x + z1[k]) + c1[k] * z0[k];
+            const Float4 n1 = (1.0f + c2[k]) * x + c2[k] * z0[k];
+            if constexpr (kMasked)
+            {
+                z0[k] = Select4(valid, n0, z0[k]);
+                z1[k] = Select4(valid, n1, z1[k]);
+            }
+            else
+            {
+                z0[k] = n0;
+                z1[k] = n1;
+            }
             x = y;
         }
         return x;

@@ -240,82 +240,122 @@ bool TarsynVcaEnv::ProcessBlock(BlockSpec& block)
     float stageLevel = mStageLevel;
     float curvePosition = mCurvePosition;
     float level = mLevel;
-    for (uint32_t i = 0; i < steps; ++i)
+    // The phase steps frame by frame; the curves of a run of one stage are then drawn four
+    // frames at a time, with the arithmetic of a single frame.
+    alignas(16) float phases[kStageRun + 4];
+    alignas(16) float values[kStageRun + 4];
+    uint32_t i = 0;
+    while (i < steps)
     {
-        float y = 0.0f;
-        switch (stage)
+        if (stage == kSustainStage)
         {
-        case kAttackStage:
-            if (!(attackIncrement < 1.0f))
+            // Nothing leaves the sustain stage within a block.
+            for (; i < steps; ++i)
             {
-                y = 1.0f;
-                stageLevel = 1.0f;
-                phase = 0.0f;
-                stage = kDecayStage;
+                level = ClampUnit(mSustain[i]);
+                out[i] = level;
+            }
+            stageLevel = sustain;
+            break;
+        }
+        if (stage != kAttackStage && stage != kDecayStage && stage != kReleaseStage)
+        {
+            for (; i < steps; ++i)
+                out[i] = level = 0.0f;
+            break;
+        }
+        if (stage == kAttackStage && !(attackIncrement < 1.0f))
+        {
+            stageLevel = 1.0f;
+            phase = 0.0f;
+            stage = kDecayStage;
+            out[i++] = level = 1.0f;
+            continue;
+        }
+
+        const float increment =
+            stage == kAttackStage ? attackIncrement : (stage == kDecayStage ? decayIncrement : releaseIncrement);
+        uint32_t n = 0;
+        bool ended = false;
+        while (i + n < steps && n < kStageRun)
+        {
+            phases[n++] = phase;
+            phase = Law::AdvancePhase(phase, increment);
+            // A NaN phase ends the decay but not the other stages.
+            if (stage == kDecayStage ? !(phase < 1.0f) : phase >= 1.0f)
+            {
+                ended = true;
                 break;
             }
-            y = Shape(kAttackCurvature, kAttackNormaliser, phase);
-            stageLevel = y;
-            phase = Law::AdvancePhase(phase, attackIncrement);
-            if (phase >= 1.0f)
+        }
+        for (uint32_t k = n; k < ((n + 3u) & ~3u); ++k)
+            phases[k] = phases[n - 1];
+
+        if (stage == kAttackStage)
+        {
+            for (uint32_t k = 0; k < n; k += 4)
+                Store4(values + k, Shape(kAttackCurvature, kAttackNormaliser, Load4(phases + k)));
+            stageLevel = values[n - 1];
+            for (uint32_t k = 0; k < n; ++k)
+                out[i + k] = level = ClampUnit(values[k]);
+            if (ended)
             {
                 phase = 0.0f;
                 stage = kDecayStage;
             }
-            break;
-        case kDecayStage:
+        }
+        else if (stage == kDecayStage)
         {
             // The upper of a fast curve and a slower one held at 0.8.
-            const float fast = Shape(kFastDecayCurvature, kFastDecayNormaliser, phase);
-            const float slow = Shape(kSlowDecayCurvature, kSlowDecayNormaliser, phase);
-            const float fastLevel = (sustain - 1.0f) * fast + 1.0f;
-            const float slowLevel = kSlowDecayWeight * ((sustain - 1.0f) * slow + 1.0f);
-            const bool fastAbove = slowLevel < fastLevel;
-            const float curve = fastAbove ? fast : slow;
-            y = fastAbove ? fastLevel : slowLevel;
-            stageLevel = y;
-            if (sustainModulated)
-                y = ClampUnit(y + modulation * curve);
-            phase = Law::AdvancePhase(phase, decayIncrement);
-            if (phase < 1.0f)
+            alignas(16) float curves[kStageRun + 4];
+            const float drop = sustain - 1.0f;
+            for (uint32_t k = 0; k < n; k += 4)
             {
-                curvePosition = curve;
+                const Float4 p = Load4(phases + k);
+                const Float4 fast = Shape(kFastDecayCurvature, kFastDecayNormaliser, p);
+                const Float4 slow = Shape(kSlowDecayCurvature, kSlowDecayNormaliser, p);
+                const Float4 fastLevel = drop * fast + 1.0f;
+                const Float4 slowLevel = kSlowDecayWeight * (drop * slow + 1.0f);
+                const Mask4 fastAbove = slowLevel < fastLevel;
+                Store4(curves + k, Select4(fastAbove, fast, slow));
+                Store4(values + k, Select4(fastAbove, fastLevel, slowLevel));
             }
-            else
+            stageLevel = values[n - 1];
+            curvePosition = curves[n - 1];
+            for (uint32_t k = 0; k < n; ++k)
+            {
+                const float y = sustainModulated ? ClampUnit(values[k] + modulation * curves[k]) : values[k];
+                out[i + k] = level = ClampUnit(y);
+            }
+            if (ended)
             {
                 phase = 0.0f;
                 stage = mADRMode ? kReleaseStage : kSustainStage;
                 stageLevel = sustain;
                 curvePosition = 1.0f;
             }
-            break;
         }
-        case kSustainStage:
-            y = mSustain[i];
-            stageLevel = sustain;
-            break;
-        case kReleaseStage:
+        else
         {
             const float from = sustainModulated ? ClampUnit(stageLevel + modulation * curvePosition) : stageLevel;
-            const float fast = Shape(kFastReleaseCurvature, kFastReleaseNormaliser, phase);
-            const float slow = Shape(kSlowReleaseCurvature, kSlowReleaseNormaliser, phase);
-            const float slowLevel = kSlowReleaseWeight * from * (1.0f - slow);
-            const float fastLevel = from * (1.0f - fast);
-            y = slowLevel > fastLevel ? slowLevel : fastLevel;
-            phase = Law::AdvancePhase(phase, releaseIncrement);
-            if (phase >= 1.0f)
+            for (uint32_t k = 0; k < n; k += 4)
+            {
+                const Float4 p = Load4(phases + k);
+                const Float4 fast = Shape(kFastReleaseCurvature, kFastReleaseNormaliser, p);
+                const Float4 slow = Shape(kSlowReleaseCurvature, kSlowReleaseNormaliser, p);
+                const Float4 slowLevel = kSlowReleaseWeight * from * (1.0f - slow);
+                const Float4 fastLevel = from * (1.0f - fast);
+                Store4(values + k, Max4(slowLevel, fastLevel));
+            }
+            for (uint32_t k = 0; k < n; ++k)
+                out[i + k] = level = ClampUnit(values[k]);
+            if (ended)
             {
                 phase = 0.0f;
                 stage = kIdle;
             }
-            break;
         }
-        default:
-            y = 0.0f;
-            break;
-        }
-        level = ClampUnit(y);
-        out[i] = level;
+        i += n;
     }
     mStage = stage;
     mPhase = phase;

@@ -267,73 +267,111 @@ bool TarsynVcfEnv::ProcessBlock(BlockSpec& block)
     float stageLevel = mStageLevel;
     float curvePosition = mCurvePosition;
     float position = mPosition;
-    for (uint32_t i = 0; i < steps; ++i)
+    // The phase steps frame by frame; the curves of a run of one stage are then drawn four
+    // frames at a time, with the arithmetic of a single frame.
+    alignas(16) float phases[kStageRun + 4];
+    alignas(16) float values[kStageRun + 4];
+    uint32_t i = 0;
+    while (i < steps)
     {
-        float y = initial;
-        switch (stage)
+        if (stage == kSustainStage)
         {
-        case kAttackStage:
-            if (!(attackIncrement < 1.0f))
+            // Nothing leaves the sustain stage within a block.
+            for (; i < steps; ++i)
+                out[i] = ClampOutput(mSustain[i]);
+            stageLevel = sustain;
+            break;
+        }
+        if (stage != kAttackStage && stage != kDecayStage && stage != kReleaseStage)
+        {
+            const float y = ClampOutput(initial);
+            for (; i < steps; ++i)
+                out[i] = y;
+            break;
+        }
+        if (stage == kAttackStage && !(attackIncrement < 1.0f))
+        {
+            stageLevel = attackLevel;
+            phase = 0.0f;
+            stage = kDecayStage;
+            out[i++] = ClampOutput(attackLevel);
+            continue;
+        }
+
+        const float increment =
+            stage == kAttackStage ? attackIncrement : (stage == kDecayStage ? decayIncrement : releaseIncrement);
+        uint32_t n = 0;
+        bool ended = false;
+        while (i + n < steps && n < kStageRun)
+        {
+            phases[n++] = phase;
+            phase = Law::AdvancePhase(phase, increment);
+            // A NaN phase ends the decay but not the other stages.
+            if (stage == kDecayStage ? !(phase < 1.0f) : phase >= 1.0f)
             {
-                y = attackLevel;
-                stageLevel = y;
-                phase = 0.0f;
-                stage = kDecayStage;
+                ended = true;
                 break;
             }
-            y = span * Shape(kAttackCurvature, kAttackNormaliser, phase) + initial;
-            stageLevel = y;
-            phase = Law::AdvancePhase(phase, attackIncrement);
-            if (phase >= 1.0f)
+        }
+        for (uint32_t k = n; k < ((n + 3u) & ~3u); ++k)
+            phases[k] = phases[n - 1];
+
+        if (stage == kAttackStage)
+        {
+            for (uint32_t k = 0; k < n; k += 4)
+                Store4(values + k, span * Shape(kAttackCurvature, kAttackNormaliser, Load4(phases + k)) + initial);
+            stageLevel = values[n - 1];
+            for (uint32_t k = 0; k < n; ++k)
+                out[i + k] = ClampOutput(values[k]);
+            if (ended)
             {
                 phase = 0.0f;
                 stage = kDecayStage;
             }
-            break;
-        case kDecayStage:
+        }
+        else if (stage == kDecayStage)
         {
-            const float curve = (FastPow2(kDecayCurvatureLog2 * phase) - 1.0f) / kDecayNormaliser;
-            y = attackLevel - attackLevel * curve;
-            stageLevel = y;
-            if (sustainModulated)
-                y = Clamp(y + modulation * curve, 0.0f, 1.0f);
-            phase = Law::AdvancePhase(phase, decayIncrement);
-            if (phase < 1.0f)
+            alignas(16) float curves[kStageRun + 4];
+            for (uint32_t k = 0; k < n; k += 4)
             {
-                curvePosition = curve;
+                const Float4 curve = (FastPow2(kDecayCurvatureLog2 * Load4(phases + k)) - 1.0f) / kDecayNormaliser;
+                Store4(curves + k, curve);
+                Store4(values + k, attackLevel - attackLevel * curve);
             }
-            else
+            stageLevel = values[n - 1];
+            curvePosition = curves[n - 1];
+            for (uint32_t k = 0; k < n; ++k)
+            {
+                const float y = sustainModulated ? Clamp(values[k] + modulation * curves[k], 0.0f, 1.0f) : values[k];
+                out[i + k] = ClampOutput(y);
+            }
+            if (ended)
             {
                 phase = 0.0f;
                 stage = mADRMode ? kReleaseStage : kSustainStage;
                 stageLevel = sustain;
                 curvePosition = 1.0f;
             }
-            break;
         }
-        case kSustainStage:
-            y = mSustain[i];
-            stageLevel = sustain;
-            break;
-        case kReleaseStage:
+        else
         {
-            const float curve = Shape(kReleaseCurvature, kReleaseNormaliser, phase);
-            y = (initial - stageLevel) * curve + stageLevel;
-            phase = Law::AdvancePhase(phase, releaseIncrement);
-            if (phase >= 1.0f)
+            const float from = stageLevel;
+            const float distance = initial - stageLevel;
+            for (uint32_t k = 0; k < n; k += 4)
+                Store4(values + k, distance * Shape(kReleaseCurvature, kReleaseNormaliser, Load4(phases + k)) + from);
+            for (uint32_t k = 0; k < n; ++k)
+                out[i + k] = ClampOutput(values[k]);
+            if (ended)
             {
                 phase = 0.0f;
                 stage = kIdle;
             }
-            break;
         }
-        default:
-            break;
-        }
-        y = ClampOutput(y);
-        out[i] = y;
-        position = hasSpan ? Clamp((y - initial) / span, 0.0f, 1.0f) : 0.0f;
+        i += n;
     }
+    // Where the last output lies between the initial and the attack level.
+    if (steps > 0)
+        position = hasSpan ? Clamp((out[steps - 1] - initial) / span, 0.0f, 1.0f) : 0.0f;
     mStage = stage;
     mPhase = phase;
     mStageLevel = stageLevel;

@@ -178,10 +178,17 @@ bool VCA::PrepareBlock(BlockSpec& block)
     return true;
 }
 
-void VCA::Render(dsp::SmootherLPF& smoother, float* out, uint32_t count)
+bool VCA::Render(dsp::SmootherLPF& smoother, float* out, uint32_t count)
 {
+    // Settled on its target, every update gives the target itself.
+    if (smoother.mCurrent == smoother.mTarget && std::isfinite(smoother.mCoef))
+    {
+        std::fill(out, out + count, static_cast<float>(smoother.mCurrent));
+        return true;
+    }
     for (uint32_t k = 0; k < count; ++k)
-        out[k] = smoother.Next();
+        out[k] = smoother.SmootherLPF::Next();
+    return false;
 }
 
 bool VCA::ProcessBlock(BlockSpec& block)
@@ -220,7 +227,7 @@ bool VCA::ProcessBlock(BlockSpec& block)
     float* gain = Ramp(kGainRamp);
     float* pan = Ramp(kPanRamp);
     Render(mGain, gain, frames);
-    Render(mPan, pan, frames);
+    const bool panSettled = Render(mPan, pan, frames);
     mFilterLevel.SetTarget(positive(GetParameterPlainValue(kVcfLevel) + FirstSample(block, kVcfLevelModInput)));
     float* filterLevel = Ramp(kFilterLevelRamp);
     Render(mFilterLevel, filterLevel, frames);
@@ -240,6 +247,15 @@ bool VCA::ProcessBlock(BlockSpec& block)
     const __m128 ceiling = Splat(kCeiling);
     const __m128 inverseCeiling = Splat(kInverseCeiling);
     const __m128 sineCeiling = Splat(kCeiling * kSineShare);
+    // A settled pan has one position for the whole block: its gains are worked out once.
+    const auto panGains = [](const float* position4, __m128& sine, __m128& cosine) {
+        const __m128 position = _mm_min_ps(_mm_max_ps(_mm_load_ps(position4), _mm_setzero_ps()), Splat(1.0f));
+        SinCos(_mm_mul_ps(position, Splat(kHalfPi)), sine, cosine);
+    };
+    __m128 settledSine = _mm_setzero_ps();
+    __m128 settledCosine = _mm_setzero_ps();
+    if (panSettled && frames >= 4)
+        panGains(pan, settledSine, settledCosine);
     // Groups of four frames; the engine's blocks are whole groups.
     for (uint32_t n = 0; n + 4 <= frames; n += 4)
     {
@@ -251,10 +267,10 @@ bool VCA::ProcessBlock(BlockSpec& block)
         x = _mm_mul_ps(_mm_mul_ps(x, _mm_load_ps(gain + n)), _mm_add_ps(a, b));
         const __m128 y = _mm_mul_ps(ceiling, Saturate(x));
 
-        const __m128 position = _mm_min_ps(_mm_max_ps(_mm_load_ps(pan + n), _mm_setzero_ps()), Splat(1.0f));
-        __m128 sine;
-        __m128 cosine;
-        SinCos(_mm_mul_ps(position, Splat(kHalfPi)), sine, cosine);
+        __m128 sine = settledSine;
+        __m128 cosine = settledCosine;
+        if (!panSettled)
+            panGains(pan + n, sine, cosine);
         _mm_storeu_ps(out0 + n, FlushTiny(_mm_mul_ps(cosine, y)));
         _mm_storeu_ps(out1 + n, FlushTiny(_mm_mul_ps(sine, y)));
     }

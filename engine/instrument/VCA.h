@@ -64,7 +64,8 @@ private:
         kRampCount
     };
     float* Ramp(ERamp ramp) { return mRamps.data() + static_cast<size_t>(ramp) * mRampLength; }
-    static void Render(dsp::SmootherLPF& smoother, float* out, uint32_t count);
+    // Fills out with count smoothed values; true when they are all one settled value.
+    static bool Render(dsp::SmootherLPF& smoother, float* out, uint32_t count);
 
     AlignedFloatVector mRamps;
     size_t mRampLength = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -150,8 +151,7 @@ void VCF::PrepareToPlay(uint32_t, float sampleRate)
 
 void VCF::CoreState::Clear() noexcept
 {
-    for (int k = 0; k < 4; ++k)
-        s[k] = h[k] = 0.0f;
+    p = Float4 {};
 }
 
 void VCF::ClearCores() noexcept
@@ -210,24 +210,180 @@ VCF::CoreCoefficients VCF::ComputeCore(float g, float rho) const noexcept
     return c;
 }
 
-float VCF::StepCore(CoreState& core, const CoreCoefficients& c, float x, float& hpTap) const noexcept
+VCF::CoreMatrix VCF::MakeCoreMatrix(const CoreCoefficients& c) const noexcept
 {
-    float p[4];
-    for (int k = 0; k < 4; ++k)
-        p[k] = mK * core.s[k] + 0.7f * core.h[k];
-    const float za = c.a0 * p[0] + c.a1 * p[1] + c.a2 * p[2] + c.a3 * p[3] + c.ax * x;
-    const float zb = c.b0 * p[0] + c.b1 * p[1] + c.b2 * p[2] + c.ba * za;
-    const float zc = c.c0 * p[0] + c.c1 * p[1] + c.cb * zb;
-    const float zo = mA10 * p[1] + c.cw * zc;
-    const float m = zc - (c.cn * zc + c.cnb * zb + mA8 * p[0] + c.cn1 * p[1]);
-    const float next[4] = { m, -300001.0f * zo, zb - zc, za - x };
-    for (int k = 0; k < 4; ++k)
+    // The capacitors' values and histories only ever enter a step through their damped-
+    // trapezoidal sums p = K s + 0.7 h, and the step is linear in p and the input: evaluated once
+    // per unit vector here, the sub-step becomes a 4x4 matrix, short enough in dependency to
+    // run at the oversampled rate without waiting on itself.
+    const double K = mK;
+    const double damping = 0.7f;
+    const auto step = [&](const double p[4], double x, double next[4], double& lpTap, double& hpTap) {
+        const double za = c.a0 * p[0] + c.a1 * p[1] + c.a2 * p[2] + c.a3 * p[3] + c.ax * x;
+        const double zb = c.b0 * p[0] + c.b1 * p[1] + c.b2 * p[2] + c.ba * za;
+        const double zc = c.c0 * p[0] + c.c1 * p[1] + c.cb * zb;
+        const double zo = static_cast<double>(mA10) * p[1] + c.cw * zc;
+        const double m = zc - (c.cn * zc + c.cnb * zb + static_cast<double>(mA8) * p[0] + c.cn1 * p[1]);
+        const double s[4] = { m, -300001.0 * zo, zb - zc, za - x };
+        for (int k = 0; k < 4; ++k)
+            next[k] = K * s[k] + damping * (K * s[k] - p[k]);
+        hpTap = 2.0 * zb + 300000.0 * zo;
+        lpTap = -300000.0 * zo;
+    };
+    CoreMatrix matrix {};
+    double next[4];
+    double lpTap = 0.0;
+    double hpTap = 0.0;
+    for (int column = 0; column < 4; ++column)
     {
-        core.s[k] = next[k];
-        core.h[k] = mK * next[k] - p[k];
+        double unit[4] = { 0.0, 0.0, 0.0, 0.0 };
+        unit[column] = 1.0;
+        step(unit, 0.0, next, lpTap, hpTap);
+        matrix.a[column] = Float4 { static_cast<float>(next[0]), static_cast<float>(next[1]),
+            static_cast<float>(next[2]), static_cast<float>(next[3]) };
+        matrix.lp[column] = static_cast<float>(lpTap);
+        matrix.hp[column] = static_cast<float>(hpTap);
     }
-    hpTap = 2.0f * zb + 300000.0f * zo;
-    return -300000.0f * zo;
+    const double zero[4] = { 0.0, 0.0, 0.0, 0.0 };
+    step(zero, 1.0, next, lpTap, hpTap);
+    matrix.b = Float4 { static_cast<float>(next[0]), static_cast<float>(next[1]), static_cast<float>(next[2]),
+        static_cast<float>(next[3]) };
+    matrix.lpIn = static_cast<float>(lpTap);
+    matrix.hpIn = static_cast<float>(hpTap);
+    return matrix;
+}
+
+namespace {
+
+inline float Dot4(Float4 a, Float4 b) noexcept
+{
+    const Float4 q = a * b;
+    return (q[0] + q[1]) + (q[2] + q[3]);
+}
+
+// One sub-step of a core: the tap of the given row, and the state moved on.
+inline float StepCore(Float4& p, const Float4* a, Float4 b, Float4 tap, float tapIn, float x) noexcept
+{
+    const float y = Dot4(tap, p) + tapIn * x;
+    p = (a[0] * Splat4(p[0]) + a[1] * Splat4(p[1])) + (a[2] * Splat4(p[2]) + a[3] * Splat4(p[3])) + b * Splat4(x);
+    return y;
+}
+
+} // namespace
+
+template <bool kHighpass, bool kLowpass>
+void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float scale, const CoreMatrix& hp,
+    const CoreMatrix& lp) noexcept
+{
+    // One sub-step of the cores.
+    Float4 hpState = mHighpass.p;
+    Float4 lpState = mLowpass.p;
+    const auto path = [&](float x) {
+        if constexpr (kHighpass)
+        {
+            x = kHighpassTapGain * StepCore(hpState, hp.a, hp.b, hp.hp, hp.hpIn, x);
+            if constexpr (!kLowpass)
+                return x;
+        }
+        return StepCore(lpState, lp.a, lp.b, lp.lp, lp.lpIn, x);
+    };
+
+    if (mFactor == 1 || mSet == nullptr)
+    {
+        for (uint32_t n = 0; n < frames; ++n)
+            out[n] = scale * path(in[n]);
+        mHighpass.p = hpState;
+        mLowpass.p = lpState;
+        return;
+    }
+
+    // The interpolation and decimation filters are one design each split in two halves, run as
+    // a pipeline over the four lanes: lane 0 interpolates sub-sample t through sections 0-3,
+    // lane 1 takes it through sections 4-7 four steps later, the cores filter it four steps after
+    // that, and lanes 2 and 3 decimate it in the same way. The first and last steps of a run fill
+    // and drain the pipeline, so a block ends with every filter up to date.
+    const OversamplingLowpass::Set& set = *mSet;
+    Float4 c0[4], c1[4], c2[4], z0[4], z1[4];
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        const float* lo = set.sections[k];
+        const float* hi = set.sections[k + 4];
+        c0[k] = Float4 { lo[0], hi[0], lo[0], hi[0] };
+        c1[k] = Float4 { lo[1], hi[1], lo[1], hi[1] };
+        c2[k] = Float4 { lo[2], hi[2], lo[2], hi[2] };
+        z0[k] = Float4 { mInterpolation.z[k][0], mInterpolation.z[k + 4][0], mDecimation.z[k][0], mDecimation.z[k + 4][0] };
+        z1[k] = Float4 { mInterpolation.z[k][1], mInterpolation.z[k + 4][1], mDecimation.z[k][1], mDecimation.z[k + 4][1] };
+    }
+    const Float4 gains { set.gain, 1.0f, set.gain, 1.0f };
+    const uint32_t factor = static_cast<uint32_t>(mFactor);
+    const float factorF = mFactorF;
+    constexpr uint32_t kLag = 4;
+    const uint32_t chunkFrames = static_cast<uint32_t>(kChunk) / factor;
+
+    // Each step's lanes, four steps of zeros ahead of the first.
+    alignas(16) Float4 history[kLag + kChunk + 3 * kLag];
+    for (uint32_t k = 0; k < kLag; ++k)
+        history[k] = Float4 {};
+    Float4* steps = history + kLag;
+
+    for (uint32_t first = 0; first < frames; first += chunkFrames)
+    {
+        const uint32_t count = (frames - first < chunkFrames ? frames - first : chunkFrames) * factor;
+        // The zero-stuffed input, and the decimation filter's output for every sub-sample.
+        alignas(16) float stuffed[kChunk];
+        alignas(16) float decimated[kChunk];
+        for (uint32_t n = 0, t = 0; t < count; ++n)
+        {
+            stuffed[t++] = factorF * in[first + n];
+            for (uint32_t sub = 1; sub < factor; ++sub)
+                stuffed[t++] = 0.0f;
+        }
+        const auto step = [&](uint32_t t, auto masked) {
+            constexpr bool kMasked = decltype(masked)::value;
+            const Float4 before = steps[static_cast<int32_t>(t) - static_cast<int32_t>(kLag)];
+            const float up = !kMasked || t < count ? stuffed[t] : 0.0f;
+            float filtered = 0.0f;
+            if (!kMasked || (t >= 2 * kLag && t < count + 2 * kLag))
+                filtered = path(before[1]);
+            Mask4 valid {};
+            if constexpr (kMasked)
+            {
+                const int32_t s = static_cast<int32_t>(t);
+                const int32_t n = static_cast<int32_t>(count);
+                valid = Mask4 { s < n ? -1 : 0, s >= 4 && s < n + 4 ? -1 : 0, s >= 8 && s < n + 8 ? -1 : 0,
+                    s >= 12 && s < n + 12 ? -1 : 0 };
+            }
+            const Float4 y = OversamplingLowpass::ProcessLanes<kMasked>(
+                Float4 { up, before[0], filtered, before[2] } * gains, c0, c1, c2, z0, z1, valid);
+            steps[t] = y;
+            if (!kMasked || t >= 3 * kLag)
+                decimated[t - 3 * kLag] = y[3];
+        };
+        const uint32_t settled = count < 3 * kLag ? count : 3 * kLag;
+        uint32_t t = 0;
+        for (; t < settled; ++t)
+            step(t, std::true_type {});
+        for (; t < count; ++t)
+            step(t, std::false_type {});
+        for (; t < count + 3 * kLag; ++t)
+            step(t, std::true_type {});
+        for (uint32_t n = 0; n < count / factor; ++n)
+            out[first + n] = scale * decimated[n * factor + factor - 1];
+    }
+
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        mInterpolation.z[k][0] = z0[k][0];
+        mInterpolation.z[k + 4][0] = z0[k][1];
+        mDecimation.z[k][0] = z0[k][2];
+        mDecimation.z[k + 4][0] = z0[k][3];
+        mInterpolation.z[k][1] = z1[k][0];
+        mInterpolation.z[k + 4][1] = z1[k][1];
+        mDecimation.z[k][1] = z1[k][2];
+        mDecimation.z[k + 4][1] = z1[k][3];
+    }
+    mHighpass.p = hpState;
+    mLowpass.p = lpState;
 }
 
 bool VCF::ProcessBlock(BlockSpec& block)
@@ -305,37 +461,15 @@ bool VCF::ProcessBlock(BlockSpec& block)
         lp = ComputeCore(g, rho);
     }
 
-    // One sub-step of the signal path at the oversampled rate.
-    auto path = [&](float x) {
-        float hpTap = 0.0f;
-        if (highpassOn)
-        {
-            StepCore(mHighpass, hp, x, hpTap);
-            x = kHighpassTapGain * hpTap;
-            if (!lowpassOn)
-                return x;
-        }
-        return StepCore(mLowpass, lp, x, hpTap);
-    };
     const float scale = highpassOn && lowpassOn ? 1.0f : kSingleScale;
-
-    if (mFactor == 1 || mSet == nullptr)
-    {
-        for (uint32_t n = 0; n < frames; ++n)
-            out[n] = scale * path(in[n]);
-        return true;
-    }
-    const OversamplingLowpass::Set& set = *mSet;
-    for (uint32_t n = 0; n < frames; ++n)
-    {
-        float y = 0.0f;
-        for (int32_t sub = 0; sub < mFactor; ++sub)
-        {
-            const float x = OversamplingLowpass::Process(mInterpolation, set, sub == 0 ? mFactorF * in[n] : 0.0f);
-            y = OversamplingLowpass::Process(mDecimation, set, path(x));
-        }
-        out[n] = scale * y;
-    }
+    const CoreMatrix hpMatrix = highpassOn ? MakeCoreMatrix(hp) : CoreMatrix {};
+    const CoreMatrix lpMatrix = lowpassOn ? MakeCoreMatrix(lp) : CoreMatrix {};
+    if (highpassOn && lowpassOn)
+        RenderOversampled<true, true>(in, out, frames, scale, hpMatrix, lpMatrix);
+    else if (highpassOn)
+        RenderOversampled<true, false>(in, out, frames, scale, hpMatrix, lpMatrix);
+    else
+        RenderOversampled<false, true>(in, out, frames, scale, hpMatrix, lpMatrix);
     return true;
 }
 

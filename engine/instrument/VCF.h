@@ -5,6 +5,7 @@
 // exponential; the resonance follows a tanh curve.
 
 #include "engine/framework/UnitModule.h"
+#include "engine/instrument/Float4.h"
 #include "engine/instrument/OversamplingLowpass.h"
 
 #include <cstdint>
@@ -75,18 +76,33 @@ private:
         float b0, b1, b2, ba;
         float a0, a1, a2, a3, ax;
     };
-    // Capacitors of one core: value and damped-trapezoidal history.
+    // One core's sub-step as a linear map of its state (the four capacitors' damped-trapezoidal
+    // sums) and input: column k of `a` is the next state per unit of state k, `b` per unit of input;
+    // the lowpass and highpass taps are read likewise through `lp`/`lpIn` and `hp`/`hpIn`.
+    struct CoreMatrix
+    {
+        Float4 a[4];
+        Float4 b;
+        Float4 lp, hp;
+        float lpIn, hpIn;
+    };
     struct CoreState
     {
-        float s[4] = {};
-        float h[4] = {};
+        Float4 p {};
         void Clear() noexcept;
     };
 
     void ClearCores() noexcept;
     CoreCoefficients ComputeCore(float g, float rho) const noexcept;
-    // One step of a core; returns the lowpass tap, and the highpass tap in hpTap.
-    float StepCore(CoreState& core, const CoreCoefficients& c, float x, float& hpTap) const noexcept;
+    // Derives the linear map of one sub-step from the block's coefficients, in double precision.
+    CoreMatrix MakeCoreMatrix(const CoreCoefficients& c) const noexcept;
+    // Interpolates, filters and decimates one run of frames at the oversampled rate.
+    template <bool kHighpass, bool kLowpass>
+    void RenderOversampled(const float* in, float* out, uint32_t frames, float scale, const CoreMatrix& hp,
+        const CoreMatrix& lp) noexcept;
+
+    // Sub-samples rendered per pass of the pipelined filters.
+    static constexpr int32_t kChunk = 128;
 
     int32_t mFactor = 1;
     float mFactorF = 1.0f;

@@ -1,9 +1,13 @@
 #include "engine/instrument/VCO.h"
 
+#include "engine/framework/ScopedDenormalFlush.h"
+#include "engine/instrument/Float4.h"
+
 #include "basictools/math/mapping/PotardMappingUtils.h"
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -99,28 +103,32 @@ inline float ImpulseKernel(float x) noexcept
 }
 
 // The triangle shaper and its antiderivative.
-inline float TriangleAntiderivative(float e) noexcept
+template <typename T>
+inline T TriangleAntiderivative(T e) noexcept
 {
     return (((((-0.0022707065f * e - 0.001065461f) * e + 0.0063515133f) * e + 0.00021406134f) * e + 0.49056166f) * e
                + 0.035635427f)
         * e;
 }
 
-inline float TriangleShaper(float e) noexcept
+template <typename T>
+inline T TriangleShaper(T e) noexcept
 {
     return ((((-0.013624239f * e - 0.005327305f) * e + 0.025406053f) * e + 0.000642184f) * e + 0.9811233f) * e
         + 0.035635427f;
 }
 
 // The sine shaper and its antiderivative.
-inline float SineAntiderivative(float v) noexcept
+template <typename T>
+inline T SineAntiderivative(T v) noexcept
 {
     return (((((0.004730335f * v + 0.0007831105f) * v - 0.08091764f) * v - 0.0013363273f) * v + 0.8078095f) * v
                - 0.004137259f)
         * v;
 }
 
-inline float SineShaper(float v) noexcept
+template <typename T>
+inline T SineShaper(T v) noexcept
 {
     return ((((0.028382009f * v + 0.0039155525f) * v - 0.32367057f) * v - 0.004008982f) * v + 1.615619f) * v
         - 0.004137259f;
@@ -128,6 +136,86 @@ inline float SineShaper(float v) noexcept
 
 // Where the two slopes of the triangle core meet, in cycles.
 constexpr float kTrianglePeak = 0.5182394f;
+
+// The block's constants that the corrections around an event use.
+struct EventShape
+{
+    float delta;
+    float inverse;
+    float window;
+    float k1;
+    float k2;
+    bool highFrequencyTriangle;
+    float spikeGain;
+};
+
+// One sub-sample near an event: the triangle core, the square and sawtooth terms and the spike,
+// each with its correction kernels.
+void CorrectNearEvent(const EventShape& s, float phase, float threshold, float& e, float& square, float& saw,
+    float& spike) noexcept
+{
+    const float delta = s.delta;
+    const float inverse = s.inverse;
+    const float window = s.window;
+    const float k1 = s.k1;
+    const float k2 = s.k2;
+    const float delayed = phase >= k1 ? phase - k1 : phase + k2;
+    float pulsePhase = phase - threshold;
+    if (phase < threshold)
+        pulsePhase += 1.0f;
+
+    float sa = 0.0f, qa = 0.0f, sb = 0.0f, qb = 0.0f;
+    if (phase < window)
+    {
+        sa = StepKernel(inverse * phase);
+        qa = RampKernel(inverse * phase);
+    }
+    if (1.0f - phase < window)
+    {
+        sb = StepKernel(inverse * (1.0f - phase));
+        qb = RampKernel(inverse * (1.0f - phase));
+    }
+    float sc = 0.0f, bc = 0.0f, qc = 0.0f, sd = 0.0f, bd = 0.0f, qd = 0.0f;
+    if (delayed < window)
+    {
+        sc = StepKernel(inverse * delayed);
+        bc = ImpulseKernel(inverse * delayed);
+        qc = RampKernel(inverse * delayed);
+    }
+    if (1.0f - delayed < window)
+    {
+        sd = StepKernel(inverse * (1.0f - delayed));
+        bd = ImpulseKernel(inverse * (1.0f - delayed));
+        qd = RampKernel(inverse * (1.0f - delayed));
+    }
+    const float se = 1.0f - pulsePhase < window ? StepKernel(inverse * (1.0f - pulsePhase)) : 0.0f;
+    const float sf = pulsePhase < window ? StepKernel(inverse * pulsePhase) : 0.0f;
+
+    const float core = phase < k1 ? -1.5239133f : 3.0961366f * phase - 1.1368963f;
+    const float tau = std::fmax(std::fmin(2.2609115f * core + 0.72353685f, -2.3517177f * core + 2.8806033f), -1.7588559f);
+
+    const float sw = sb - sa; // the falling step at the wrap
+    const float sr = sc - sd; // the rising step at the end of the reset interval
+    const float rk = (qc + qd - qa - qb) * delta;
+
+    if (s.highFrequencyTriangle)
+    {
+        e = tau + 0.015939752f * (sr + sw) + 3.6406193f * (sr * k2 - rk);
+    }
+    else
+    {
+        float peakPhase = phase - kTrianglePeak;
+        if (phase < kTrianglePeak)
+            peakPhase += 1.0f;
+        const float qp = peakPhase < window ? RampKernel(inverse * peakPhase) : 0.0f;
+        const float qq = 1.0f - peakPhase < window ? RampKernel(inverse * (1.0f - peakPhase)) : 0.0f;
+        e = tau + 3.500045f * (0.004554156f * sw + rk + sr * (k1 - 0.01257539f)) + 7.1406646f * delta * (qa + qb - qp - qq);
+    }
+    spike = (bc + bd) * s.spikeGain;
+    const float level = phase < threshold ? -1.65f : 1.54f;
+    square = level + 1.595f * (sw - se + sf);
+    saw = core + 1.5480683f * (rk + (sr + sw) * (k1 + 0.125f) + k2 * sw);
+}
 
 } // namespace
 
@@ -180,8 +268,90 @@ void VCO::SetPhase(float phase) noexcept
     mPhase = wrapped;
 }
 
+namespace {
+
+// Lanes 0 and 1 of each argument, in that order.
+inline Float4 JoinLow(Float4 low, Float4 high) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(low, high, 0, 1, 4, 5);
+#else
+    return __builtin_shuffle(low, high, Mask4 { 0, 1, 4, 5 });
+#endif
+}
+
+} // namespace
+
+void VCO::Decimate(const float* sub0, const float* sub1, uint32_t frames, const float* noise, float noiseLevel,
+    float* out0, float* out1) noexcept
+{
+    const OversamplingLowpass::Set& set = *mDecimationSet;
+    OversamplingLowpass::State& d0 = mDecimation[0];
+    OversamplingLowpass::State& d1 = mDecimation[1];
+    Float4 c0[4], c1[4], c2[4], z0[4], z1[4];
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        const float* lo = set.sections[k];
+        const float* hi = set.sections[k + 4];
+        c0[k] = Float4 { lo[0], lo[0], hi[0], hi[0] };
+        c1[k] = Float4 { lo[1], lo[1], hi[1], hi[1] };
+        c2[k] = Float4 { lo[2], lo[2], hi[2], hi[2] };
+        z0[k] = Float4 { d0.z[k][0], d1.z[k][0], d0.z[k + 4][0], d1.z[k + 4][0] };
+        z1[k] = Float4 { d0.z[k][1], d1.z[k][1], d0.z[k + 4][1], d1.z[k + 4][1] };
+    }
+
+    // Lanes 0 and 1 run sections 0-3 of the two channels on the current sub-sample, lanes 2 and 3
+    // sections 4-7 on the sub-sample four steps back.
+    constexpr uint32_t kLag = 4;
+    const uint32_t count = frames * static_cast<uint32_t>(mFactor);
+    // Step t feeds sub-sample t to the first half and takes the second half's result for t - 4.
+    alignas(16) Float4 steps[kChunk + kLag];
+    const float gain = set.gain;
+    const auto input = [&](uint32_t t) {
+        return t < count ? Float4 { sub0[t] * gain, sub1[t] * gain, 0.0f, 0.0f } : Float4 {};
+    };
+    const Mask4 lowOnly { -1, -1, 0, 0 };
+    const Mask4 highOnly { 0, 0, -1, -1 };
+    const uint32_t fill = count < kLag ? count : kLag;
+    uint32_t t = 0;
+    for (; t < fill; ++t)
+        steps[t] = OversamplingLowpass::ProcessLanes<true>(input(t), c0, c1, c2, z0, z1, lowOnly);
+    for (; t < kLag; ++t)
+        steps[t] = Float4 {};
+    for (; t < count; ++t)
+        steps[t] = OversamplingLowpass::ProcessLanes<false>(JoinLow(input(t), steps[t - kLag]), c0, c1, c2, z0, z1, highOnly);
+    for (; t < count + kLag; ++t)
+        steps[t] = OversamplingLowpass::ProcessLanes<true>(JoinLow(Float4 {}, steps[t - kLag]), c0, c1, c2, z0, z1, highOnly);
+
+    const uint32_t factor = static_cast<uint32_t>(mFactor);
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        const Float4 y = steps[i * factor + factor - 1 + kLag];
+        const float noiseSample = noise != nullptr ? noise[i] : 0.0f;
+        if (out0 != nullptr)
+            out0[i] = -(noiseSample * noiseLevel + y[2]);
+        if (out1 != nullptr)
+            out1[i] = -y[3];
+    }
+
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        d0.z[k][0] = z0[k][0];
+        d1.z[k][0] = z0[k][1];
+        d0.z[k + 4][0] = z0[k][2];
+        d1.z[k + 4][0] = z0[k][3];
+        d0.z[k][1] = z1[k][0];
+        d1.z[k][1] = z1[k][1];
+        d0.z[k + 4][1] = z1[k][2];
+        d1.z[k + 4][1] = z1[k][3];
+    }
+    d0.FlushTiny();
+    d1.FlushTiny();
+}
+
 bool VCO::ProcessBlock(BlockSpec& block)
 {
+    const dsp::ScopedDenormalFlush flushDenormals;
     const uint32_t frames = block.frameCount;
     float* out0 = block.outputCount > 0 && block.outputs != nullptr ? block.outputs[0] : nullptr;
     float* out1 = block.outputCount > 1 && block.outputs != nullptr ? block.outputs[1] : nullptr;
@@ -276,129 +446,177 @@ bool VCO::ProcessBlock(BlockSpec& block)
     const float* noise = SampleInput(block, kInNoise);
     const float* pwmSignal = SampleInput(block, kInPwmSignal);
 
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        const float m = (pulseOffset + depthCurve * (pwmSignal != nullptr ? pwmSignal[i] : 0.0f)) * modSpread;
-        float y0 = 0.0f;
-        float y1 = 0.0f;
-        for (int32_t sub = 0; sub < mFactor; ++sub)
-        {
-            float phase = mPhase + delta;
-            while (phase >= 1.0f)
-                phase -= 1.0f;
-            mPhase = phase;
+    const EventShape shape { delta, inverse, window, k1, k2, highFrequencyTriangle, mSpikeGain };
+    const Float4 vTriangle = Splat4(triangle);
+    const Float4 vSquare = Splat4(square);
+    const Float4 vSaw = Splat4(saw);
+    const Float4 vSineA = Splat4(sineA);
+    const Float4 vSineB = Splat4(sineB);
+    const int32_t factor = mFactor;
+    const uint32_t chunkFrames = static_cast<uint32_t>(kChunk / factor);
 
-            mSmoothedPwm = m + mPwmSmoothing * (mSmoothedPwm - m);
+    // Sub-sample buffers; index 0 of the shaper inputs and antiderivatives holds the previous
+    // sub-sample, so that each lane finds its predecessor one float to the left.
+    alignas(16) float phases[kChunk];
+    alignas(16) float thresholds[kChunk];
+    alignas(16) float shaped[kChunk + 4];
+    alignas(16) float squares[kChunk];
+    alignas(16) float saws[kChunk];
+    alignas(16) float spikes[kChunk];
+    alignas(16) float antiderivatives[kChunk + 4];
+    alignas(16) float sines[kChunk + 4];
+    alignas(16) float sub0s[kChunk];
+    alignas(16) float sub1s[kChunk];
+    alignas(16) int32_t nearEvent[kChunk];
+
+    for (uint32_t first = 0; first < frames; first += chunkFrames)
+    {
+        const uint32_t count = frames - first < chunkFrames ? frames - first : chunkFrames;
+        const uint32_t subCount = count * static_cast<uint32_t>(factor);
+        const uint32_t vectorCount = (subCount + 3u) & ~3u;
+
+        // The phase and the smoothed width modulation each follow their own previous value, so
+        // they are the one serial part. A settled smoother under a steady target stays put.
+        bool steady = std::isfinite(mSmoothedPwm) && mSmoothedPwm == (pulseOffset + depthCurve * 0.0f) * modSpread;
+        if (pwmSignal != nullptr)
+            for (uint32_t i = 0; i < count && steady; ++i)
+                steady = pwmSignal[first + i] == 0.0f;
+        float phase = mPhase;
+        if (steady)
+        {
             float threshold = thresholdBase + mSmoothedPwm;
             if (threshold < thresholdLow)
                 threshold = thresholdLow;
             if (threshold > thresholdHigh)
                 threshold = thresholdHigh;
-
-            const float delayed = phase >= k1 ? phase - k1 : phase + k2;
-            float pulsePhase = phase - threshold;
-            if (phase < threshold)
-                pulsePhase += 1.0f;
-
-            // Corrections around each event within two oversampled samples of it.
-            float sa = 0.0f, qa = 0.0f, sb = 0.0f, qb = 0.0f;
-            if (phase < window)
+            for (uint32_t j = 0; j < subCount; ++j)
             {
-                sa = StepKernel(inverse * phase);
-                qa = RampKernel(inverse * phase);
-            }
-            if (1.0f - phase < window)
-            {
-                sb = StepKernel(inverse * (1.0f - phase));
-                qb = RampKernel(inverse * (1.0f - phase));
-            }
-            float sc = 0.0f, bc = 0.0f, qc = 0.0f, sd = 0.0f, bd = 0.0f, qd = 0.0f;
-            if (delayed < window)
-            {
-                sc = StepKernel(inverse * delayed);
-                bc = ImpulseKernel(inverse * delayed);
-                qc = RampKernel(inverse * delayed);
-            }
-            if (1.0f - delayed < window)
-            {
-                sd = StepKernel(inverse * (1.0f - delayed));
-                bd = ImpulseKernel(inverse * (1.0f - delayed));
-                qd = RampKernel(inverse * (1.0f - delayed));
-            }
-            const float se = 1.0f - pulsePhase < window ? StepKernel(inverse * (1.0f - pulsePhase)) : 0.0f;
-            const float sf = pulsePhase < window ? StepKernel(inverse * pulsePhase) : 0.0f;
-
-            const float core = phase < k1 ? -1.5239133f : 3.0961366f * phase - 1.1368963f;
-            const float tau =
-                std::fmax(std::fmin(2.2609115f * core + 0.72353685f, -2.3517177f * core + 2.8806033f), -1.7588559f);
-
-            const float sw = sb - sa; // the falling step at the wrap
-            const float sr = sc - sd; // the rising step at the end of the reset interval
-            const float rk = (qc + qd - qa - qb) * delta;
-
-            float e;
-            if (highFrequencyTriangle)
-            {
-                e = tau + 0.015939752f * (sr + sw) + 3.6406193f * (sr * k2 - rk);
-            }
-            else
-            {
-                float peakPhase = phase - kTrianglePeak;
-                if (phase < kTrianglePeak)
-                    peakPhase += 1.0f;
-                const float qp = peakPhase < window ? RampKernel(inverse * peakPhase) : 0.0f;
-                const float qq = 1.0f - peakPhase < window ? RampKernel(inverse * (1.0f - peakPhase)) : 0.0f;
-                e = tau + 3.500045f * (0.004554156f * sw + rk + sr * (k1 - 0.01257539f))
-                    + 7.1406646f * delta * (qa + qb - qp - qq);
-            }
-
-            // First-order antiderivative anti-aliasing, with the plain shaper when the input
-            // barely moved.
-            const float triAntiderivative = TriangleAntiderivative(e);
-            const float triStep = e - mTriPrevInput;
-            const float yt = triStep * triStep >= 1e-8f
-                ? (triAntiderivative - mTriPrevAntiderivative) / triStep
-                : TriangleShaper(e);
-            mTriPrevInput = e;
-            mTriPrevAntiderivative = triAntiderivative;
-
-            const float v = yt - sineA * yt + sineB;
-            const float sineAntiderivative = SineAntiderivative(v);
-            const float sineStep = v - mSinePrevInput;
-            const float ys = sineStep * sineStep >= 1e-8f
-                ? (sineAntiderivative - mSinePrevAntiderivative) / sineStep
-                : SineShaper(v);
-            mSinePrevInput = v;
-            mSinePrevAntiderivative = sineAntiderivative;
-
-            const float spike = (bc + bd) * mSpikeGain;
-            const float level = phase < threshold ? -1.65f : 1.54f;
-            const float sub0 = triangle * (yt + spike) + square * (level + 1.595f * (sw - se + sf))
-                + saw * (core + 1.5480683f * (rk + (sr + sw) * (k1 + 0.125f) + k2 * sw));
-            const float sub1 = 0.09f * spike + ys;
-
-            if (mFactor == 1)
-            {
-                y0 = sub0;
-                y1 = sub1;
-            }
-            else
-            {
-                y0 = OversamplingLowpass::Process(mDecimation[0], *mDecimationSet, sub0);
-                y1 = OversamplingLowpass::Process(mDecimation[1], *mDecimationSet, sub1);
+                phase += delta;
+                while (phase >= 1.0f)
+                    phase -= 1.0f;
+                phases[j] = phase;
+                thresholds[j] = threshold;
             }
         }
-        if (mFactor != 1)
+        else
         {
-            mDecimation[0].FlushTiny();
-            mDecimation[1].FlushTiny();
+            float smoothed = mSmoothedPwm;
+            uint32_t j = 0;
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const float m = (pulseOffset + depthCurve * (pwmSignal != nullptr ? pwmSignal[first + i] : 0.0f)) * modSpread;
+                for (int32_t sub = 0; sub < factor; ++sub, ++j)
+                {
+                    phase += delta;
+                    while (phase >= 1.0f)
+                        phase -= 1.0f;
+                    phases[j] = phase;
+                    smoothed = m + mPwmSmoothing * (smoothed - m);
+                    float threshold = thresholdBase + smoothed;
+                    if (threshold < thresholdLow)
+                        threshold = thresholdLow;
+                    if (threshold > thresholdHigh)
+                        threshold = thresholdHigh;
+                    thresholds[j] = threshold;
+                }
+            }
+            mSmoothedPwm = smoothed;
+        }
+        mPhase = phase;
+        // The padding lanes repeat the last sub-sample and are never used.
+        for (uint32_t j = subCount; j < vectorCount; ++j)
+        {
+            phases[j] = phases[subCount - 1];
+            thresholds[j] = thresholds[subCount - 1];
         }
 
-        const float noiseSample = noise != nullptr ? noise[i] : 0.0f;
-        if (out0 != nullptr)
-            out0[i] = -(noiseSample * noiseLevel + y0);
-        if (out1 != nullptr)
-            out1[i] = -y1;
+        // Away from every event the corrections are all zero and each wave is its plain core;
+        // the few sub-samples near an event are corrected one by one below.
+        const Float4 vK1 = Splat4(k1);
+        const Float4 vK2 = Splat4(k2);
+        const Float4 vWindow = Splat4(window);
+        const Float4 one = Splat4(1.0f);
+        bool anyEvent = false;
+        for (uint32_t j = 0; j < vectorCount; j += 4)
+        {
+            const Float4 p = Load4(phases + j);
+            const Float4 t = Load4(thresholds + j);
+            const Float4 delayed = Select4(p >= vK1, p - vK1, p + vK2);
+            const Float4 pulsePhase = Select4(p < t, p - t + one, p - t);
+            Mask4 near = (p < vWindow) | (one - p < vWindow) | (delayed < vWindow) | (one - delayed < vWindow)
+                | (one - pulsePhase < vWindow) | (pulsePhase < vWindow);
+            if (!highFrequencyTriangle)
+            {
+                const Float4 peak = Select4(p < Splat4(kTrianglePeak), p - Splat4(kTrianglePeak) + one,
+                    p - Splat4(kTrianglePeak));
+                near |= (peak < vWindow) | (one - peak < vWindow);
+            }
+            anyEvent = anyEvent || Any4(near);
+            std::memcpy(nearEvent + j, &near, sizeof(near));
+            const Float4 core = Select4(p < vK1, Splat4(-1.5239133f), Splat4(3.0961366f) * p - Splat4(1.1368963f));
+            const Float4 tau = Max4(Min4(Splat4(2.2609115f) * core + Splat4(0.72353685f),
+                                        Splat4(-2.3517177f) * core + Splat4(2.8806033f)),
+                Splat4(-1.7588559f));
+            Store4(shaped + 1 + j, tau);
+            Store4(squares + j, Select4(p < t, Splat4(-1.65f), Splat4(1.54f)));
+            Store4(saws + j, core);
+            Store4(spikes + j, Splat4(0.0f));
+        }
+        if (anyEvent)
+            for (uint32_t j = 0; j < subCount; ++j)
+                if (nearEvent[j] != 0)
+                    CorrectNearEvent(shape, phases[j], thresholds[j], shaped[1 + j], squares[j], saws[j], spikes[j]);
+
+        // First-order antiderivative anti-aliasing, with the plain shaper when the input barely
+        // moved: the triangle first, then the sine-like wave drawn from it.
+        shaped[0] = mTriPrevInput;
+        antiderivatives[0] = mTriPrevAntiderivative;
+        for (uint32_t j = 0; j < vectorCount; j += 4)
+            Store4(antiderivatives + 1 + j, TriangleAntiderivative(Load4(shaped + 1 + j)));
+        sines[0] = mSinePrevInput;
+        for (uint32_t j = 0; j < vectorCount; j += 4)
+        {
+            const Float4 e = Load4(shaped + 1 + j);
+            const Float4 step = e - Load4(shaped + j);
+            const Float4 yt = Select4(step * step >= Splat4(1e-8f),
+                (Load4(antiderivatives + 1 + j) - Load4(antiderivatives + j)) / step, TriangleShaper(e));
+            Store4(sub0s + j, yt);
+            Store4(sines + 1 + j, yt - vSineA * yt + vSineB);
+        }
+        mTriPrevInput = shaped[subCount];
+        mTriPrevAntiderivative = antiderivatives[subCount];
+        antiderivatives[0] = mSinePrevAntiderivative;
+        for (uint32_t j = 0; j < vectorCount; j += 4)
+            Store4(antiderivatives + 1 + j, SineAntiderivative(Load4(sines + 1 + j)));
+        for (uint32_t j = 0; j < vectorCount; j += 4)
+        {
+            const Float4 v = Load4(sines + 1 + j);
+            const Float4 step = v - Load4(sines + j);
+            const Float4 ys = Select4(step * step >= Splat4(1e-8f),
+                (Load4(antiderivatives + 1 + j) - Load4(antiderivatives + j)) / step, SineShaper(v));
+            const Float4 spike = Load4(spikes + j);
+            const Float4 yt = Load4(sub0s + j);
+            Store4(sub0s + j, vTriangle * (yt + spike) + vSquare * Load4(squares + j) + vSaw * Load4(saws + j));
+            Store4(sub1s + j, Splat4(0.09f) * spike + ys);
+        }
+        mSinePrevInput = sines[subCount];
+        mSinePrevAntiderivative = antiderivatives[subCount];
+
+        float* y0 = out0 != nullptr ? out0 + first : nullptr;
+        float* y1 = out1 != nullptr ? out1 + first : nullptr;
+        if (factor == 1)
+        {
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const float noiseSample = noise != nullptr ? noise[first + i] : 0.0f;
+                if (y0 != nullptr)
+                    y0[i] = -(noiseSample * noiseLevel + sub0s[i]);
+                if (y1 != nullptr)
+                    y1[i] = -sub1s[i];
+            }
+            continue;
+        }
+        Decimate(sub0s, sub1s, count, noise != nullptr ? noise + first : nullptr, noiseLevel, y0, y1);
     }
     return true;
 }

@@ -67,6 +67,13 @@ public:
     int32_t GetOversamplingFactor() const noexcept { return mFactor; }
 
 private:
+    // Sub-samples rendered per pass of the vector stages.
+    static constexpr int32_t kChunk = 128;
+
+    // Band-limits both channels' sub-samples and keeps every factor-th one, adding the noise.
+    void Decimate(const float* sub0, const float* sub1, uint32_t frames, const float* noise, float noiseLevel,
+        float* out0, float* out1) noexcept;
+
     float mSampleRate = 0.0f;
     int32_t mFactor = 1;
     float mFactorF = 1.0f;

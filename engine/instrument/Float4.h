@@ -1,0 +1,53 @@
+#pragma once
+// Four single-precision lanes for the voice modules' inner loops, written once with the compiler's
+// vector extension: SSE on x86_64, NEON on ARM, plain scalar code elsewhere. Every operation is
+// the IEEE one of its scalar counterpart, so a loop rewritten over four frames keeps its rounding.
+
+#include <cstdint>
+#include <cstring>
+
+namespace Orvessa::Processor {
+
+using Float4 = float __attribute__((vector_size(16)));
+using Mask4 = int32_t __attribute__((vector_size(16)));
+
+inline Float4 Splat4(float x) noexcept
+{
+    return Float4 { x, x, x, x };
+}
+
+inline Float4 Load4(const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+inline void Store4(float* p, Float4 v) noexcept
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+// Per lane: `a` where the mask is set, else `b`.
+inline Float4 Select4(Mask4 mask, Float4 a, Float4 b) noexcept
+{
+    return mask ? a : b;
+}
+
+// The scalar `a < b ? a : b` and `a > b ? a : b`, lane by lane.
+inline Float4 Min4(Float4 a, Float4 b) noexcept
+{
+    return a < b ? a : b;
+}
+
+inline Float4 Max4(Float4 a, Float4 b) noexcept
+{
+    return a > b ? a : b;
+}
+
+inline bool Any4(Mask4 mask) noexcept
+{
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+}
+
+} // namespace Orvessa::Processor
