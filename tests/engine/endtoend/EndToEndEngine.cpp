@@ -170,7 +170,7 @@ bool EndToEndEngine::ProcessBlock()
     context.feedback = mFeedback.data();
     context.feedbackCount = static_cast<uint32_t>(mFeedback.size());
     context.frameCount = mBlockSize;
-    context.transportState = 1;
+    context.transportState = 0; // 1 would mark a block without editor feedback or meter
     context.transportRate = 1.0f;
     context.tempo = 120.0f;
     context.playing = 1;

@@ -15,9 +15,9 @@ class EndToEndExpression : public EndToEndTest
 protected:
     double PitchOfNote(uint8_t note, uint8_t channel = 0)
     {
-        const std::vector<float> sound = Slice(PlayNote(note, 0.35, 100, channel), 0.15);
+        const std::vector<float> sound = Slice(PlayNote(note, 0.3, 100, channel), 0.1);
         engine.NoteOff(note, channel);
-        engine.RenderSeconds(0.3);
+        engine.RenderSeconds(0.2);
         return Semitones(Pitch(sound, 30.0, 3000.0), NoteHz(note));
     }
 };
@@ -46,7 +46,6 @@ TEST_F(EndToEndExpression, WheelBendsByTheCourse)
         SCOPED_TRACE(testing::Message() << "wheel " << bend.wheel << ", course " << bend.course);
         engine.SetPlain("PitchBendCourse", bend.course);
         engine.SetPlain("VST3_PitchBend", bend.wheel);
-        engine.RenderSeconds(0.1);
         EXPECT_NEAR(PitchOfNote(69), bend.semitones, 0.1);
     }
 }

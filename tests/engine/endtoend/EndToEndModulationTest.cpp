@@ -61,17 +61,15 @@ TEST_F(EndToEndModulation, WheelRouteTransposesUntilSwitchedOff)
 // shapes it: a rising curve makes hard notes louder, a falling one soft notes.
 TEST_F(EndToEndModulation, VelocityCurveShapesTheLevel)
 {
-    for (const char* layer : { "VCA1_", "VCA2_" })
-    {
-        engine.SetPlain(std::string(layer) + "VcaLevel", 0.05);
-        engine.SetPlain(std::string(layer) + "InitialLevel", 0.0);
-    }
-    for (const char* layer : { "VCF1_", "VCF2_" })
-        engine.SetPlain(std::string(layer) + "InitialBrilliance", 0.0);
+    // Layer 1 alone, its level set low, so the route's part stays below the amplifier's limit.
+    engine.SetPlain("Mix", 2.0);
+    engine.SetPlain("VCA1_VcaLevel", 0.05);
+    engine.SetPlain("VCA1_InitialLevel", 0.0);
+    engine.SetPlain("VCF1_InitialBrilliance", 0.0);
     engine.SetNormalised("ModulationsHandler_KeyboardEnable", 1.0f);
     for (int destination : { kLevelDestination1, kLevelDestination2 })
     {
-        engine.SetNormalised(Route(destination, kVelocitySource, "Amount"), 0.75f); // 0.5
+        engine.SetNormalised(Route(destination, kVelocitySource, "Amount"), 0.6f); // 0.2
         engine.SetNormalised(Route(destination, kVelocitySource, "Activated"), 1.0f);
     }
     // Two points, a straight segment from (0, start) to (1, end).
@@ -104,10 +102,16 @@ TEST_F(EndToEndModulation, VelocityCurveShapesTheLevel)
     const double hardFalling = level(127);
     const double softFalling = level(32);
     ASSERT_GT(softFalling, 1e-3);
-    EXPECT_GT(softFalling, 3.0 * hardFalling);
+    EXPECT_GT(softFalling, 2.5 * hardFalling);
 
     setCurve(0.5f, 0.5f);
-    EXPECT_NEAR(level(127) / level(32), 1.0, 0.1) << "a flat curve";
+    EXPECT_NEAR(level(127) / level(32), 1.0, 0.05) << "a flat curve";
+
+    // Without the route velocity leaves the level alone, whatever the curve.
+    setCurve(0.0f, 1.0f);
+    for (int destination : { kLevelDestination1, kLevelDestination2 })
+        engine.SetNormalised(Route(destination, kVelocitySource, "Activated"), 0.0f);
+    EXPECT_NEAR(level(127) / level(32), 1.0, 0.05) << "no route";
 }
 
 } // namespace

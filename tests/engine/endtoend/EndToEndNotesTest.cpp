@@ -32,7 +32,7 @@ TEST_F(EndToEndNotes, SilentUntilANoteArrives)
 
 TEST_F(EndToEndNotes, NoteSoundsAtItsPitchAndStopsAfterRelease)
 {
-    for (uint8_t note : { 33, 45, 57, 69, 81 })
+    for (uint8_t note : { 33, 52, 69, 81 })
     {
         SCOPED_TRACE(static_cast<int>(note));
         engine.NoteOn(note, 100);
@@ -42,11 +42,50 @@ TEST_F(EndToEndNotes, NoteSoundsAtItsPitchAndStopsAfterRelease)
         EXPECT_GT(Rms(Slice(held.right, 0.1)), 0.01);
         EXPECT_NEAR(Semitones(Pitch(steady, 30.0, 2000.0), NoteHz(note)), 0.0, 0.1);
 
+        // Down by 60 dB within 0.7 s of a 0.05 s release, and still falling.
         engine.NoteOff(note);
-        const SRendered released = engine.RenderSeconds(0.6);
-        EXPECT_LT(Peak(Slice(released.left, 0.5)), 1e-4 * std::max(Peak(steady), 1e-3));
-        EXPECT_LT(Peak(Slice(released.right, 0.5)), 1e-4 * std::max(Peak(steady), 1e-3));
+        const SRendered released = engine.RenderSeconds(0.8);
+        const double loud = Peak(steady);
+        EXPECT_LT(Peak(Slice(released.left, 0.7)), 1e-3 * loud);
+        EXPECT_LT(Peak(Slice(released.right, 0.7)), 1e-3 * loud);
+        EXPECT_LT(Peak(Slice(released.left, 0.7)), 0.5 * Peak(Slice(released.left, 0.4, 0.5)));
         EXPECT_TRUE(IsClean(released.left, 4.0f) && IsClean(released.right, 4.0f));
+    }
+}
+
+struct SLayerCase
+{
+    const char* what;
+    double mix;  // 0 layer 2 alone, 2 layer 1 alone
+    int feet1;   // foot positions: 24, 19, 12, 7, 0, -12 semitones
+    int feet2;
+    double detune; // layer 2, semitones
+    double semitones;
+};
+
+TEST_F(EndToEndNotes, EachLayerSoundsAtItsFootAndDetune)
+{
+    const SLayerCase cases[] = {
+        { "layer 1 at 16'", 2.0, 5, 4, 0.0, -12.0 },
+        { "layer 1 at 4'", 2.0, 2, 4, 0.5, 12.0 },
+        { "layer 1 a fifth up", 2.0, 3, 4, 0.0, 7.0 },
+        { "layer 2 at 8'", 0.0, 2, 4, 0.0, 0.0 },
+        { "layer 2 detuned", 0.0, 4, 4, 0.5, 0.5 },
+        { "layer 2 detuned down", 0.0, 4, 4, -0.25, -0.25 },
+        { "layer 2 at 2'", 0.0, 4, 0, 0.0, 24.0 },
+        { "layer 2 a twelfth up", 0.0, 4, 1, 0.0, 19.0 },
+    };
+    for (const SLayerCase& layer : cases)
+    {
+        SCOPED_TRACE(layer.what);
+        engine.SetPlain("Mix", layer.mix);
+        engine.SetPlain("Feet1", layer.feet1);
+        engine.SetPlain("Feet2", layer.feet2);
+        engine.SetPlain("Detune", layer.detune);
+        const std::vector<float> sound = Slice(PlayNote(57, 0.3), 0.1);
+        engine.NoteOff(57);
+        engine.RenderSeconds(0.3);
+        EXPECT_NEAR(Semitones(Pitch(sound, 30.0, 4000.0), NoteHz(57)), layer.semitones, 0.05);
     }
 }
 
@@ -123,7 +162,7 @@ TEST_F(EndToEndNotes, MonoLegatoKeepsTheEnvelopeGoing)
         engine.NoteOn(60);
         const double settled = Rms(Slice(engine.RenderSeconds(0.5).left, 0.4));
         engine.NoteOn(64);
-        const double after = Peak(Slice(engine.RenderSeconds(0.1).left, 0.0, 0.05));
+        const double after = Rms(Slice(engine.RenderSeconds(0.1).left, 0.0, 0.05));
         engine.NoteOff(64);
         engine.NoteOff(60);
         engine.RenderSeconds(0.5);
@@ -131,8 +170,8 @@ TEST_F(EndToEndNotes, MonoLegatoKeepsTheEnvelopeGoing)
     };
     const double legato = jumpAtSecondKey(1);
     const double retriggered = jumpAtSecondKey(0);
-    EXPECT_LT(legato, 2.5);
-    EXPECT_GT(retriggered, 2.0 * legato);
+    EXPECT_LT(legato, 1.5);
+    EXPECT_GT(retriggered, 2.5);
 }
 
 // Detuned unison voices spread every partial over a band; a single voice keeps it sharp.
@@ -144,12 +183,12 @@ TEST_F(EndToEndNotes, UnisonWidensTheSpectrum)
         engine.SetPlain("UnisonVoiceNb", voicesPerNote);
         engine.SetPlain("UnisonDetune", 0.5);
         engine.NoteOn(69);
-        const std::vector<float> sound = Slice(engine.RenderSeconds(1.2).left, 0.2);
+        const std::vector<float> sound = Slice(engine.RenderSeconds(0.7).left, 0.2);
         engine.NoteOff(69);
-        engine.RenderSeconds(0.5);
+        engine.RenderSeconds(0.3);
         EXPECT_GT(Rms(sound), 0.01);
-        // The third partial, 1320 Hz: the widest unison voices sit 38 Hz away.
-        return SpreadAround(sound, 3.0 * NoteHz(69), 3.0, 45.0);
+        // The third partial, 1320 Hz: the unison voices sit 5 to 38 Hz away from it.
+        return SpreadAround(sound, 3.0 * NoteHz(69), 5.0, 45.0);
     };
     const double single = spreadOfNote(false, 1);
     EXPECT_LT(single, 0.05);

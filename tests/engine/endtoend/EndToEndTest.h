@@ -20,6 +20,16 @@ protected:
         // Short releases keep the tests fast; the patch's own are up to 0.6 s.
         engine.SetPlain("VcaEnv1_Release", 0.05);
         engine.SetPlain("VcaEnv2_Release", 0.05);
+        // Layer 1 alone: the two layers start at random phases to each other, which would make
+        // levels and spectra differ from run to run. Tests of layer 2 change this back.
+        engine.SetPlain("Mix", 2.0);
+        // The slow sub-oscillator's routes start at full depth (their knobs are reversed); its free
+        // phase would make levels and pitches wander from run to run.
+        for (const char* depth : { "ModSubOscVcoCoarse", "ModSubOscVcfCutoff", "ModSubOscVcaLevel",
+                 "ModSubOscChannelPanning", "ModAfterTouchSubOscVco", "ModAfterTouchSubOscVcf",
+                 "ModAfterTouchSubOscChannelPanning", "ModWheelSubOscVco", "ModWheelSubOscVcf", "ModWheelSubOscVca",
+                 "ModWheelSubOscPan" })
+            engine.SetNormalised(std::string("ModulationsHandler_") + depth, 1.0f);
         engine.Render(4800);
     }
 
