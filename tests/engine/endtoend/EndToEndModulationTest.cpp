@@ -114,6 +114,38 @@ TEST_F(EndToEndModulation, VelocityCurveShapesTheLevel)
     EXPECT_NEAR(level(127) / level(32), 1.0, 0.05) << "no route";
 }
 
+// The panel's fixed routes (aftertouch to level and cutoff here) add to what the matrix computes
+// each block; held steady, they give a steady sound rather than one that grows block by block.
+TEST_F(EndToEndModulation, FixedRoutesHoldSteady)
+{
+    engine.SetPlain("VCA1_VcaLevel", 0.05);
+    engine.SetPlain("VCF1_LpfCutoffFreq", 600);
+    // Envelopes that settle at once, so that nothing else changes the held sound.
+    engine.SetPlain("VcaEnv1_Sustain", 1.0);
+    engine.SetPlain("VcfEnv1_AttackLevel", 0.0);
+    engine.SetPlain("VcfEnv1_Sustain", 0.0);
+    engine.SetNormalised("ModulationsHandler_ModAfterTouchVcaLevel1", 0.15f);
+    engine.SetNormalised("ModulationsHandler_ModAfterTouchCutoffVcf1", 0.3f);
+    engine.SetNormalised("VST3_AfterTouch", 1.0f);
+    engine.NoteOn(57);
+    const std::vector<float> sound = engine.RenderSeconds(3.0).left;
+    const std::vector<float> early = Slice(sound, 0.5, 0.8);
+    const std::vector<float> late = Slice(sound, 2.7, 3.0);
+    ASSERT_GT(Rms(early), 1e-3);
+    EXPECT_NEAR(Rms(late) / Rms(early), 1.0, 0.02);
+    // Brightness: the fourth partial against the fundamental.
+    const auto brightness = [](const std::vector<float>& part) {
+        return Magnitude(part, 4.0 * NoteHz(57)) / Magnitude(part, NoteHz(57));
+    };
+    EXPECT_NEAR(brightness(late) / brightness(early), 1.0, 0.05);
+
+    // The routes do change the sound: without aftertouch it is quieter and darker.
+    engine.SetNormalised("VST3_AfterTouch", 0.0f);
+    const std::vector<float> released = Slice(engine.RenderSeconds(0.5).left, 0.2);
+    EXPECT_LT(Rms(released), 0.9 * Rms(late));
+    EXPECT_LT(brightness(released), 0.9 * brightness(late));
+}
+
 } // namespace
 } // namespace EndToEnd
 
