@@ -145,12 +145,17 @@ TEST_F(EndToEndHost, FuzzedParametersKeepTheOutputClean)
             engine.NoteOn(note, static_cast<uint8_t>(1 + random() % 127), static_cast<uint8_t>(random() % 16));
             engine.NoteOff(static_cast<uint8_t>(24 + random() % 84), static_cast<uint8_t>(random() % 16));
         }
+        // Pressure, controllers and wheels, on any channel.
+        static constexpr uint8_t kStatuses[] = { 0xA0, 0xB0, 0xD0, 0xE0 };
+        engine.Midi(static_cast<uint8_t>(kStatuses[random() % 4] | random() % 16), static_cast<uint8_t>(random() % 128),
+            static_cast<uint8_t>(random() % 128));
         const SRendered block = engine.Render(engine.BlockSize() * 2);
         ASSERT_TRUE(IsClean(block.left, 1000.0f) && IsClean(block.right, 1000.0f)) << "round " << round;
         for (const auto& feedback : engine.Feedback())
             ASSERT_TRUE(IsClean(feedback, 1e6f)) << "editor feedback, round " << round;
         loudest = std::max({ loudest, Peak(block.left), Peak(block.right) });
     }
+    EXPECT_GT(loudest, 1e-3) << "the run should have made some sound";
     EXPECT_LT(loudest, 64.0);
 }
 
