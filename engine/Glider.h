@@ -163,6 +163,13 @@ public:
         }
     }
 
+    // On every voice start, with the note the voice plays: StartGlide at the note's pitch. To
+    // start from a pitch of the caller's (an initial bend), SetStartPitch first.
+    void SetNoteTarget(uint32_t voice, uint8_t note, const ITuningSource* tuning, uint8_t channel)
+    {
+        StartGlide(static_cast<float>(note & 0x7F), voice, tuning, channel);
+    }
+
     // Once per block before the voices render: sounding voices follow tuning changes at their
     // current rate.
     void RetuneVoices(const VoiceIndexSet& voices, const ITuningSource* tuning)

@@ -4,6 +4,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/framework/ModuleForwarding.h"
 #include "engine/framework/XorShift32.h"
+#include "engine/processor/MtsTuningClient.h"
 
 #include <algorithm>
 #include <memory>
@@ -225,6 +226,7 @@ TarsynVProcessor::TarsynVProcessor()
     // Read after the modules are built, so that it differs from the first reading.
     mSeedRandom = dsp::XorShift32(dsp::XorShift32::ClockSeed()).GetState();
     LinkAndAdjust();
+    mMtsClient = MtsTuningClient::Create();
 }
 
 TarsynVProcessor::~TarsynVProcessor() = default;
@@ -498,6 +500,8 @@ void TarsynVProcessor::OnPrepareToPlay(uint32_t blockSize, float sampleRate)
     mPitchBendSmoother.mSamplesPerUpdate = std::max<uint32_t>(blockSize, 1);
     mPitchBendSmoother.UpdateCoefficients();
     GetLimiter().SetCostScale(static_cast<double>(sampleRate), blockSize);
+    PrepareExpression(sampleRate, blockSize);
+    PointEditorCells();
 }
 
 namespace {
@@ -712,6 +716,7 @@ void TarsynVProcessor::OnResetState(bool)
     mKeyDown.fill(0);
     mHeldCount = 0;
     ResetVoices();
+    ResetExpressionState();
 
     // New start phases for every oscillator copy, layer 1 then layer 2 of each voice.
     dsp::XorShift32 phases(mSeedRandom);
@@ -769,6 +774,18 @@ constexpr uint32_t kEnvGateIn = 10;
 constexpr uint32_t kVelocitySource = 8;
 constexpr uint32_t kKeySource = 10;
 constexpr uint32_t kLfoMode1 = 7168;
+constexpr uint32_t kInitialPitchBend = 7184;
+constexpr uint32_t kReleaseMode = 7192;
+constexpr uint32_t kUnisonVoiceNb = 7196;
+constexpr uint32_t kSustainPedal = 7104;
+constexpr uint32_t kMpePitchRange = 7112;
+constexpr uint32_t kHardwarePresetChannel1 = 7263;
+// Read-back parameters of the function generators shown for the displayed voice.
+constexpr uint32_t kFunctionShownFirst = 18;
+constexpr uint32_t kFunctionShownLast = 19;
+// Matrix sources whose routes a finished preset load clears: the mixer's two inputs.
+constexpr uint32_t kMixerInputSources[] = { 20, 21 };
+constexpr uint32_t kMatrixDestinations = 87;
 
 } // namespace
 
@@ -812,6 +829,8 @@ void TarsynVProcessor::OnVoiceStart(uint32_t voice, const engine::NoteInfo& note
 {
     if (voice >= kVoices)
         return;
+    engine::CpuUsageLimiter& limiter = GetLimiter();
+    limiter.StartMeasure(engine::CpuUsageLimiter::kStartVoice);
     SetOwnNormalized(kDispersionLed1 + voice, 1.0f);
     VcoBank& vco1 = GetChild<kVco1>();
     VcoBank& vco2 = GetChild<kVco2>();
@@ -849,6 +868,11 @@ void TarsynVProcessor::OnVoiceStart(uint32_t voice, const engine::NoteInfo& note
         SetPlain(sweep, TarsynVcaEnv::kGateIn, 1.0f);
     }
 
+    // Automatic unison: the level may have risen with this note, and the voices of this very
+    // block already play at the new level's detune.
+    if (mUnisonActive && OwnPlain(kUnisonVoiceNb) == 1.0f)
+        RebuildUnisonDetune();
+
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
     const uint64_t bit = uint64_t { 1 } << voice;
     const bool wasOff = (matrix.mVoiceMask & bit) == 0;
@@ -874,6 +898,33 @@ void TarsynVProcessor::OnVoiceStart(uint32_t voice, const engine::NoteInfo& note
     SetPlain(*GetChild<kVcf1>().GetClone(voice), VCF::kVelocity, velocity);
     SetPlain(*GetChild<kVcf2>().GetClone(voice), VCF::kVelocity, velocity);
 
+    // Initial pitch bend: the note starts below its pitch, more so the harder it is struck, and
+    // the first glider takes it up to the note.
+    const float pitch = static_cast<float>(note.note);
+    const float strength = velocity < 0.7f ? static_cast<float>(note.velocity) * 0.0011248594f
+                                           : static_cast<float>(note.velocity) * 0.023622045f - 1.9999999f;
+    const float start = pitch + (std::max(pitch, 2.0f) - 2.0f - pitch) * OwnPlain(kInitialPitchBend) * strength;
+    mBendStartPitch[voice] = start;
+    PitchGlider& bendGlider = GetChild<kGliderInitialBend>();
+    bendGlider.smoothers[voice].SetValue(start);
+    // The glide starts where the jump put the voice, not at the previous voice's pitch.
+    bendGlider.SetStartPitch(start);
+    bendGlider.StartGlide(pitch, voice, nullptr, note.channel);
+
+    PitchGlider& glider = GetChild<kGlider>();
+    const engine::ITuningSource* tuning = mMtsClient.get();
+    if (OwnPlain(kReleaseMode) > 0.5f)
+    {
+        // Voices in their release follow the new note.
+        for (uint32_t other = 0; other < kVoices; ++other)
+        {
+            const VoiceInfo& info = mVoices[other];
+            if (info.active != 0 && info.released != 0)
+                glider.StartGlide(pitch, other, tuning, note.channel);
+        }
+    }
+    glider.StartGlide(pitch, voice, tuning, note.channel);
+
     for (uint32_t layer = 0; layer < 2; ++layer)
     {
         TarsynLfo& lfo = *(layer == 0 ? GetChild<kLfo1>() : GetChild<kLfo2>()).GetClone(voice);
@@ -884,6 +935,31 @@ void TarsynVProcessor::OnVoiceStart(uint32_t voice, const engine::NoteInfo& note
         }
         SetPlain(lfo, kGenGateIn, 1.0f);
     }
+
+    PointEditorCells();
+
+    const uint32_t channel = note.channel & 15u;
+    StartVoiceExpression(voice, channel, OwnPlain(kMpePitchBend0 + channel) * OwnPlain(kMpePitchRange),
+        OwnPlain(kMpeAftertouch0 + channel), OwnPlain(kMpeBrightness0 + channel), mVoiceBend);
+
+    limiter.StopMeasure(engine::CpuUsageLimiter::kStartVoice);
+}
+
+void TarsynVProcessor::PointEditorCells()
+{
+    ModulationsHandler& handler = GetChild<kModulationsHandler>();
+    ModulationsManager& matrix = handler.Matrix();
+    const int32_t shown = matrix.mDisplayedVoice;
+    auto cell = [&](uint32_t source, bool shared) -> const float* {
+        if (source >= ModulationsHandler::kNoSource || matrix.mBufferLength == 0)
+            return &handler.mZero;
+        if (shared || shown < 0 || shown >= static_cast<int32_t>(kVoices))
+            return matrix.GetMonoSource(source);
+        return matrix.GetVoiceSource(static_cast<uint32_t>(shown), source);
+    };
+    handler.mDisplaySrc1 = cell(handler.mSrc1, handler.mSrc1Mono);
+    handler.mDisplaySrc2 = cell(handler.mSrc2, handler.mSrc2Mono);
+    mEditorCells = { handler.mDisplaySrc1, handler.mDisplaySrc2 };
 }
 
 bool TarsynVProcessor::IsVoiceFinished(uint32_t voice)
@@ -930,6 +1006,7 @@ void TarsynVProcessor::OnVoiceFinished(uint32_t voice)
 {
     if (voice >= kVoices)
         return;
+    FreeVoiceExpression(voice);
     SetPlain(*GetChild<kVco1>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
     SetPlain(*GetChild<kVco2>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
@@ -952,6 +1029,67 @@ void TarsynVProcessor::OnVoiceFinished(uint32_t voice)
 uint32_t TarsynVProcessor::GetUnchargedVoiceCount()
 {
     return 0;
+}
+
+uint32_t TarsynVProcessor::CountVoicesWithNote(uint32_t note) const
+{
+    uint32_t count = 0;
+    for (const VoiceInfo& info : mVoices)
+        count += info.active != 0 && info.noteInfo.note == note ? 1u : 0u;
+    return count;
+}
+
+float TarsynVProcessor::GetParameterValue(uint32_t index)
+{
+    const int32_t shown = GetChild<kModulationsHandler>().Matrix().mDisplayedVoice;
+    float value = 0.0f;
+    auto fromShownCopy = [&](auto& bank, EModule module) {
+        const uint32_t local = index - kFirstIndex[module];
+        if (index < kFirstIndex[module] || local < kFunctionShownFirst || local > kFunctionShownLast)
+            return false;
+        const bool perVoice = bank.mIsPoly && shown >= 0 && shown < static_cast<int32_t>(kVoices);
+        value = bank.GetClone(perVoice ? static_cast<uint32_t>(shown) : 0u)->GetParameterValue(local);
+        return true;
+    };
+    if (fromShownCopy(GetChild<kFunction1>(), kFunction1) || fromShownCopy(GetChild<kFunction2>(), kFunction2)
+        || fromShownCopy(GetChild<kFunction3>(), kFunction3))
+        return value;
+    return Base::GetParameterValue(index);
+}
+
+void TarsynVProcessor::OnPresetLoading(bool loading)
+{
+    // Only a change counts: a repeated write must neither stop voices again nor repeat packets.
+    if (loading == mPresetLoadingSeen)
+        return;
+    mPresetLoadingSeen = loading;
+    if (loading)
+    {
+        for (uint32_t voice = 0; voice < kVoices; ++voice)
+        {
+            if (mVoices[voice].active != 0)
+                KillVoice(voice);
+        }
+        return;
+    }
+    engine::CpuUsageLimiter& limiter = GetLimiter();
+    if (limiter.IsEnabled())
+        limiter.ResetHistory();
+    ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
+    for (uint32_t source : kMixerInputSources)
+    {
+        for (uint32_t destination = 0; destination < kMatrixDestinations; ++destination)
+            matrix.SetParameterPlainValue(ModulationsManager::RouteIndex(source, destination), 0.0f);
+    }
+    // The plug-in's pedal and hardware preset channels follow the engine after a load.
+    auto setAndReport = [this](uint32_t id, float value) {
+        SetParameterValue(id, value);
+        if (!IsPresetLoading())
+            ValuePackets().Push(id, value);
+    };
+    setAndReport(kSustainPedal, 0.0f);
+    setAndReport(kHardwarePresetChannel1, 1.0f);
+    setAndReport(kHardwarePresetChannel1 + 1, 1.0f);
 }
 
 } // namespace Orvessa::Processor

@@ -25,6 +25,7 @@
 #include "engine/product/StandInModule.h"
 #include "engine/product/TarsynVChannelRecords.h"
 #include "engine/voices/IUniformUnisonVoiceManager.h"
+#include "engine/voices/IAftertouchAndMPEManager.h"
 
 #include <array>
 #include <cstdint>
@@ -62,7 +63,8 @@ using Base = SynthProcessor<64, 64, true, Arpeggiator, VcoBank, VcoBank, NoiseBa
 
 } // namespace TarsynVModules
 
-class TarsynVProcessor final : public TarsynVModules::Base, public engine::IUniformUnisonVoiceManager
+class TarsynVProcessor final : public TarsynVModules::Base, public engine::IUniformUnisonVoiceManager,
+                               public engine::IAftertouchAndMPEManager<8>
 {
 public:
     using Base = TarsynVModules::Base;
@@ -285,6 +287,18 @@ public:
     // --- control update helpers (UpdateControls) ------------------------------------------------
     // Lays out mUnisonDetune for the unison settings and the voice manager's unison level.
     void RebuildUnisonDetune();
+    // Limits the manager to voices 0 .. count - 1, stopping the sounding voices above.
+    static void SetUsableVoiceCount(engine::IUniformUnisonVoiceManager& manager, uint32_t count);
+    // Switches automatic unison; a change of mode forgets every voice.
+    static void SetAutoUnison(engine::IUniformUnisonVoiceManager& manager, bool on);
+    // Puts the voice LFO bank of layer 1 or 2 into LFO mode 0 (shared), 1 or 2 (per voice, 2 with
+    // random start phases) and moves its matrix source, destinations and oscillator inputs along.
+    void ApplyLfoMode(uint32_t layer, int32_t mode);
+    // Puts function generator k (1 to 3) per voice or shared by its mode and poly switch.
+    void ApplyFunctionMode(uint32_t k, TarsynVModules::FunctionBank& bank, uint32_t source, uint32_t destination1,
+        uint32_t destination2);
+    const std::array<float, 8>& GetUnisonDetune() const { return mUnisonDetune; }
+    bool IsNoiseShared() const { return mSharedNoise; }
     // (end of control update helpers)
 
     // --- voice rendering state (RenderVoices) -----------------------------------------------------
@@ -297,9 +311,48 @@ public:
     std::array<float, 8> mBendStartPitch {};
     // The two values the editor shows, pointed at matrix cells when a voice starts.
     std::array<const float*, 2> mEditorCells { nullptr, nullptr };
+
+    // Blocks the polyphony display waits, after the last start or shed, before it shows what fits.
+    static constexpr uint32_t kPolyDisplayDelay = 10;
+    uint32_t mPolyDisplayCountdown = 0;
+    // The CPU limiter shed voices in the last block.
+    bool mCpuLimiting = false;
+
+    // Steps of RenderVoices.
+    void HandleBlockNotes(const MidiEventQueue* events);
+    void RecomputeCurveSources();
+    void WriteVoiceSources(uint32_t frames);
+    void UpdateVoicePitches();
+    void FillMixRamp(float* out, uint32_t frames);
+    void MixVoices(uint32_t frames);
+    void WriteEditorFeedback(const BlockSpec& block);
+    void LimitPolyphony();
     // (end of voice rendering state)
 
     // --- voice hooks and expression state ---------------------------------------------------------
+
+    using ExpressionManager = engine::IAftertouchAndMPEManager<8>;
+
+    // The expression operations: pressure and brightness into the modulation matrix.
+    void CollectVoicesForNote(uint32_t note, uint32_t channel, ExpressionManager::VoiceList& voices) override;
+    void SetVoicePressure(uint32_t voice, float pressure) override;
+    void SetGlobalPressure(float pressure) override;
+    void SetVoiceBrightness(uint32_t voice, float brightness) override;
+    void SetPressureSourcesShared(bool shared) override;
+
+    // Sounding voices that play the note (for the arpeggiator).
+    uint32_t CountVoicesWithNote(uint32_t note) const;
+    // The function generators' read-back values come from the copy of the voice the editor shows.
+    float GetParameterValue(uint32_t index) override;
+    // Loading stops every voice; its end clears stale state and resets the pedal and the
+    // hardware preset channels in the plug-in.
+    void OnPresetLoading(bool loading) override;
+    // Points the two editor value cells at the mixer inputs as the displayed voice sees them.
+    void PointEditorCells();
+    // The loading state the last preset-loading hook saw: the base calls it on every write.
+    bool mPresetLoadingSeen = false;
+    // The tuning client the note filter and the gliders ask; null without one.
+    Processor::IMtsClient* GetTuningClient() override { return mMtsClient.get(); }
     // (end of voice hooks and expression state)
 
 private:

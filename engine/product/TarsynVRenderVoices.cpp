@@ -1,10 +1,93 @@
 #include "engine/product/TarsynVProcessor.h"
 
+#include "engine/framework/MidiEventQueue.h"
+
+#include <xmmintrin.h>
+
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
+#include <utility>
 
 namespace Orvessa::Processor {
 
 namespace {
+
+using namespace TarsynVModules;
+
+// The voices are summed at a quarter each; the final output is lifted by about 6.68 dB.
+constexpr float kVoiceSumGain = 0.25f;
+constexpr float kOutputGain = 2.1583407f;
+
+constexpr uint32_t kReleaseModeId = 7192;
+// Matrix sources recomputed before the voices: velocity, aftertouch and mod-wheel curves.
+constexpr std::array<uint32_t, 3> kCurveSources = { 8, 9, 7 };
+constexpr uint32_t kMixerSource = 17;
+constexpr uint32_t kVoiceCount = 8;
+
+// While the arpeggiator and the effects rack are stand-ins, notes go straight to the voices and
+// the voice signal goes straight to the output.
+constexpr bool kArpIsStandIn = std::is_same_v<Arpeggiator, StandInModule>;
+constexpr bool kEffectsAreStandIn = std::is_same_v<EffectsRack, StandInModule>;
+constexpr bool kFunctionsAreStandIns =
+    std::is_base_of_v<StandInModule, std::remove_pointer_t<decltype(std::declval<FunctionBank&>().GetClone(0))>>;
+
+struct NoteFrequencyTable
+{
+    std::array<float, 128> hz {};
+    NoteFrequencyTable()
+    {
+        for (int n = 0; n < 128; ++n)
+            hz[static_cast<size_t>(n)] = static_cast<float>(440.0 * std::exp2((n - 69) / 12.0));
+    }
+};
+
+const NoteFrequencyTable kNoteFrequencies;
+
+float Exp2Semitones(float semitones)
+{
+    return std::exp2(semitones * (1.0f / 12.0f));
+}
+
+// The module step: prepare, and when the block fits the module, render and clear its flags.
+template <typename M>
+void RunModule(M& module, const BlockSpec& context, float** inputs, uint32_t inputCount, float** outputs,
+    uint32_t outputCount)
+{
+    BlockSpec block = context;
+    block.inputs = inputs;
+    block.inputCount = inputCount;
+    block.outputs = outputs;
+    block.outputCount = outputCount;
+    if (!module.PrepareBlock(block) || block.inputCount > module.mNumInputs || block.outputCount > module.mNumOutputs)
+        return;
+    module.ProcessBlock(block);
+    module.mJustReset = false;
+    module.SetDirty(false);
+}
+
+template <typename M, typename Record>
+void RunModule(M& module, const BlockSpec& context, Record& record)
+{
+    RunModule(module, context, record.inputs.data(), Record::kInputCount, record.outputs.data(), Record::kOutputCount);
+}
+
+template <typename Bank, typename Record>
+void RunBank(Bank& bank, const BlockSpec& context, Record& record, const uint32_t* voices, uint32_t count)
+{
+    BlockSpec block = context;
+    block.inputs = record.inputs.data();
+    block.inputCount = Record::kInputCount;
+    block.outputs = record.outputs.data();
+    block.outputCount = Record::kOutputCount;
+    bank.ProcessVoices(block, engine::VoiceList { count, voices });
+}
+
+template <typename Bank, typename Record, typename List>
+void RunBank(Bank& bank, const BlockSpec& context, Record& record, const List& voices)
+{
+    RunBank(bank, context, record, voices.data(), static_cast<uint32_t>(voices.size()));
+}
 
 void Silence(float** channels, uint32_t count, uint32_t frames)
 {
@@ -17,7 +100,273 @@ void Silence(float** channels, uint32_t count, uint32_t frames)
     }
 }
 
+void Fill(float* out, float value, uint32_t frames)
+{
+    const __m128 v = _mm_set1_ps(value);
+    for (uint32_t n = 0; n + 4 <= frames; n += 4)
+        _mm_store_ps(out + n, v);
+}
+
+void Copy(const float* in, float* out, uint32_t frames)
+{
+    for (uint32_t n = 0; n + 4 <= frames; n += 4)
+        _mm_store_ps(out + n, _mm_load_ps(in + n));
+}
+
+// Sheds load: gently (releasing) where the voice manager can, else by quick fades.
+template <typename Manager>
+void ShedVoicesOf(Manager& manager, int32_t count)
+{
+    if constexpr (requires { manager.ShedVoices(count); })
+        manager.ShedVoices(count);
+    else
+        manager.KillVoices(count);
+}
+
+// A voice list as the banks take it: fixed storage, never allocates.
+struct ListView
+{
+    const uint32_t* voices;
+    uint32_t count;
+    const uint32_t* data() const { return voices; }
+    uint32_t size() const { return count; }
+};
+
 } // namespace
+
+void TarsynVProcessor::FillMixRamp(float* out, uint32_t frames)
+{
+    dsp::SmootherLPF& mix = mMixSmoother;
+    const double target = mix.mTarget;
+    if (mix.mCurrent == target)
+    {
+        Fill(out, static_cast<float>(target), frames);
+        return;
+    }
+    // The one-pole run in groups of four: the deviation from the target at the four samples of
+    // a group shrinks by decay^4 from one group to the next.
+    const double decay = 1.0 - mix.mCoef;
+    const double snap = decay < 1.0 && mix.mCoef > 0.0 ? mix.mThreshold * decay / mix.mCoef : 0.0;
+    double deviation[4];
+    double step = decay;
+    for (double& d : deviation)
+    {
+        d = (mix.mCurrent - target) * step;
+        step *= decay;
+    }
+    double last = mix.mCurrent;
+    for (uint32_t n = 0; n + 4 <= frames; n += 4)
+    {
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            last = std::fabs(deviation[k]) < snap ? target : target + deviation[k];
+            // Once on the target it stays there, as the smoother does.
+            if (last == target)
+                deviation[k] = 0.0;
+            out[n + k] = static_cast<float>(last);
+            deviation[k] *= mix.mCoef4;
+        }
+    }
+    mix.mCurrent = last;
+}
+
+void TarsynVProcessor::MixVoices(uint32_t frames)
+{
+    float* left = ScratchBuffer(kVoiceSumLeft);
+    float* right = ScratchBuffer(kVoiceSumRight);
+    Fill(left, 0.0f, frames);
+    Fill(right, 0.0f, frames);
+    const float* mix = ScratchBuffer(kMixRamp);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 quarter = _mm_set1_ps(kVoiceSumGain);
+    for (const uint32_t v : mCountedVoices)
+    {
+        // The amplifiers' outputs 0 and 1 are the left and right channels of a layer.
+        const float* left1 = ScratchBuffer(kVcaOut0Layer1 + v);
+        const float* left2 = ScratchBuffer(kVcaOut0Layer2 + v);
+        const float* right1 = ScratchBuffer(kVcaOut1Layer1 + v);
+        const float* right2 = ScratchBuffer(kVcaOut1Layer2 + v);
+        for (uint32_t n = 0; n + 4 <= frames; n += 4)
+        {
+            // "Mix" runs 0 to 2: 0 is layer two alone, 1 both layers, 2 layer one alone.
+            const __m128 m = _mm_load_ps(mix + n);
+            const __m128 g1 = _mm_mul_ps(quarter, _mm_min_ps(_mm_max_ps(m, zero), one));
+            const __m128 g2 = _mm_mul_ps(quarter, _mm_sub_ps(two, _mm_min_ps(_mm_max_ps(m, one), two)));
+            const __m128 l = _mm_add_ps(_mm_mul_ps(g1, _mm_load_ps(left1 + n)), _mm_mul_ps(g2, _mm_load_ps(left2 + n)));
+            const __m128 r = _mm_add_ps(_mm_mul_ps(g1, _mm_load_ps(right1 + n)), _mm_mul_ps(g2, _mm_load_ps(right2 + n)));
+            _mm_store_ps(left + n, _mm_add_ps(_mm_load_ps(left + n), l));
+            _mm_store_ps(right + n, _mm_add_ps(_mm_load_ps(right + n), r));
+        }
+    }
+}
+
+void TarsynVProcessor::HandleBlockNotes(const MidiEventQueue* events)
+{
+    if (events == nullptr)
+        return;
+    for (const MidiEventQueue::Entry& event : *events)
+    {
+        if (event.kind != 1 && event.kind != 2)
+            continue;
+        const uint8_t status = event.Status();
+        if (status < 0x80 || status > 0x9F)
+            continue;
+        // The tuning master's note filter runs inside, through GetTuningClient.
+        HandleNoteEvent(status, event.Data1(), event.data2);
+    }
+    UpdateVoices();
+}
+
+void TarsynVProcessor::RecomputeCurveSources()
+{
+    ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
+    for (const uint32_t s : kCurveSources)
+    {
+        const uint64_t bit = uint64_t { 1 } << s;
+        if ((matrix.mChangedSources & bit) == 0 && matrix.mLastFrameCount == 1)
+            continue;
+        matrix.mChangedSources &= ~bit;
+        matrix.PrepareUpdate(bit);
+        matrix.ComputeDestinations(matrix.mNonZero[s]);
+    }
+}
+
+void TarsynVProcessor::WriteVoiceSources(uint32_t frames)
+{
+    ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
+    if (matrix.mBufferLength == 0 || frames == 0)
+        return;
+    const uint32_t last = frames - 1;
+    // Sources 0, 1, 4, 5, 2, 3: both LFOs, both amplifier envelopes, both filter envelopes.
+    static constexpr std::array<std::pair<uint32_t, uint32_t>, 6> kCells = { {
+        { 0, kLfoVoice1 },
+        { 1, kLfoVoice2 },
+        { 4, kVcaEnvOut1 },
+        { 5, kVcaEnvOut2 },
+        { 2, kVcfEnvOut1 },
+        { 3, kVcfEnvOut2 },
+    } };
+    const uint32_t* slots = GetUsableVoices();
+    for (uint32_t i = 0; i < GetUsableVoiceCount(); ++i)
+    {
+        const uint32_t v = slots[i];
+        for (const auto& [source, buffer] : kCells)
+            *matrix.GetVoiceSource(v, source) = ScratchBuffer(buffer + v)[last];
+    }
+    *matrix.GetMonoSource(0) = ScratchBuffer(kLfoShared1)[last];
+    *matrix.GetMonoSource(1) = ScratchBuffer(kLfoShared2)[last];
+}
+
+void TarsynVProcessor::UpdateVoicePitches()
+{
+    PitchGlider& bendGlider = GetChild<kGliderInitialBend>();
+    PitchGlider& noteGlider = GetChild<kGlider>();
+    VcoBank& vco1 = GetChild<kVco1>();
+    VcoBank& vco2 = GetChild<kVco2>();
+    VcfBank& vcf1 = GetChild<kVcf1>();
+    VcfBank& vcf2 = GetChild<kVcf2>();
+    const bool follow = OwnPlain(kReleaseModeId) > 0.5f;
+    const float bend = mPitchBendSmoother.mCurrent;
+    for (const uint32_t v : mCountedVoices)
+    {
+        if (v >= kVoiceCount)
+            continue;
+        const float p = noteGlider.GetPitch(v);
+        // The glider keeps its pitch within the note range; anything else plays its nearest end.
+        const float note = p >= 0.0f ? std::min(p, 127.0f) : 0.0f;
+        const auto i = static_cast<uint32_t>(note);
+        const float detune = mUnisonActive ? mUnisonDetune[v] : 0.0f;
+        const float base = kNoteFrequencies.hz[i] * Exp2Semitones(note - static_cast<float>(i) + detune);
+
+        // A released key keeps the bend it had, unless the voices follow the wheel to the end.
+        if (follow || mVoices[v].released == 0)
+            mHeldBend[v] = bend;
+        // What is left of the initial bend.
+        const float initial = bendGlider.GetPitch(v) - bendGlider.smoothers[v].mTarget;
+        float key = 0.0f;
+        if (mPitchBendLinear)
+            key = (mHeldBend[v] + 1.0f) * Exp2Semitones(initial + mVoiceBend[v]) * base * mMasterTune;
+        else
+            key = Exp2Semitones(initial + mHeldBend[v] + mVoiceBend[v]) * base * mMasterTune;
+        mKeyFrequency[v] = key;
+
+        dsp::ForwardPlainValue(*vcf1.GetClone(v), VCF::kKeytrackFreq, key);
+        dsp::ForwardPlainValue(*vcf2.GetClone(v), VCF::kKeytrackFreq, key);
+        // NaN clamps to the bottom: a broken pitch never reaches an oscillator.
+        const auto clampHz = [](float hz) { return hz > 0.01f ? std::min(hz, 40000.0f) : 0.01f; };
+        const float layer1 = clampHz(Exp2Semitones(mFeetSemitones[0]) * key);
+        const float layer2 = clampHz(Exp2Semitones(mFeetSemitones[1] + mDetune) * key);
+        dsp::ForwardPlainValue(*vco1.GetClone(v), VCO::kFreq, layer1);
+        dsp::ForwardPlainValue(*vco2.GetClone(v), VCO::kFreq, layer2);
+    }
+}
+
+void TarsynVProcessor::WriteEditorFeedback(const BlockSpec& block)
+{
+    if (block.transportFlag == 1 || !IsGuiVisible() || IsPresetLoading() || !IsPresetLoaded())
+        return;
+    if (block.feedback == nullptr)
+        return;
+    ModulationsHandler& handler = GetChild<kModulationsHandler>();
+    ModulationsManager& matrix = handler.Matrix();
+    float mixer = 0.0f;
+    if (matrix.mBufferLength != 0)
+    {
+        const int32_t shown = matrix.mDisplayedVoice;
+        mixer = handler.mMixerPerVoice && shown >= 0 ? *matrix.GetVoiceSource(static_cast<uint32_t>(shown), kMixerSource)
+                                                     : *matrix.GetMonoSource(kMixerSource);
+    }
+    const float values[3] = { mEditorCells[0] != nullptr ? *mEditorCells[0] : 0.0f,
+        mEditorCells[1] != nullptr ? *mEditorCells[1] : 0.0f, mixer };
+    const uint32_t channels = std::min<uint32_t>(block.feedbackCount, 3);
+    for (uint32_t c = 0; c < channels; ++c)
+    {
+        if (block.feedback[c] != nullptr)
+            Fill(block.feedback[c], values[c], block.frameCount);
+    }
+}
+
+void TarsynVProcessor::LimitPolyphony()
+{
+    engine::CpuUsageLimiter& limiter = GetLimiter();
+    uint32_t shed = 0;
+    if (limiter.IsEnabled())
+    {
+        const double scale = limiter.GetCostScale();
+        const double whole = static_cast<double>(limiter.GetFullHistory().Newest()) * 100.0;
+        const double perVoice = static_cast<double>(limiter.GetPerVoiceHistory().Newest()) * 100.0;
+        const uint32_t active = mCountedVoices.Size();
+        const double allowed = limiter.GetLimitPercent();
+        const double estimate = whole * scale + active * perVoice * scale;
+        if (estimate > std::min(1.05 * allowed, 100.0) && perVoice * scale > 0.0001)
+        {
+            const double excess = std::ceil((estimate - allowed) / (perVoice * scale));
+            shed = excess > 0.0 ? static_cast<uint32_t>(std::min<double>(excess, active)) : 0;
+        }
+    }
+    mCpuLimiting = shed > 0;
+    ShedVoicesOf(static_cast<engine::IUniformUnisonVoiceManager&>(*this), static_cast<int32_t>(shed));
+
+    if (mCpuLimiting || (limiter.IsEnabled() && limiter.GetStartsInBlock() > 0))
+    {
+        mPolyDisplayCountdown = kPolyDisplayDelay;
+        return;
+    }
+    if (mPolyDisplayCountdown == 0 || --mPolyDisplayCountdown != 0)
+        return;
+    const engine::CpuUsageLimiter::Headroom headroom = limiter.GetVoiceHeadroom();
+    if (!headroom.valid)
+        return;
+    const float voices = static_cast<float>(std::min(GetUsableVoiceCount(), headroom.voices));
+    if (OwnPlain(kLimitedPolyphonyDisplay) == voices)
+        return;
+    SetOwnPlain(kLimitedPolyphonyDisplay, voices);
+    const float normalized = mParams[kLimitedPolyphonyDisplay - kFirstOwnId].GetNormalizedValue();
+    if (!IsPresetLoading())
+        ValuePackets().Push(kLimitedPolyphonyDisplay, normalized);
+}
 
 uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
 {
@@ -25,8 +374,140 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
     // panic or a preset load, which render nothing, hand back silence rather than stale audio.
     Silence(block.outputs, block.outputCount, block.frameCount);
     Silence(block.feedback, block.feedbackCount, block.frameCount);
+    const uint32_t frames = block.frameCount;
+    // Before preparation, or with a block longer than prepared for, there is nowhere to render.
+    if (mScratchStride == 0 || frames > mScratchStride)
+        return 1;
+
+    engine::CpuUsageLimiter& limiter = GetLimiter();
+    limiter.StartMeasure(engine::CpuUsageLimiter::kFullProcess);
+
+    RunModule(GetChild<kVelocityCurve>(), block, nullptr, 0, nullptr, 0);
+    RunModule(GetChild<kAfterTouchCurve>(), block, nullptr, 0, nullptr, 0);
+    RunModule(GetChild<kModWheelCurve>(), block, nullptr, 0, nullptr, 0);
+    RunModule(GetChild<kKbdCurve>(), block, nullptr, 0, nullptr, 0);
+
+    // The arpeggiator's events are the block's notes; a stand-in passes the input through.
+    {
+        BlockSpec arpBlock = block;
+        arpBlock.midiOut = nullptr;
+        RunModule(GetChild<kArp>(), arpBlock, mIO.arp);
+    }
+    const MidiEventQueue* notes = kArpIsStandIn ? block.midiIn : nullptr;
+
+    BeginBlock();
+    HandleBlockNotes(notes);
+
+    // Voices to render: the playing ones and the one the editor shows.
+    ModulationsHandler& handler = GetChild<kModulationsHandler>();
+    ModulationsManager& matrix = handler.Matrix();
+    mRenderList.clear();
+    for (const uint32_t v : mCountedVoices)
+        mRenderList.push_back(v);
+    const int32_t shown = matrix.mDisplayedVoice;
+    if (shown >= 0 && shown < static_cast<int32_t>(kVoiceCount) && !mCountedVoices.Contains(static_cast<uint32_t>(shown))
+        && mRenderList.size() < mRenderList.capacity())
+        mRenderList.push_back(static_cast<uint32_t>(shown));
+    handler.SetVoiceList(&mRenderList);
+    std::array<uint32_t, kVoiceCount> snapshot {};
+    const auto snapshotCount = static_cast<uint32_t>(std::min<size_t>(mRenderList.size(), snapshot.size()));
+    std::copy_n(mRenderList.begin(), snapshotCount, snapshot.begin());
+    const ListView renderList { snapshot.data(), snapshotCount };
+    const ListView slots { GetUsableVoices(), GetUsableVoiceCount() };
+    const ListView active { mCountedVoices.begin(), mCountedVoices.Size() };
+
+    RecomputeCurveSources();
+
+    limiter.StartMeasure(engine::CpuUsageLimiter::kVoicesProcess);
+
+    PitchGlider& noteGlider = GetChild<kGlider>();
+    if (mMtsClient != nullptr)
+        noteGlider.RetuneVoices(mCountedVoices, mMtsClient.get());
+    RunModule(noteGlider, block, mIO.glider);
+
+    RunBank(GetChild<kLfo1>(), block, mIO.lfo[0], mLfoMode[0] == 2 ? slots : renderList);
+    RunBank(GetChild<kLfo2>(), block, mIO.lfo[1], mLfoMode[1] == 2 ? slots : renderList);
+    RunBank(GetChild<kVcaEnv1>(), block, mIO.vcaEnv[0], renderList);
+    RunBank(GetChild<kVcaEnv2>(), block, mIO.vcaEnv[1], renderList);
+    RunBank(GetChild<kVcfEnv1>(), block, mIO.vcfEnv[0], renderList);
+    RunBank(GetChild<kVcfEnv2>(), block, mIO.vcfEnv[1], renderList);
+
+    WriteVoiceSources(frames);
+    ProcessExpression(block);
+
+    // A panic or a preset load renders nothing further; the notes above still count.
     if (OwnPlain(kPanicId) > 0.0f || IsPresetLoading())
         return 1;
+
+    RunModule(GetChild<kGliderInitialBend>(), block, nullptr, 0, nullptr, 0);
+    mPitchBendSmoother.Next();
+    UpdateVoicePitches();
+
+    RunBank(GetChild<kInitialLevelEnv1>(), block, mIO.dispersedEnv[0], active);
+    RunBank(GetChild<kInitialLevelEnv2>(), block, mIO.dispersedEnv[1], active);
+    RunBank(GetChild<kInitialBrillianceEnv1>(), block, mIO.dispersedEnv[2], active);
+    RunBank(GetChild<kInitialBrillianceEnv2>(), block, mIO.dispersedEnv[3], active);
+    RunModule(GetChild<kSubOsc>(), block, mIO.subOsc);
+    if constexpr (kFunctionsAreStandIns)
+    {
+        // The generators write one value per block into the matrix's source cells; a stand-in
+        // would fill a whole block there. It renders nothing, so it only drops its flags.
+        GetChild<kFunction1>().SetDirty(false);
+        GetChild<kFunction2>().SetDirty(false);
+        GetChild<kFunction3>().SetDirty(false);
+    }
+    else
+    {
+        RunBank(GetChild<kFunction1>(), block, mIO.function[0], mFunctionPoly[0] ? renderList : slots);
+        RunBank(GetChild<kFunction2>(), block, mIO.function[1], mFunctionPoly[1] ? renderList : slots);
+        RunBank(GetChild<kFunction3>(), block, mIO.function[2], mFunctionPoly[2] ? renderList : slots);
+    }
+    RunModule(handler, block, nullptr, 0, nullptr, 0);
+    static constexpr std::array<uint32_t, 2> kNoiseCopies = { 0, 1 };
+    RunBank(GetChild<kNoise>(), block, mIO.noise, kNoiseCopies);
+    RunBank(GetChild<kVco1>(), block, mIO.vco[0], slots);
+    RunBank(GetChild<kVco2>(), block, mIO.vco[1], slots);
+    RunBank(GetChild<kVcf1>(), block, mIO.vcf[0], active);
+    RunBank(GetChild<kVcf2>(), block, mIO.vcf[1], active);
+    RunBank(GetChild<kVca1>(), block, mIO.vca[0], active);
+    RunBank(GetChild<kVca2>(), block, mIO.vca[1], active);
+
+    FillMixRamp(ScratchBuffer(kMixRamp), frames);
+    MixVoices(frames);
+
+    limiter.StopMeasure(engine::CpuUsageLimiter::kVoicesProcess);
+
+    RunModule(GetChild<kRingMod>(), block, mIO.ringMod);
+    RunModule(GetChild<kWah>(), block, mIO.wah);
+    RunModule(GetChild<kChorus>(), block, mIO.chorus);
+    RunModule(GetChild<kHwOutput>(), block, mIO.hwOutput);
+    RunModule(GetChild<kEffectsRack>(), block, mIO.effects);
+    if constexpr (kEffectsAreStandIn)
+    {
+        // An empty rack passes its input through.
+        Copy(ScratchBuffer(kHwOutputLeft), ScratchBuffer(kEffectsLeft), frames);
+        Copy(ScratchBuffer(kHwOutputRight), ScratchBuffer(kEffectsRight), frames);
+    }
+
+    if (frames >= 4 && block.outputs != nullptr && block.outputCount >= 2)
+    {
+        const __m128 gain = _mm_set1_ps(kOutputGain);
+        const float* resultLeft = ScratchBuffer(kEffectsLeft);
+        const float* resultRight = ScratchBuffer(kEffectsRight);
+        float* left = block.outputs[0];
+        float* right = block.outputs[1];
+        for (uint32_t n = 0; n + 4 <= frames; n += 4)
+        {
+            if (left != nullptr)
+                _mm_storeu_ps(left + n, _mm_mul_ps(gain, _mm_load_ps(resultLeft + n)));
+            if (right != nullptr)
+                _mm_storeu_ps(right + n, _mm_mul_ps(gain, _mm_load_ps(resultRight + n)));
+        }
+    }
+
+    WriteEditorFeedback(block);
+    limiter.StopMeasure(engine::CpuUsageLimiter::kFullProcess);
+    LimitPolyphony();
     return 1;
 }
 

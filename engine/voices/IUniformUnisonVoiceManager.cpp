@@ -45,16 +45,21 @@ uint32_t IUniformUnisonVoiceManager::GroupVoice(uint32_t level, uint32_t group, 
 
 uint32_t IUniformUnisonVoiceManager::KeysHeld() const
 {
-    uint8_t keys = 0;
+    // Summed wide: 256 keys held must not read as none.
+    uint32_t keys = 0;
     for (uint8_t count : mKeyDown)
-        keys = static_cast<uint8_t>(keys + count);
+        keys += count;
     return keys;
 }
 
 void IUniformUnisonVoiceManager::SetUnisonEnabled(bool on)
 {
     if ((on ? 1 : 0) != mUnisonEnabled)
+    {
         ResetVoices();
+        // A retaken voice of the old layout would otherwise be counted, or freed, over a new note.
+        mProbationVoices.Clear();
+    }
     mUnisonEnabled = on ? 1 : 0;
     mUnisonLevel = 0;
 }
@@ -79,7 +84,22 @@ void IUniformUnisonVoiceManager::NoteOn(const NoteInfo& note)
                 return;
             }
         }
-        StartByStealing(note);
+        // The stolen group finishes its release first; the note then starts on it while its
+        // key is still down.
+        const uint32_t group = GroupStart(FindStealCandidate().voice);
+        if (mVoices[group].active == 0)
+        {
+            // Nothing to wait for: a silent group is never polled, so a note left pending
+            // there would never start.
+            StartVoiceGroup(group, note, false);
+            return;
+        }
+        for (uint32_t voice = group; voice < GroupEnd(group); ++voice)
+        {
+            ReleaseVoice(voice);
+            mVoices[voice].killed = 1;
+            mPending[voice] = { note, 1 };
+        }
         return;
     }
 
@@ -180,6 +200,38 @@ void IUniformUnisonVoiceManager::KillVoices(int32_t count)
                 break;
             }
         }
+    }
+}
+
+void IUniformUnisonVoiceManager::ShedVoices(int32_t count)
+{
+    const uint32_t groups = GroupCount(mUnisonLevel);
+    const uint32_t members = kVoiceCount / groups;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const StealCandidate candidate = FindStealCandidate();
+        // Nothing left to shed: voice 0 may be free or already stopped.
+        if (candidate.score == UINT64_MAX)
+            return;
+        uint32_t victim = candidate.voice;
+        if (mUnisonEnabled != 0)
+        {
+            const uint32_t group = candidate.voice % groups;
+            bool found = false;
+            for (uint32_t member = members; member-- > 0 && !found;)
+            {
+                const uint32_t voice = GroupVoice(mUnisonLevel, group, member);
+                if (mVoices[voice].active != 0 && mVoices[voice].killed == 0)
+                {
+                    victim = voice;
+                    found = true;
+                }
+            }
+            if (!found)
+                continue;
+        }
+        ReleaseVoice(victim);
+        mVoices[victim].killed = 1;
     }
 }
 

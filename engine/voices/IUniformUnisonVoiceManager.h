@@ -17,8 +17,12 @@ public:
     void NoteOn(const NoteInfo& note) override;
     void NoteOff(const NoteInfo& note) override;
     void KillVoices(int32_t count) override;
+    // Sheds load gently: `count` times, the voice to steal (with the mode on, the last sounding
+    // member of its group at the current level) is released and marked stopped.
+    virtual void ShedVoices(int32_t count);
 
-    // Switching the mode resets the voices; the level always returns to 0.
+    // Switching the mode resets the voices and forgets the retaken ones; the level always
+    // returns to 0.
     void SetUnisonEnabled(bool on);
 
     bool IsUnisonEnabled() const { return mUnisonEnabled != 0; }
@@ -29,7 +33,7 @@ public:
     static uint32_t GroupVoice(uint32_t level, uint32_t group, uint32_t member);
 
 protected:
-    // Sum of the key counters, modulo 256.
+    // Sum of the key counters.
     uint32_t KeysHeld() const;
 
     uint8_t mUnisonEnabled = 0;

@@ -1,5 +1,7 @@
 #include "engine/voices/IVoiceManager.h"
 
+#include "engine/processor/IMtsClient.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -649,6 +651,9 @@ void IVoiceManager::HandleNoteEvent(uint8_t status, uint8_t data1, uint8_t data2
     {
         if (INoteInputHook* hook = GetNoteInputHook(); hook != nullptr && hook->ShouldDropNote(note))
             return;
+        if (Processor::IMtsClient* tuning = GetTuningClient();
+            tuning != nullptr && tuning->ShouldFilterNote(note.note & 0x7F, note.channel))
+            return;
         const bool stacked = std::any_of(mHeldNotes.begin(), mHeldNotes.begin() + static_cast<std::ptrdiff_t>(mHeldCount),
                                          [&note](const NoteInfo& held) { return held.note == note.note; });
         if (!stacked && mHeldCount <= kNoteCount - 1)
@@ -690,6 +695,17 @@ void IVoiceManager::SetVoiceCount(uint32_t count)
         if (mLastVoice >= static_cast<int32_t>(count))
             mLastVoice = 0;
         mVoiceCount = count;
+        // A retaken voice above the count would never be polled again and stay taken for good:
+        // it is stopped with the others and freed by the end-of-block update.
+        const VoiceIndexSet retaken = mProbationVoices;
+        for (uint32_t voice : retaken)
+        {
+            if (voice < count)
+                continue;
+            mProbationVoices.Erase(voice);
+            if (mVoices[voice].active != 0)
+                mCountedVoices.Insert(voice);
+        }
         for (uint32_t voice : mCountedVoices)
         {
             if (voice >= count)

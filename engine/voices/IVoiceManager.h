@@ -16,6 +16,10 @@
 #include <array>
 #include <cstdint>
 
+namespace Orvessa::Processor {
+class IMtsClient;
+}
+
 namespace Orvessa::engine {
 
 class IVoiceManager : public IVoiceManagerBase, public CpuUsageLimiter::Target
@@ -47,6 +51,8 @@ public:
     virtual bool IsVoiceFinished(uint32_t voice) = 0;
     virtual void OnVoiceRelease(uint32_t voice) = 0;
     virtual INoteInputHook* GetNoteInputHook() { return nullptr; }
+    // The product's microtuning client, or null: the note intake drops the note-ons it filters.
+    virtual Processor::IMtsClient* GetTuningClient() { return nullptr; }
     virtual void OnVoiceKill(uint32_t voice) = 0;
     virtual void OnVoiceFinished(uint32_t voice) {}
 
@@ -69,9 +75,10 @@ public:
 
     // Once per block, before its note events.
     void BeginBlock();
-    // One MIDI note event (0x8n, or 0x9n; velocity 0 is a note-off); others are ignored.
+    // One MIDI note event (0x8n, or 0x9n; velocity 0 is a note-off); others are ignored. A note-on
+    // that the note input hook or the tuning client filters changes nothing.
     void HandleNoteEvent(uint8_t status, uint8_t data1, uint8_t data2);
-    // Polyphony, 1 to 8.
+    // Polyphony, 1 to 8. Fewer voices stop the voices above, retaken ones included.
     void SetVoiceCount(uint32_t count);
 
     // Settings (plain stores, kept inside the ranges the algorithms can index with).

@@ -193,6 +193,40 @@ TEST(Glider, OffOutputsTheTargetAndZeroTimeArrivesInOneBlock)
     EXPECT_EQ(instant.BlocksUntil(1, 72.0f), 1);
 }
 
+TEST(Glider, NoteTargetGlidesFromAGivenStartAndKeepsItsNoteForRetuning)
+{
+    // An initial bend: the voice starts two semitones below its note and glides up in Time.
+    Rig rig;
+    FixedTuning tuning(0.0);
+    rig.glider.SetStartPitch(58.0f);
+    rig.glider.SetNoteTarget(0, 60, &tuning, 4);
+    ASSERT_EQ(tuning.asked.size(), 1u);
+    EXPECT_EQ(tuning.asked[0], std::make_pair(60, uint8_t { 4 }));
+    EXPECT_EQ(rig.glider.GetPitch(0), 58.0f);
+    rig.Render();
+    EXPECT_NEAR(rig.glider.GetPitch(0), 58.04f, 1e-4f);
+    EXPECT_NEAR(rig.BlocksUntil(0, 60.0f) + 1, 50, 1);
+
+    // The retune asks for the note and channel the voice was given.
+    VoiceIndexSet counted;
+    counted.Insert(0);
+    tuning.offset = 0.25;
+    rig.glider.RetuneVoices(counted, &tuning);
+    EXPECT_EQ(tuning.asked.back(), std::make_pair(60, uint8_t { 4 }));
+    EXPECT_EQ(rig.BlocksUntil(0, 60.25f), 7); // at the glide's rate, 0.04 per block
+
+    // Without a tuning source the target is the note itself; a note past 127 is read as MIDI
+    // (7 bits), never as a pitch past the top.
+    rig.glider.SetNoteTarget(1, 64, nullptr, 0);
+    rig.Render(60);
+    EXPECT_EQ(rig.glider.GetPitch(1), 64.0f);
+    rig.glider.SetNoteTarget(2, 200, nullptr, 0);
+    rig.Render(60);
+    EXPECT_EQ(rig.glider.GetPitch(2), 72.0f);
+    rig.glider.SetNoteTarget(8, 60, &tuning, 0);
+    EXPECT_EQ(rig.glider.GetPitch(8), -1.0f);
+}
+
 TEST(Glider, RetuningMovesTheTargetAtTheCurrentRate)
 {
     Rig rig(1.0f);

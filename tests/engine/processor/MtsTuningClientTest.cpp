@@ -85,6 +85,19 @@ TEST_F(MtsTuningClientTest, GlidersFollowTheTuningAndHoldItInsideTheNoteRange)
     EXPECT_EQ(glider.GetPitch(0), 60.5f);
     EXPECT_EQ(glider.GetPitch(1), 127.0f) << "three semitones above 127 is held at 127";
     EXPECT_EQ(glider.GetPitch(2), 61.0f) << "an unusable entry plays in equal temperament";
+
+    // Sounding voices follow a change of tuning on their note's channel, inside the note range.
+    glider.SetNoteTarget(3, 60, &tuning, 6);
+    glider.SetNoteTarget(4, 127, &tuning, 6);
+    EXPECT_EQ(glider.GetPitch(3), 60.5f);
+    fake.SetMultiChannel(6, true);
+    Orvessa::engine::VoiceIndexSet sounding;
+    sounding.Insert(3);
+    sounding.Insert(4);
+    glider.RetuneVoices(sounding, &tuning);
+    EXPECT_EQ(glider.GetPitch(3), 59.0f) << "channel 6 now reads the table a semitone down";
+    EXPECT_EQ(glider.GetPitch(4), 126.0f);
+    EXPECT_EQ(glider.GetPitch(0), 60.5f) << "only the voices asked for are retuned";
 }
 
 TEST_F(MtsTuningClientTest, QueriesOnTheAudioPathDoNotAllocate)

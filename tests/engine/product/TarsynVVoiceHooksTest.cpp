@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace Orvessa;
 using namespace Orvessa::Processor;
@@ -17,6 +19,20 @@ namespace {
 using P = TarsynVProcessor;
 
 constexpr uint32_t kDispersionLed1 = 7255;
+constexpr uint32_t kSustainPedal = 7104;
+constexpr uint32_t kInitialPitchBend = 7184;
+constexpr uint32_t kReleaseMode = 7192;
+constexpr uint32_t kHardwarePresetChannel1 = 7263;
+constexpr uint32_t kHardwarePresetChannel2 = 7264;
+
+engine::NoteInfo Note(uint8_t number, uint8_t velocity, uint8_t channel = 0)
+{
+    engine::NoteInfo note;
+    note.note = number;
+    note.velocity = velocity;
+    note.channel = channel;
+    return note;
+}
 
 template <typename Copy>
 float PlainOf(Copy& copy, uint32_t index)
@@ -42,6 +58,21 @@ protected:
             TarsynVcfEnv::kGateIn);
     }
     float Generate(uint32_t v) { return PlainOf(*synth->GetChild<P::kVco2>().GetClone(v), VCO::kGenerateOutput); }
+
+    // Plays a note through the voice manager and answers the voice it took.
+    uint32_t NoteOn(uint8_t note, uint8_t channel = 0)
+    {
+        synth->HandleNoteEvent(static_cast<uint8_t>(0x90 | channel), note, 100);
+        for (uint32_t v = 0; v < 8; ++v)
+        {
+            const auto& info = synth->GetVoice(v);
+            if (info.active != 0 && info.noteInfo.note == note && info.noteInfo.channel == channel
+                && info.released == 0)
+                return v;
+        }
+        ADD_FAILURE() << "no voice for note " << int { note };
+        return 0;
+    }
 
     std::unique_ptr<TarsynVProcessor> synth = std::make_unique<TarsynVProcessor>();
 };
@@ -112,6 +143,225 @@ TEST_F(TarsynVVoiceHooksTest, StoppingASoundingVoiceFreesItAndSilencesItsOscilla
     EXPECT_EQ(Generate(6), 0.0f);
     EXPECT_EQ(synth->GetParameterValue(kDispersionLed1 + 6), 0.0f);
     EXPECT_EQ(Matrix().mVoiceMask & (1u << 6), 0u);
+}
+
+TEST_F(TarsynVVoiceHooksTest, TheInitialPitchBendStartsBelowTheNoteByVelocity)
+{
+    // Bend strength by velocity, written out from its two straight segments.
+    auto strength = [](float velocity) {
+        return velocity / 127.0f < 0.7f ? velocity * 0.0011248594f : velocity * 0.023622045f - 1.9999999f;
+    };
+    struct Case
+    {
+        uint8_t note;
+        uint8_t velocity;
+        float amount;
+        float start;
+    };
+    const std::vector<Case> cases = {
+        { 60, 127, 1.0f, 58.0f },
+        { 60, 0, 1.0f, 60.0f },
+        { 60, 127, 0.0f, 60.0f },
+        { 72, 89, 1.0f, 72.0f - 2.0f * strength(89.0f) },
+        { 72, 64, 0.5f, 72.0f - strength(64.0f) },
+        // Below note 2 the bend stops at note 0.
+        { 1, 127, 1.0f, 0.0f },
+    };
+    auto& bendGlider = synth->GetChild<P::kGliderInitialBend>();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << int { c.note } << " at " << int { c.velocity } << " x " << c.amount);
+        synth->SetParameterPlainValue(kInitialPitchBend, c.amount);
+        synth->OnVoiceStart(2, Note(c.note, c.velocity), false);
+        EXPECT_NEAR(synth->mBendStartPitch[2], c.start, 1e-4f);
+        EXPECT_NEAR(bendGlider.smoothers[2].mCurrent, c.start, 1e-4f);
+        EXPECT_EQ(bendGlider.smoothers[2].mTarget, static_cast<float>(c.note));
+        EXPECT_EQ(synth->GetChild<P::kGlider>().smoothers[2].mTarget, static_cast<float>(c.note));
+    }
+
+    // From 2 semitones below, the bend reaches the note in 0.18 s: 270 blocks of 32 frames.
+    synth->SetParameterPlainValue(kInitialPitchBend, 1.0f);
+    synth->OnVoiceStart(4, Note(48, 127), false);
+    BlockSpec block;
+    block.frameCount = 32;
+    for (uint32_t i = 0; i < 135; ++i)
+        bendGlider.ProcessBlock(block);
+    EXPECT_NEAR(bendGlider.GetPitch(4), 47.0f, 1e-3f);
+    for (uint32_t i = 0; i < 135; ++i)
+        bendGlider.ProcessBlock(block);
+    EXPECT_NEAR(bendGlider.GetPitch(4), 48.0f, 1e-3f);
+}
+
+TEST_F(TarsynVVoiceHooksTest, AVoiceRestartedInMonoModeKeepsItsGatesOpen)
+{
+    ASSERT_EQ(synth->GetPlayMode(), 1);
+    synth->OnVoiceStart(0, Note(60, 100), false);
+    auto& ampEnvelope = *synth->GetChild<P::kVcaEnv1>().GetClone(0);
+    ampEnvelope.SetDirty(false);
+    // Mono: the sounding voice takes the new note without a new attack.
+    synth->OnVoiceStart(0, Note(62, 100), false);
+    EXPECT_EQ(ampEnvelope.mDirty[TarsynVcaEnv::kGateIn], 0);
+    EXPECT_EQ(AmpGate(0, 0), 1.0f);
+}
+
+TEST_F(TarsynVVoiceHooksTest, AVoiceRestartedWhileSoundingInPolyModeClosesAndReopensItsGates)
+{
+    synth->SetParameterPlainValue(P::kPlayMode, 8.0f);
+    BlockSpec block;
+    block.frameCount = 32;
+    synth->UpdateControls(block);
+    synth->SetDirty(false);
+    ASSERT_EQ(synth->GetPlayMode(), 8);
+
+    synth->OnVoiceStart(1, Note(60, 100), false);
+    auto& ampEnvelope = *synth->GetChild<P::kVcaEnv2>().GetClone(1);
+    auto& filterEnvelope = *synth->GetChild<P::kVcfEnv1>().GetClone(1);
+    ampEnvelope.SetDirty(false);
+    filterEnvelope.SetDirty(false);
+    synth->OnVoiceStart(1, Note(64, 100), false);
+    // The gate went down and up again: the envelopes see a new note.
+    EXPECT_NE(ampEnvelope.mDirty[TarsynVcaEnv::kGateIn], 0);
+    EXPECT_NE(filterEnvelope.mDirty[TarsynVcfEnv::kGateIn], 0);
+    EXPECT_EQ(AmpGate(1, 1), 1.0f);
+    EXPECT_EQ(FilterGate(0, 1), 1.0f);
+}
+
+TEST_F(TarsynVVoiceHooksTest, VoicesInTheirReleaseFollowANewNoteOnlyWithTheFollowSwitch)
+{
+    auto& glider = synth->GetChild<P::kGlider>();
+    for (float follow : { 0.0f, 1.0f })
+    {
+        SCOPED_TRACE(follow);
+        synth->SetParameterValue(P::kPanicId, 1.0f);
+        synth->SetParameterValue(P::kPanicId, 0.0f);
+        synth->SetParameterPlainValue(kReleaseMode, follow);
+        const uint32_t released = NoteOn(60);
+        synth->HandleNoteEvent(0x80, 60, 0);
+        ASSERT_NE(synth->GetVoice(released).released, 0);
+        const uint32_t voice = NoteOn(67);
+        ASSERT_NE(voice, released);
+        EXPECT_EQ(glider.smoothers[voice].mTarget, 67.0f);
+        EXPECT_EQ(glider.smoothers[released].mTarget, follow > 0.5f ? 67.0f : 60.0f);
+    }
+}
+
+TEST_F(TarsynVVoiceHooksTest, TheEditorCellsShowTheMixerInputsOfTheStartedVoice)
+{
+    ModulationsHandler& handler = synth->GetChild<P::kModulationsHandler>();
+    synth->OnVoiceStart(3, Note(60, 100), false);
+    EXPECT_EQ(synth->mEditorCells[0], &handler.mZero);
+    EXPECT_EQ(synth->mEditorCells[1], &handler.mZero);
+
+    handler.mSrc1 = 9;
+    handler.mSrc1Mono = false;
+    handler.mSrc2 = 7;
+    handler.mSrc2Mono = true;
+    synth->OnVoiceStart(5, Note(62, 100), false);
+    EXPECT_EQ(synth->mEditorCells[0], Matrix().GetVoiceSource(5, 9));
+    EXPECT_EQ(synth->mEditorCells[1], Matrix().GetMonoSource(7));
+    EXPECT_EQ(handler.mDisplaySrc1, synth->mEditorCells[0]);
+    EXPECT_EQ(handler.mDisplaySrc2, synth->mEditorCells[1]);
+
+    // Pressure made shared: the editor reads the shared value from then on.
+    synth->SetPressureSourcesShared(true);
+    EXPECT_EQ(synth->mEditorCells[0], Matrix().GetMonoSource(9));
+}
+
+TEST_F(TarsynVVoiceHooksTest, AFreedVoiceLeavesTheExpressionLists)
+{
+    synth->OnVoiceStart(2, Note(60, 100, 5), false);
+    EXPECT_TRUE(synth->IsExpressionVoice(2));
+    EXPECT_TRUE(synth->ChannelVoices(5).Contains(2));
+    synth->OnVoiceFinished(2);
+    EXPECT_FALSE(synth->IsExpressionVoice(2));
+    EXPECT_FALSE(synth->ChannelVoices(5).Contains(2));
+}
+
+TEST_F(TarsynVVoiceHooksTest, CountsTheSoundingVoicesOfANote)
+{
+    NoteOn(60, 0);
+    NoteOn(60, 1);
+    NoteOn(62, 0);
+    EXPECT_EQ(synth->CountVoicesWithNote(60), 2u);
+    EXPECT_EQ(synth->CountVoicesWithNote(62), 1u);
+    EXPECT_EQ(synth->CountVoicesWithNote(61), 0u);
+    EXPECT_EQ(synth->CountVoicesWithNote(300), 0u);
+}
+
+TEST_F(TarsynVVoiceHooksTest, PresetLoadingStopsTheVoicesAndItsEndResetsThePluginsControls)
+{
+    const uint32_t voice = NoteOn(60);
+    ASSERT_EQ(Generate(voice), 1.0f);
+    Matrix().SetParameterPlainValue(ModulationsManager::RouteIndex(20, 5), 0.5f);
+    Matrix().SetParameterPlainValue(ModulationsManager::RouteIndex(21, 40), -0.5f);
+    Matrix().SetParameterPlainValue(ModulationsManager::RouteIndex(19, 40), 0.25f);
+    synth->SetParameterValue(kSustainPedal, 1.0f);
+
+    synth->SetParameterValue(P::kPresetLoadingId, 1.0f);
+    EXPECT_EQ(Generate(voice), 0.0f);
+    EXPECT_NE(synth->GetVoice(voice).killed, 0);
+    ParameterPacket* packets = nullptr;
+    int32_t count = 0;
+    EXPECT_FALSE(synth->ValuePackets().Take(packets, count));
+
+    synth->SetParameterValue(P::kPresetLoadingId, 0.0f);
+    ASSERT_TRUE(synth->ValuePackets().Take(packets, count));
+    ASSERT_EQ(count, 3);
+    const std::vector<std::pair<uint32_t, float>> expected = { { kSustainPedal, 0.0f },
+        { kHardwarePresetChannel1, 1.0f }, { kHardwarePresetChannel2, 1.0f } };
+    for (int32_t i = 0; i < count; ++i)
+    {
+        EXPECT_EQ(packets[i].id, expected[static_cast<size_t>(i)].first) << i;
+        EXPECT_EQ(packets[i].value, expected[static_cast<size_t>(i)].second) << i;
+        EXPECT_EQ(synth->GetParameterValue(expected[static_cast<size_t>(i)].first),
+            expected[static_cast<size_t>(i)].second)
+            << i;
+    }
+    // A repeated end of loading is no new end.
+    synth->SetParameterValue(P::kPresetLoadingId, 0.0f);
+    EXPECT_FALSE(synth->ValuePackets().Take(packets, count));
+
+    // The mixer inputs' routes are gone; the others stay.
+    EXPECT_EQ(Matrix().mAmounts[ModulationsManager::RouteIndex(20, 5)], 0.0f);
+    EXPECT_EQ(Matrix().mAmounts[ModulationsManager::RouteIndex(21, 40)], 0.0f);
+    EXPECT_EQ(Matrix().mAmounts[ModulationsManager::RouteIndex(19, 40)], 0.25f);
+}
+
+TEST_F(TarsynVVoiceHooksTest, TheFunctionReadBacksComeFromTheDisplayedVoicesCopy)
+{
+    constexpr std::array<uint32_t, 3> kFirst = { P::kFirstIndex[P::kFunction1], P::kFirstIndex[P::kFunction2],
+        P::kFirstIndex[P::kFunction3] };
+    EXPECT_EQ(kFirst[0] + 18, 4494u);
+    EXPECT_EQ(kFirst[2] + 19, 5197u);
+    auto& bank = synth->GetChild<P::kFunction2>();
+    for (uint32_t local : { 18u, 19u })
+    {
+        SCOPED_TRACE(local);
+        bank.GetClone(0)->SetParameterValue(local, 0.75f);
+        bank.GetClone(6)->SetParameterValue(local, 0.25f);
+        const uint32_t id = kFirst[1] + local;
+
+        bank.mIsPoly = true;
+        Matrix().ApplyVoiceSources(6);
+        EXPECT_EQ(synth->GetParameterValue(id), 0.25f);
+        bank.mIsPoly = false;
+        EXPECT_EQ(synth->GetParameterValue(id), 0.75f);
+        bank.mIsPoly = true;
+        Matrix().ApplyVoiceSources(-1);
+        EXPECT_EQ(synth->GetParameterValue(id), 0.75f);
+    }
+}
+
+TEST_F(TarsynVVoiceHooksTest, TheVoiceHooksAllocateNothing)
+{
+    synth->SetParameterPlainValue(kReleaseMode, 1.0f);
+    const uint32_t voice = NoteOn(60);
+    synth->HandleNoteEvent(0x80, 60, 0);
+    EXPECT_NO_ALLOCATION(NoteOn(64, 2), synth->OnVoiceStart(voice, Note(67, 127, 4), true),
+        synth->OnVoiceRelease(voice), synth->OnVoiceKill(voice), synth->OnVoiceFinished(voice),
+        synth->CountVoicesWithNote(64), synth->GetParameterValue(4494));
+    EXPECT_NO_ALLOCATION(synth->SetParameterValue(P::kPresetLoadingId, 1.0f),
+        synth->SetParameterValue(P::kPresetLoadingId, 0.0f));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // A voice manager with a scripted stand-in for the product: it logs the voice operations the
 // manager asks for and answers IsVoiceFinished from flags the script sets.
 
+#include "engine/processor/IMtsClient.h"
 #include "engine/voices/IUniformUnisonVoiceManager.h"
 
 #include <gtest/gtest.h>
@@ -63,11 +64,22 @@ public:
     void OnVoiceKill(uint32_t voice) override { Log('K', voice); }
     void OnVoiceFinished(uint32_t voice) override { Log('F', voice); }
     INoteInputHook* GetNoteInputHook() override { return hook; }
+    Orvessa::Processor::IMtsClient* GetTuningClient() override { return tuning; }
+    void NoteOn(const NoteInfo& note) override
+    {
+        ++noteOns;
+        IUniformUnisonVoiceManager::NoteOn(note);
+    }
+    void NoteOff(const NoteInfo& note) override
+    {
+        ++noteOffs;
+        IUniformUnisonVoiceManager::NoteOff(note);
+    }
     uint32_t GetUnchargedVoiceCount() override { return 0; }
 
     // Tokens: +60 / -60 note-on / note-off (+60@2 on channel 2); fade: killed voices finish;
     // die: released and killed voices finish; blk: end of block and start of the next;
-    // vcN: polyphony N; killN: KillVoices(N); uN: unison count N; uni0 / uni1: uniform unison;
+    // vcN: polyphony N; killN: KillVoices(N); shedN: ShedVoices(N); uN: unison count N; uni0 / uni1: uniform unison;
     // rotN: rotation N; lastN: last voice N. Returns the calls made by the last token.
     std::string Run(const std::string& script)
     {
@@ -108,6 +120,10 @@ public:
 
     std::array<bool, kVoiceCount> finished {};
     INoteInputHook* hook = nullptr;
+    Orvessa::Processor::IMtsClient* tuning = nullptr;
+    // Calls that reached the manager's note-on and note-off.
+    int noteOns = 0;
+    int noteOffs = 0;
     bool logging = true;
     std::string log;
 
@@ -157,6 +173,8 @@ private:
             SetVoiceCount(static_cast<uint32_t>(value));
         else if (Starts(token, "kill", value))
             KillVoices(value);
+        else if (Starts(token, "shed", value))
+            ShedVoices(value);
         else if (Starts(token, "uni", value))
             SetUnisonEnabled(value != 0);
         else if (Starts(token, "u", value))

@@ -91,6 +91,13 @@ const VoiceCase kCases[] = {
     { "ShedsReleasedVoicesFirst", kProduct, "+60 blk +62 -62 kill1", "60 62rk", "K1" },
     { "SheddingStopsWhenNothingIsLeft", kProduct, "+60 blk +62 -62 kill3", "60k 62rk", "K1 K0" },
     { "SheddingNoneDoesNothing", kProduct, "+60 kill0", "60", "" },
+    { "GentleSheddingReleasesReleasedVoicesFirst", kProduct, "+60 blk +62 -62 shed1", "60 62rk", "R1" },
+    { "GentleSheddingReleasesTheOldestHeldVoice", kProduct, "+60 blk +62 shed1", "60rk 62", "R0" },
+    { "GentleSheddingStopsWhenNothingIsLeft", kProduct, "+60 blk +62 -62 shed3", "60rk 62rk", "R1 R0" },
+    { "GentleSheddingOfNoneDoesNothing", kProduct, "+60 shed0", "60", "" },
+    { "GentleSheddingOfAStackReleasesItsLastVoice", { .mono = 1, .unison = 4, .voices = 4 }, "+60 shed1",
+      "60 60 60 60rk", "R3" },
+    { "ReleasedAfterSheddingTheKeyReleasesNothingMore", kProduct, "+60 shed1 -60", "60rk", "" },
 
     // Uniform unison: 8 voices shared over the keys held.
     { "UniformOneKeyPlaysOnEveryVoice", { .uniform = true }, "+60", "60 60 60 60 60 60 60 60",
@@ -105,8 +112,12 @@ const VoiceCase kCases[] = {
       "R5 R6 R7 S4:67~", nullptr, 3 },
     { "UniformEighthKeyFillsTheLastVoice", { .uniform = true }, "+60 +62 +64 +65 +67 +69 +71 +72",
       "60 62 64 65 67 69 71 72", "S7:72~", nullptr, 3 },
-    { "UniformNinthKeySteals", { .uniform = true }, "+60 blk +62 +64 +65 +67 +69 +71 +72 +74",
-      "74 62 64 65 67 69 71 72", "S0:74~", nullptr, 3 },
+    { "UniformNinthKeyReleasesTheVoiceToSteal", { .uniform = true }, "+60 blk +62 +64 +65 +67 +69 +71 +72 +74",
+      "60rk>74 62 64 65 67 69 71 72", "R0", nullptr, 3 },
+    { "UniformNinthKeyStartsOnceTheStolenVoiceIsFree", { .uniform = true },
+      "+60 blk +62 +64 +65 +67 +69 +71 +72 +74 die blk", "74 62 64 65 67 69 71 72", "F0 S0:74", nullptr, 3 },
+    { "UniformNinthKeyIsDroppedWhenReleasedBeforeItsVoiceIsFree", { .uniform = true },
+      "+60 blk +62 +64 +65 +67 +69 +71 +72 +74 -74 die blk", ". 62 64 65 67 69 71 72", "F0", nullptr, 3 },
     { "UniformNinthKeyRetakesAVoicePlayingIt", { .uniform = true }, "+60 +62 +64 +65 +67 +69 +71 +72 +62",
       "60 62 64 65 67 69 71 72", "S1:62~", nullptr, 3 },
     { "UniformLastKeyUpReturnsToLevelZero", { .uniform = true }, "+60 +62 -60 -62", "60r 62r 60r 62r 60r 62r 60r 62r",
@@ -118,6 +129,10 @@ const VoiceCase kCases[] = {
     { "UniformShedsTheLastSoundingMemberOfTheGroup", { .uniform = true }, "+60 +62 -62 kill1",
       "60 62r 60 62r 60 62r 60 62rk", "K7", nullptr, 1 },
     { "UniformSwitchResetsTheVoices", kProduct, "+60 +62 uni1", ". . . . . . . .", "", "", 0 },
+    { "UniformGentleSheddingReleasesTheLastMemberOfTheGroup", { .uniform = true }, "+60 +62 -62 shed2",
+      "60 62r 60 62r 60 62rk 60 62rk", "R7 R5", nullptr, 1 },
+    { "UniformGentleSheddingOfOneKeyReleasesVoiceSeven", { .uniform = true }, "+60 shed1",
+      "60 60 60 60 60 60 60 60rk", "R7", nullptr, 0 },
 };
 
 void PrintTo(const VoiceCase& c, std::ostream* out)

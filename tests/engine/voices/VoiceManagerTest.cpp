@@ -2,6 +2,8 @@
 #include "ScriptedVoiceManager.h"
 
 #include "basictools/timing/PerfSection.h"
+#include "engine/processor/MtsTuningClient.h"
+#include "tests/support/FakeMtsLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,121 @@ TEST(VoiceManager, MonoKeyCountStaysAtOneAndDroppedNotesLeaveNoTrace)
     EXPECT_EQ(manager.GetKeyDownCount(61), 0);
     EXPECT_EQ(manager.GetHeldNoteCount(), 1u);
     EXPECT_EQ(manager.Voices(), "60 . . . . . . .");
+}
+
+TEST(VoiceManager, EveryNoteEventReachesTheManagerWhateverTheHeldNotes)
+{
+    ScriptedVoiceManager manager;
+    // A note-off for a key never pressed still reaches the note-off.
+    manager.Run("-60");
+    EXPECT_EQ(manager.noteOffs, 1);
+    EXPECT_EQ(manager.GetKeyDownCount(60), 0);
+
+    // Every note number held: a stacked note-on stays out of the held notes but is played.
+    for (int note = 0; note < 128; ++note)
+        manager.HandleNoteEvent(0x90, static_cast<uint8_t>(note), 100);
+    ASSERT_EQ(manager.GetHeldNoteCount(), 128u);
+    manager.noteOns = 0;
+    manager.Run("+60");
+    EXPECT_EQ(manager.noteOns, 1);
+    EXPECT_EQ(manager.GetHeldNoteCount(), 128u);
+    EXPECT_EQ(manager.GetKeyDownCount(60), 2);
+    // One note-off of the two: the key stays down, its held entry goes.
+    manager.Run("-60");
+    EXPECT_EQ(manager.GetKeyDownCount(60), 1);
+    EXPECT_EQ(manager.GetHeldNoteCount(), 127u);
+
+    // With note-offs ignored the counter still falls, but nothing else happens.
+    ScriptedVoiceManager ignoring({ .ignoreOff = true });
+    ignoring.Run("+60 +60 -60");
+    EXPECT_EQ(ignoring.GetKeyDownCount(60), 1);
+    EXPECT_EQ(ignoring.GetHeldNoteCount(), 1u);
+    EXPECT_EQ(ignoring.noteOffs, 0);
+
+    // Mono: the counter goes from 0 to 1 only, so one note-off lifts the key.
+    ScriptedVoiceManager mono({ .mono = 1 });
+    mono.Run("+60 +60 -60");
+    EXPECT_EQ(mono.GetKeyDownCount(60), 0);
+    EXPECT_EQ(mono.noteOns, 2);
+}
+
+TEST(VoiceManager, TuningMasterFiltersNoteOnsThroughTheTuningClient)
+{
+    TestSupport::FakeMtsLibrary fake(TARSYN_FAKE_MTS_CLIENT);
+    Orvessa::Processor::MtsTuningClient client(Orvessa::Platform::MtsClientLibrary::Acquire(TARSYN_FAKE_MTS_CLIENT));
+    ScriptedVoiceManager manager;
+    manager.tuning = &client;
+
+    // The stand-in master filters note 70, and 71 on channels with their own tuning.
+    EXPECT_EQ(manager.Run("+70"), "");
+    EXPECT_EQ(manager.noteOns, 0);
+    EXPECT_EQ(manager.GetKeyDownCount(70), 0);
+    EXPECT_EQ(manager.GetHeldNoteCount(), 0u);
+    EXPECT_EQ(manager.Run("+71@5"), "S0:71");
+    fake.SetMultiChannel(5, true);
+    EXPECT_EQ(manager.Run("+71@5"), "");
+    EXPECT_EQ(manager.GetKeyDownCount(71), 1);
+    // Note-offs are never filtered.
+    EXPECT_EQ(manager.Run("-70"), "");
+    EXPECT_EQ(manager.noteOffs, 1);
+
+    // Without a master nothing is filtered.
+    fake.SetMaster(false);
+    EXPECT_EQ(manager.Run("+70"), "S1:70");
+
+    // Nor without the library's tuning table, master or not.
+    TestSupport::FakeMtsLibrary partialFake(TARSYN_FAKE_MTS_CLIENT_PARTIAL);
+    Orvessa::Processor::MtsTuningClient partial(
+        Orvessa::Platform::MtsClientLibrary::Acquire(TARSYN_FAKE_MTS_CLIENT_PARTIAL));
+    ScriptedVoiceManager other;
+    other.tuning = &partial;
+    EXPECT_EQ(other.Run("+70"), "S0:70");
+}
+
+TEST(VoiceManager, FewerVoicesStopRetakenVoicesAboveAndTheSwitchForgetsThem)
+{
+    ScriptedVoiceManager manager;
+    manager.Run("+60");
+    CpuUsageLimiter& limiter = manager.GetLimiter();
+    limiter.SetLimitPercent(7.8f); // 1 voice: 6.5 %; one more 7.5 %; with its start 8 %
+    FeedBlockCosts(limiter, 1);
+    EXPECT_EQ(manager.Run("+62"), "S1:62");
+    ASSERT_TRUE(manager.GetProbationVoices().Contains(1));
+
+    // Voice 1 is above the new count: stopped, no longer retaken, and polled until it is free.
+    EXPECT_EQ(manager.Run("vc1"), "K1");
+    EXPECT_TRUE(manager.GetProbationVoices().Empty());
+    EXPECT_EQ(manager.Counted(), "0 1");
+    EXPECT_EQ(manager.Run("fade blk"), "F1");
+    EXPECT_EQ(manager.Voices(), "60 . . . . . . .");
+    EXPECT_EQ(manager.Counted(), "0");
+
+    // Switching the uniform unison resets the voices and forgets the retaken ones, which
+    // would otherwise be counted (or freed) over a new note next block.
+    manager.Run("vc8");
+    limiter.StartMeasure(CpuUsageLimiter::kFullProcess);
+    limiter.SetLimitPercent(7.8f);
+    EXPECT_EQ(manager.Run("+64"), "S2:64");
+    ASSERT_TRUE(manager.GetProbationVoices().Contains(2));
+    manager.Run("uni1");
+    EXPECT_TRUE(manager.GetProbationVoices().Empty());
+    EXPECT_EQ(manager.Counted(), "");
+    EXPECT_EQ(manager.GetUnisonLevel(), 0u);
+}
+
+TEST(VoiceManager, UniformUnisonCountsEveryStackedKey)
+{
+    // 255 + 1 keys held are more than eight, not none: the new note waits for the voice it
+    // steals, as any key past the eighth does.
+    ScriptedVoiceManager manager({ .uniform = true });
+    manager.logging = false;
+    for (int i = 0; i < 255; ++i)
+        manager.HandleNoteEvent(0x90, 60, 100);
+    manager.logging = true;
+    ASSERT_EQ(manager.Voices(), "60 60 60 60r 60 60r 60r 60r");
+    EXPECT_EQ(manager.Run("+62"), "R3");
+    EXPECT_EQ(manager.Voices(), "60 60 60 60rk>62 60 60r 60r 60r");
+    EXPECT_EQ(manager.GetUnisonLevel(), 3u);
 }
 
 TEST(VoiceManager, OutOfRangeSettingsAndVoicesAreRefused)
@@ -259,7 +376,12 @@ TEST(VoiceManager, RandomPlayNeverAllocatesNorLosesAVoice)
                 }
             }
             else if (action == 17)
-                manager.KillVoices(static_cast<int32_t>(next(3)));
+            {
+                if (next(2) == 0)
+                    manager.KillVoices(static_cast<int32_t>(next(3)));
+                else
+                    manager.ShedVoices(static_cast<int32_t>(next(3)));
+            }
             else
             {
                 manager.UpdateVoices();

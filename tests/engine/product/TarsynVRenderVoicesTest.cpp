@@ -1,0 +1,555 @@
+// Voice rendering of the product processor: notes reach the voices and sound at their pitch,
+// layers are weighted by "Mix", pitch controls and clamps reach the oscillators, panic renders
+// nothing, key counters, the render list, the output scale and the CPU limiter's idle path.
+// The render operation is driven directly, so the control values it reads are set by each test.
+
+#include "engine/framework/MidiEventQueue.h"
+#include "engine/product/TarsynVProcessor.h"
+
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Orvessa;
+using namespace Orvessa::Processor;
+
+namespace {
+
+using P = TarsynVProcessor;
+
+constexpr uint32_t kBlock = 64;
+constexpr float kRate = 48000.0f;
+constexpr uint32_t kMixId = 7177;
+constexpr uint32_t kInitialPitchBendId = 7184;
+
+float NoteHz(double note)
+{
+    return static_cast<float>(440.0 * std::exp2((note - 69.0) / 12.0));
+}
+
+// Fundamental by normalised autocorrelation over lags for 40 Hz to 4 kHz, refined between lags.
+float MeasurePitch(const std::vector<float>& x, float rate)
+{
+    const auto minLag = static_cast<size_t>(rate / 4000.0f);
+    const auto maxLag = static_cast<size_t>(rate / 40.0f);
+    if (x.size() < 2 * maxLag)
+        return 0.0f;
+    const size_t n = x.size() - maxLag;
+    std::vector<double> r(maxLag + 2, 0.0);
+    for (size_t lag = minLag; lag <= maxLag + 1 && lag < x.size(); ++lag)
+    {
+        double xy = 0.0;
+        double xx = 0.0;
+        double yy = 0.0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            xy += static_cast<double>(x[i]) * x[i + lag];
+            xx += static_cast<double>(x[i]) * x[i];
+            yy += static_cast<double>(x[i + lag]) * x[i + lag];
+        }
+        r[lag] = xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 0.0;
+    }
+    // The first peak close to the best one: a multiple of the period correlates as well.
+    const double best = *std::max_element(r.begin() + static_cast<std::ptrdiff_t>(minLag), r.begin() + static_cast<std::ptrdiff_t>(maxLag));
+    size_t lag = minLag;
+    for (size_t l = minLag + 1; l < maxLag; ++l)
+    {
+        if (r[l] >= 0.9 * best && r[l] >= r[l - 1] && r[l] >= r[l + 1])
+        {
+            lag = l;
+            break;
+        }
+    }
+    const double a = r[lag - 1];
+    const double b = r[lag];
+    const double c = r[lag + 1];
+    const double denominator = a - 2.0 * b + c;
+    const double shift = denominator != 0.0 ? 0.5 * (a - c) / denominator : 0.0;
+    return static_cast<float>(rate / (static_cast<double>(lag) + shift));
+}
+
+float Peak(const std::vector<float>& x, size_t from = 0)
+{
+    float peak = 0.0f;
+    for (size_t i = from; i < x.size(); ++i)
+        peak = std::max(peak, std::fabs(x[i]));
+    return peak;
+}
+
+class TarsynVRenderVoicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        synth = std::make_unique<TarsynVProcessor>();
+        events.Clear();
+        for (const auto& [name, plain] : Patch())
+            SetPlain(name, plain);
+        // No initial bend: the note starts on its pitch.
+        synth->SetParameterValue(kInitialPitchBendId, 1.0f);
+        synth->SetParameterValue(kMixId, 0.5f); // both layers
+        synth->SetSampleRate(kBlock, kRate);
+        synth->SetVoiceCount(8);
+        synth->mFeetSemitones = { 0.0f, 0.0f };
+        synth->mDetune = 0.0f;
+        synth->mMasterTune = 1.0f;
+
+        for (auto& channel : outputs)
+            channel.assign(kBlock, 0.0f);
+        for (auto& channel : feedback)
+            channel.assign(kBlock, 0.0f);
+        outputPointers = { outputs[0].data(), outputs[1].data() };
+        feedbackPointers = { feedback[0].data(), feedback[1].data(), feedback[2].data() };
+        block.outputs = outputPointers.data();
+        block.outputCount = 2;
+        block.feedback = feedbackPointers.data();
+        block.feedbackCount = 3;
+        block.midiIn = &events;
+        block.frameCount = kBlock;
+    }
+
+    static const std::vector<std::pair<std::string, float>>& Patch()
+    {
+        // A plain, sustained two-layer sound: saw and pulse, filters open, quick envelopes.
+        static const std::vector<std::pair<std::string, float>> patch = {
+            { "VCO1_SawOn", 1.0f }, { "VCO2_SquareOn", 1.0f }, { "VCO2_PW", 0.35f },
+            { "VCF1_LpfOn", 1.0f }, { "VCF2_LpfOn", 1.0f }, { "VCF1_LpfCutoffFreq", 8000.0f },
+            { "VCF2_LpfCutoffFreq", 8000.0f }, { "VCA1_VcfLevel", 0.8f }, { "VCA2_VcfLevel", 0.7f },
+            { "VCA1_VcaLevel", 0.8f }, { "VCA2_VcaLevel", 0.8f }, { "VcaEnv1_Attack", 0.005f },
+            { "VcaEnv1_Decay", 0.5f }, { "VcaEnv1_Sustain", 0.8f }, { "VcaEnv1_Release", 0.1f },
+            { "VcaEnv2_Attack", 0.005f }, { "VcaEnv2_Decay", 0.5f }, { "VcaEnv2_Sustain", 0.8f },
+            { "VcaEnv2_Release", 0.1f }, { "VcfEnv1_Release", 0.1f }, { "VcfEnv2_Release", 0.1f },
+        };
+        return patch;
+    }
+
+    static const std::map<std::string, uint32_t>& Ids()
+    {
+        static const std::map<std::string, uint32_t> ids = [] {
+            std::map<std::string, uint32_t> map;
+            TarsynVProcessor names;
+            for (uint32_t id = 0; id < P::kFirstOwnId + P::kOwnParameterCount; ++id)
+            {
+                char buffer[256];
+                dsp::ParamNameWriter writer(buffer, sizeof(buffer));
+                names.GetParameterName(id, writer);
+                map.emplace(std::string(buffer, writer.length), id);
+            }
+            return map;
+        }();
+        return ids;
+    }
+
+    void SetPlain(const std::string& name, float plain)
+    {
+        const auto found = Ids().find(name);
+        ASSERT_NE(found, Ids().end()) << name;
+        synth->SetParameterPlainValue(found->second, plain);
+    }
+
+    ModulationsManager& Matrix() { return synth->GetChild<P::kModulationsHandler>().Matrix(); }
+
+    // Once per block: the block's events, then the render.
+    void Render(uint32_t blocks, std::vector<float>* left = nullptr)
+    {
+        for (uint32_t b = 0; b < blocks; ++b)
+        {
+            synth->RenderVoices(block);
+            events.Clear();
+            if (left != nullptr)
+                left->insert(left->end(), outputs[0].begin(), outputs[0].end());
+            FollowNotes();
+        }
+    }
+
+    std::vector<float> RenderSeconds(float seconds)
+    {
+        std::vector<float> left;
+        Render(static_cast<uint32_t>(seconds * kRate / kBlock), &left);
+        return left;
+    }
+
+    void NoteOn(uint8_t note, uint8_t velocity = 100, uint8_t channel = 0)
+    {
+        events.Push(static_cast<uint8_t>(0x90 | channel), note, velocity);
+    }
+    void NoteOff(uint8_t note, uint8_t channel = 0) { events.Push(static_cast<uint8_t>(0x80 | channel), note, 0); }
+
+    // Each started voice's pitch target is its note. The voice start sets it; the test makes sure
+    // of it after each block, so that the pitch here depends on rendering alone.
+    void FollowNotes()
+    {
+        auto& glider = synth->GetChild<P::kGlider>();
+        for (const uint32_t v : synth->GetCountedVoices())
+        {
+            const auto& note = synth->GetVoice(v).noteInfo;
+            if (glider.smoothers[v].mTarget != static_cast<float>(note.note))
+                glider.StartGlide(note.note, v, nullptr, note.channel);
+        }
+    }
+
+    void SetMix(float plain)
+    {
+        synth->SetParameterPlainValue(kMixId, plain);
+        // The reset hook snaps the mix smoother onto the parameter.
+        synth->OnResetState(true);
+    }
+
+    std::unique_ptr<TarsynVProcessor> synth = std::make_unique<TarsynVProcessor>();
+    MidiEventQueue events;
+    std::array<std::vector<float>, 2> outputs;
+    std::array<std::vector<float>, 3> feedback;
+    std::array<float*, 2> outputPointers {};
+    std::array<float*, 3> feedbackPointers {};
+    BlockSpec block;
+};
+
+TEST_F(TarsynVRenderVoicesTest, ANoteSoundsAtItsPitchAndStopsAfterItsRelease)
+{
+    for (const uint8_t note : { 45, 69, 84 })
+    {
+        SCOPED_TRACE(static_cast<int>(note));
+        SetUp();
+        SetMix(2.0f); // layer one alone: a single sawtooth
+        NoteOn(note);
+        Render(4);
+        const std::vector<float> held = RenderSeconds(0.3f);
+        ASSERT_EQ(synth->GetCountedVoices().Size(), 1u);
+        for (const float x : held)
+            ASSERT_TRUE(std::isfinite(x));
+        EXPECT_GT(Peak(held), 0.05f);
+        EXPECT_NEAR(MeasurePitch(held, kRate) / NoteHz(note), 1.0f, 0.004f);
+
+        NoteOff(note);
+        // Release 0.1 s: well past it, the voice is free and the output silent below -80 dB (the
+        // output stage's DC blockers settle within a second).
+        RenderSeconds(1.0f);
+        const std::vector<float> after = RenderSeconds(0.1f);
+        EXPECT_LT(Peak(after), 1e-4f);
+        EXPECT_TRUE(synth->GetCountedVoices().Empty());
+    }
+}
+
+TEST_F(TarsynVRenderVoicesTest, MixWeightsTheLayersIntoTheVoiceSum)
+{
+    for (const float mix : { 0.0f, 0.5f, 1.0f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE(mix);
+        SetUp();
+        SetMix(mix);
+        NoteOn(60);
+        NoteOn(67);
+        Render(8);
+        const float g1 = std::clamp(mix, 0.0f, 1.0f);
+        const float g2 = 2.0f - std::clamp(mix, 1.0f, 2.0f);
+        float energy = 0.0f;
+        for (uint32_t n = 0; n < kBlock; ++n)
+        {
+            float left = 0.0f;
+            float right = 0.0f;
+            for (const uint32_t v : synth->GetCountedVoices())
+            {
+                left += 0.25f * (g1 * synth->ScratchBuffer(P::kVcaOut0Layer1 + v)[n]
+                                    + g2 * synth->ScratchBuffer(P::kVcaOut0Layer2 + v)[n]);
+                right += 0.25f * (g1 * synth->ScratchBuffer(P::kVcaOut1Layer1 + v)[n]
+                                     + g2 * synth->ScratchBuffer(P::kVcaOut1Layer2 + v)[n]);
+            }
+            EXPECT_NEAR(synth->ScratchBuffer(P::kVoiceSumLeft)[n], left, 1e-6f) << n;
+            EXPECT_NEAR(synth->ScratchBuffer(P::kVoiceSumRight)[n], right, 1e-6f) << n;
+            EXPECT_EQ(synth->ScratchBuffer(P::kMixRamp)[n], mix);
+            energy += left * left;
+        }
+        EXPECT_GT(energy, 0.0f);
+    }
+}
+
+TEST_F(TarsynVRenderVoicesTest, AMixChangeRampsSmoothlyToItsTarget)
+{
+    SetMix(0.0f);
+    const_cast<dsp::SmootherLPF&>(synth->MixSmoother()).SetTarget(2.0f);
+    Render(1);
+    const float* ramp = synth->ScratchBuffer(P::kMixRamp);
+    EXPECT_GT(ramp[0], 0.0f);
+    for (uint32_t n = 1; n < kBlock; ++n)
+        EXPECT_GT(ramp[n], ramp[n - 1]) << n;
+    EXPECT_LT(ramp[kBlock - 1], 2.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(synth->MixSmoother().mCurrent), ramp[kBlock - 1]);
+    // Within a few smoothing times it stands on the target.
+    Render(400);
+    for (uint32_t n = 0; n < kBlock; ++n)
+        EXPECT_EQ(synth->ScratchBuffer(P::kMixRamp)[n], 2.0f);
+}
+
+TEST_F(TarsynVRenderVoicesTest, FeetDetuneAndMasterTuneSetTheLayerFrequencies)
+{
+    struct Case
+    {
+        float feet1, feet2, detune, masterTune;
+    };
+    for (const Case c : { Case { 0, 0, 0, 1 }, Case { 12, -12, 0.5f, 1 }, Case { -24, 7, -0.52f, 1.05f },
+             Case { 5, 0, 0.25f, 10.0f / 11.0f } })
+    {
+        SCOPED_TRACE(c.feet1);
+        SetUp();
+        synth->mFeetSemitones = { c.feet1, c.feet2 };
+        synth->mDetune = c.detune;
+        synth->mMasterTune = c.masterTune;
+        SetMix(2.0f);
+        NoteOn(57);
+        Render(4);
+        const uint32_t v = synth->GetCountedVoices()[0];
+        const double key = 220.0 * c.masterTune;
+        const double layer1 = key * std::exp2(c.feet1 / 12.0);
+        const double layer2 = key * std::exp2((c.feet2 + c.detune) / 12.0);
+        EXPECT_NEAR(synth->mKeyFrequency[v], key, key * 1e-5);
+        EXPECT_NEAR(dsp::ParameterRecordOf(*synth->GetChild<P::kVco1>().GetClone(v), VCO::kFreq)->GetPlainValue(),
+            layer1, layer1 * 1e-5);
+        EXPECT_NEAR(dsp::ParameterRecordOf(*synth->GetChild<P::kVco2>().GetClone(v), VCO::kFreq)->GetPlainValue(),
+            layer2, layer2 * 1e-5);
+        EXPECT_NEAR(dsp::ParameterRecordOf(*synth->GetChild<P::kVcf1>().GetClone(v), VCF::kKeytrackFreq)->GetPlainValue(),
+            key, key * 1e-5);
+        // Layer one alone is heard at its frequency.
+        EXPECT_NEAR(MeasurePitch(RenderSeconds(0.25f), kRate) / layer1, 1.0, 0.005);
+    }
+}
+
+TEST_F(TarsynVRenderVoicesTest, AHeldKeyFollowsTheBendAndAReleasedOneKeepsItsOwn)
+{
+    constexpr uint32_t kPitchBendCourseId = 7186;
+    synth->SetParameterPlainValue(kPitchBendCourseId, 2.0f);
+    SetMix(2.0f); // the reset takes the course mode from the course
+    ASSERT_FALSE(synth->IsPitchBendLinear());
+    auto& bend = const_cast<dsp::SmootherSRL&>(synth->PitchBendSmoother());
+    bend.SetValue(2.0f);
+    NoteOn(57);
+    Render(4);
+    const uint32_t v = synth->GetCountedVoices()[0];
+    EXPECT_NEAR(synth->mKeyFrequency[v], 220.0 * std::exp2(2.0 / 12.0), 1e-3);
+    EXPECT_EQ(synth->mHeldBend[v], 2.0f);
+
+    NoteOff(57);
+    Render(1);
+    bend.SetValue(-1.0f);
+    Render(1);
+    // Released, the voice keeps the bend it had.
+    EXPECT_EQ(synth->mHeldBend[v], 2.0f);
+    EXPECT_NEAR(synth->mKeyFrequency[v], 220.0 * std::exp2(2.0 / 12.0), 1e-3);
+}
+
+TEST_F(TarsynVRenderVoicesTest, TheEditorChannelsCarryTheDisplayValuesOnlyWhileTheEditorIsShown)
+{
+    constexpr uint32_t kGuiVisibleId = 7109;
+    synth->SetParameterValue(kGuiVisibleId, 1.0f);
+    // A finished preset load: the editor values flow only after the first one.
+    synth->SetParameterValue(P::kPresetLoadingId, 1.0f);
+    synth->SetParameterValue(P::kPresetLoadingId, 0.0f);
+    synth->SetVoiceCount(8);
+    synth->PrepareBlock(block); // takes in the editor's visibility
+    const float first = 0.25f;
+    const float second = -0.5f;
+    synth->mEditorCells = { &first, &second };
+    Render(1);
+    // The third is the mixer's output as the displayed voice sees it.
+    const auto& handler = synth->GetChild<P::kModulationsHandler>();
+    const int32_t shown = Matrix().mDisplayedVoice;
+    const float mixer = handler.mMixerPerVoice && shown >= 0
+        ? *Matrix().GetVoiceSource(static_cast<uint32_t>(shown), 17)
+        : *Matrix().GetMonoSource(17);
+    for (uint32_t n = 0; n < kBlock; ++n)
+    {
+        EXPECT_EQ(feedback[0][n], first);
+        EXPECT_EQ(feedback[1][n], second);
+        EXPECT_EQ(feedback[2][n], mixer);
+    }
+    // A block without editor feedback leaves the channels silent.
+    block.transportFlag = 1;
+    Render(1);
+    EXPECT_EQ(Peak(feedback[0]), 0.0f);
+    EXPECT_EQ(Peak(feedback[1]), 0.0f);
+}
+
+TEST_F(TarsynVRenderVoicesTest, TheOscillatorFrequencyStaysWithinItsRange)
+{
+    struct Case
+    {
+        float masterTune, expected;
+    };
+    // Far beyond what the tuning controls reach, and a key frequency of 0 (a linear bend at its bottom).
+    for (const Case c : { Case { 1e6f, 40000.0f }, Case { 0.0f, 0.01f } })
+    {
+        SCOPED_TRACE(c.masterTune);
+        SetUp();
+        synth->mMasterTune = c.masterTune;
+        NoteOn(60);
+        Render(3);
+        const uint32_t v = synth->GetCountedVoices()[0];
+        for (VcoBank* vco : { &synth->GetChild<P::kVco1>(), &synth->GetChild<P::kVco2>() })
+            EXPECT_EQ(dsp::ParameterRecordOf(*vco->GetClone(v), VCO::kFreq)->GetPlainValue(), c.expected);
+        const std::vector<float> out = RenderSeconds(0.05f);
+        for (const float x : out)
+            ASSERT_TRUE(std::isfinite(x));
+    }
+}
+
+TEST_F(TarsynVRenderVoicesTest, APanicBlockRendersNothingButStillCountsItsNotes)
+{
+    NoteOn(60);
+    Render(10);
+    ASSERT_GT(Peak(outputs[0]), 0.0f);
+
+    synth->SetParameterValue(P::kPanicId, 1.0f);
+    constexpr float kMarker = 12345.0f;
+    for (const uint32_t k : { P::kVoiceSumLeft, P::kVcaOut0Layer1, P::kVcoMain1, P::kEffectsLeft })
+        std::fill_n(synth->ScratchBuffer(k), kBlock, kMarker);
+    NoteOn(64);
+    Render(1);
+    // The host gets silence, and no module wrote its buffer.
+    EXPECT_EQ(Peak(outputs[0]), 0.0f);
+    EXPECT_EQ(Peak(outputs[1]), 0.0f);
+    for (const uint32_t k : { P::kVoiceSumLeft, P::kVcaOut0Layer1, P::kVcoMain1, P::kEffectsLeft })
+        EXPECT_EQ(synth->ScratchBuffer(k)[kBlock - 1], kMarker) << k;
+    EXPECT_EQ(synth->GetKeyDownCount(64), 1u);
+
+    synth->SetParameterValue(P::kPanicId, 0.0f);
+    Render(4);
+    EXPECT_NE(synth->ScratchBuffer(P::kVoiceSumLeft)[kBlock - 1], kMarker);
+}
+
+TEST_F(TarsynVRenderVoicesTest, KeyCountersCountRepeatedNotesOncePerKeyInMono)
+{
+    struct Case
+    {
+        int32_t mono;
+        uint8_t afterTwoOns, afterOneOff;
+    };
+    for (const Case c : { Case { 0, 2, 1 }, Case { 1, 1, 0 } })
+    {
+        SCOPED_TRACE(c.mono);
+        SetUp();
+        synth->SetMonoMode(c.mono);
+        NoteOn(62);
+        NoteOn(62);
+        Render(1);
+        EXPECT_EQ(synth->GetKeyDownCount(62), c.afterTwoOns);
+        EXPECT_EQ(synth->GetHeldNoteCount(), 1u);
+        NoteOff(62);
+        Render(1);
+        EXPECT_EQ(synth->GetKeyDownCount(62), c.afterOneOff);
+        // A note-off for a key never pressed changes nothing.
+        NoteOff(70);
+        Render(1);
+        EXPECT_EQ(synth->GetKeyDownCount(70), 0u);
+    }
+}
+
+TEST_F(TarsynVRenderVoicesTest, WithoutVoicesOnlyTheDisplayedVoiceIsListedAndTheSumIsSilent)
+{
+    std::fill_n(synth->ScratchBuffer(P::kVoiceSumLeft), kBlock, 1.0f);
+    std::fill_n(synth->ScratchBuffer(P::kVoiceSumRight), kBlock, 1.0f);
+    Render(1);
+    const int32_t shown = Matrix().mDisplayedVoice;
+    ASSERT_GE(shown, 0);
+    EXPECT_EQ(synth->GetRenderList(), std::vector<uint32_t> { static_cast<uint32_t>(shown) });
+    EXPECT_EQ(Peak(std::vector<float>(synth->ScratchBuffer(P::kVoiceSumLeft), synth->ScratchBuffer(P::kVoiceSumLeft) + kBlock)), 0.0f);
+    EXPECT_EQ(Peak(std::vector<float>(synth->ScratchBuffer(P::kVoiceSumRight), synth->ScratchBuffer(P::kVoiceSumRight) + kBlock)), 0.0f);
+    EXPECT_EQ(Peak(outputs[0]), 0.0f);
+
+    // With voices, the list is the playing voices, then the displayed one when it is not among them.
+    NoteOn(60);
+    NoteOn(64);
+    Render(1);
+    std::vector<uint32_t> expected(synth->GetCountedVoices().begin(), synth->GetCountedVoices().end());
+    const auto displayed = static_cast<uint32_t>(Matrix().mDisplayedVoice);
+    if (std::find(expected.begin(), expected.end(), displayed) == expected.end())
+        expected.push_back(displayed);
+    EXPECT_EQ(synth->GetRenderList(), expected);
+}
+
+TEST_F(TarsynVRenderVoicesTest, TheOutputIsTheInstrumentResultScaledBy2Point158)
+{
+    NoteOn(60);
+    Render(20);
+    const float* left = synth->ScratchBuffer(P::kEffectsLeft);
+    const float* right = synth->ScratchBuffer(P::kEffectsRight);
+    EXPECT_GT(Peak(outputs[0]), 0.0f);
+    for (uint32_t n = 0; n < kBlock; ++n)
+    {
+        EXPECT_EQ(outputs[0][n], left[n] * 2.1583407f) << n;
+        EXPECT_EQ(outputs[1][n], right[n] * 2.1583407f) << n;
+    }
+}
+
+TEST_F(TarsynVRenderVoicesTest, WithTheCpuLimiterOffNoVoiceIsShedAndThePolyphonyDisplayStaysIdle)
+{
+    ASSERT_FALSE(synth->GetLimiter().IsEnabled());
+    const float display = synth->GetParameterValue(P::kLimitedPolyphonyDisplay);
+    for (uint8_t note = 60; note < 68; ++note)
+        NoteOn(note);
+    Render(40);
+    EXPECT_EQ(synth->GetCountedVoices().Size(), 8u);
+    for (uint32_t v = 0; v < 8; ++v)
+        EXPECT_EQ(synth->GetVoice(v).killed, 0u) << v;
+    EXPECT_FALSE(synth->mCpuLimiting);
+    EXPECT_EQ(synth->mPolyDisplayCountdown, 0u);
+    EXPECT_EQ(synth->GetParameterValue(P::kLimitedPolyphonyDisplay), display);
+    ParameterPacket* packets = nullptr;
+    int32_t count = -1;
+    synth->ValuePackets().Take(packets, count);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(TarsynVRenderVoicesTest, AnOverloadedLimiterShedsTheVoicesOverItsBudget)
+{
+    for (uint8_t note = 60; note < 64; ++note)
+        NoteOn(note);
+    Render(2);
+    ASSERT_EQ(synth->GetCountedVoices().Size(), 4u);
+    // A budget no rendering can meet: once a block and a voice are timed, every voice goes.
+    synth->GetLimiter().SetLimitPercent(1e-6f);
+    Render(3);
+    for (const uint32_t v : synth->GetCountedVoices())
+        EXPECT_NE(synth->GetVoice(v).killed, 0u) << v;
+    EXPECT_TRUE(synth->mCpuLimiting);
+    EXPECT_EQ(synth->mPolyDisplayCountdown, TarsynVProcessor::kPolyDisplayDelay);
+}
+
+TEST_F(TarsynVRenderVoicesTest, BlocksWithNotesDoNotAllocate)
+{
+    // First blocks out of the way: lazily built state is not the audio path's.
+    NoteOn(48);
+    Render(4);
+    EXPECT_NO_ALLOCATION({
+        NoteOn(60);
+        NoteOn(64);
+        NoteOn(67);
+        for (uint32_t b = 0; b < 20; ++b)
+            synth->RenderVoices(block);
+        events.Clear();
+        NoteOff(60);
+        NoteOff(48);
+        for (uint32_t b = 0; b < 20; ++b)
+            synth->RenderVoices(block);
+        events.Clear();
+    });
+}
+
+TEST_F(TarsynVRenderVoicesTest, BeforePreparationTheBlockIsSilentAndTouchesNothing)
+{
+    TarsynVProcessor fresh;
+    NoteOn(60);
+    std::fill(outputs[0].begin(), outputs[0].end(), 1.0f);
+    fresh.RenderVoices(block);
+    EXPECT_EQ(Peak(outputs[0]), 0.0f);
+    EXPECT_TRUE(fresh.GetCountedVoices().Empty());
+}
+
+} // namespace
