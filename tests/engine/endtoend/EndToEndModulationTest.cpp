@@ -1,0 +1,152 @@
+// Modulation routes and controller curves heard through the engine library: a matrix route set
+// by its parameters changes what it targets, and stops when switched off.
+
+#include "EndToEndTest.h"
+
+#include <string>
+
+#if defined(TARSYN_ENGINE_LIBRARY)
+
+namespace EndToEnd {
+namespace {
+
+// Matrix route parameters by their numbers as the engine names them (sources 1-22,
+// destinations 1-87).
+std::string Route(int destination, int source, const char* what)
+{
+    return "ModulationsHandler_Modulations_Dst" + std::to_string(destination) + "_Src" + std::to_string(source) + "_"
+        + what;
+}
+
+constexpr int kModWheelSource = 16;   // the wheel, 0 to 1
+constexpr int kVelocitySource = 9;    // velocity through "VelocityCurve"
+constexpr int kFootageDestination = 13; // footage of both layers, 5 positions per unit, negated
+constexpr int kLevelDestination1 = 56;  // amplifier level, layer 1
+constexpr int kLevelDestination2 = 66;  // amplifier level, layer 2
+
+using EndToEndModulation = EndToEndTest;
+
+double PitchOf(const std::vector<float>& sound, int note)
+{
+    return Semitones(Pitch(sound, 30.0, 3000.0), NoteHz(note));
+}
+
+// Wheel to footage at 0.1: half a foot position down the table, 0' to the 7 semitones above.
+TEST_F(EndToEndModulation, WheelRouteTransposesUntilSwitchedOff)
+{
+    const std::string amount = Route(kFootageDestination, kModWheelSource, "Amount");
+    const std::string activated = Route(kFootageDestination, kModWheelSource, "Activated");
+    engine.SetNormalised(amount, 0.55f); // -1 to 1: 0.1
+    engine.SetNormalised("VST3_CtrlModWheel", 1.0f);
+    engine.NoteOn(57);
+    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, 0.1), 57), 0.0, 0.1) << "an inactive route";
+
+    engine.SetNormalised(activated, 1.0f);
+    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, 0.1), 57), 7.0, 0.1);
+
+    engine.SetNormalised("VST3_CtrlModWheel", 0.0f);
+    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, 0.1), 57), 0.0, 0.1) << "the wheel back at 0";
+
+    engine.SetNormalised("VST3_CtrlModWheel", 1.0f);
+    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, 0.1), 57), 7.0, 0.1);
+
+    // Switched off, the transposition goes and does not come back over many blocks.
+    engine.SetNormalised(activated, 0.0f);
+    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, 0.1), 57), 0.0, 0.1);
+    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.5).left, 0.3), 57), 0.0, 0.1);
+    EXPECT_FLOAT_EQ(engine.Normalised(activated), 0.0f);
+}
+
+// Velocity reaches the amplifier level only through a route, and only as its response curve
+// shapes it: a rising curve makes hard notes louder, a falling one soft notes.
+TEST_F(EndToEndModulation, VelocityCurveShapesTheLevel)
+{
+    // Layer 1 alone, its level set low, so the route's part stays below the amplifier's limit.
+    engine.SetPlain("Mix", 2.0);
+    engine.SetPlain("VCA1_VcaLevel", 0.05);
+    engine.SetPlain("VCA1_InitialLevel", 0.0);
+    engine.SetPlain("VCF1_InitialBrilliance", 0.0);
+    engine.SetNormalised("ModulationsHandler_KeyboardEnable", 1.0f);
+    for (int destination : { kLevelDestination1, kLevelDestination2 })
+    {
+        engine.SetNormalised(Route(destination, kVelocitySource, "Amount"), 0.6f); // 0.2
+        engine.SetNormalised(Route(destination, kVelocitySource, "Activated"), 1.0f);
+    }
+    // Two points, a straight segment from (0, start) to (1, end).
+    auto setCurve = [this](float start, float end) {
+        engine.SetNormalised("VelocityCurve_LastActivePointIndex", 0.375f); // point index 1
+        engine.SetNormalised("VelocityCurve_Bipolar", 0.0f);
+        engine.SetNormalised("VelocityCurve_Scale", 1.0f);
+        engine.SetNormalised("VelocityCurve_TensionMode", 0.0f);
+        engine.SetNormalised("VelocityCurve_Tension1", 0.5f); // no tension
+        engine.SetNormalised("VelocityCurve_PointX1", 0.0f);
+        engine.SetNormalised("VelocityCurve_PointX2", 1.0f);
+        engine.SetNormalised("VelocityCurve_PointY1", start);
+        engine.SetNormalised("VelocityCurve_PointY2", end);
+        engine.RenderSeconds(0.02);
+    };
+    auto level = [this](uint8_t velocity) {
+        const double rms = Rms(Slice(PlayNote(60, 0.4, velocity), 0.2));
+        engine.NoteOff(60);
+        engine.RenderSeconds(0.3);
+        return rms;
+    };
+
+    setCurve(0.0f, 1.0f);
+    const double hardRising = level(127);
+    const double softRising = level(32);
+    ASSERT_GT(hardRising, 1e-3);
+    EXPECT_GT(hardRising, 2.0 * softRising);
+
+    setCurve(1.0f, 0.0f);
+    const double hardFalling = level(127);
+    const double softFalling = level(32);
+    ASSERT_GT(softFalling, 1e-3);
+    EXPECT_GT(softFalling, 2.5 * hardFalling);
+
+    setCurve(0.5f, 0.5f);
+    EXPECT_NEAR(level(127) / level(32), 1.0, 0.05) << "a flat curve";
+
+    // Without the route velocity leaves the level alone, whatever the curve.
+    setCurve(0.0f, 1.0f);
+    for (int destination : { kLevelDestination1, kLevelDestination2 })
+        engine.SetNormalised(Route(destination, kVelocitySource, "Activated"), 0.0f);
+    EXPECT_NEAR(level(127) / level(32), 1.0, 0.05) << "no route";
+}
+
+// The panel's fixed routes (aftertouch to level and cutoff here) add to what the matrix computes
+// each block; held steady, they give a steady sound rather than one that grows block by block.
+TEST_F(EndToEndModulation, FixedRoutesHoldSteady)
+{
+    engine.SetPlain("VCA1_VcaLevel", 0.05);
+    engine.SetPlain("VCF1_LpfCutoffFreq", 600);
+    // Envelopes that settle at once, so that nothing else changes the held sound.
+    engine.SetPlain("VcaEnv1_Sustain", 1.0);
+    engine.SetPlain("VcfEnv1_AttackLevel", 0.0);
+    engine.SetPlain("VcfEnv1_Sustain", 0.0);
+    engine.SetNormalised("ModulationsHandler_ModAfterTouchVcaLevel1", 0.15f);
+    engine.SetNormalised("ModulationsHandler_ModAfterTouchCutoffVcf1", 0.3f);
+    engine.SetNormalised("VST3_AfterTouch", 1.0f);
+    engine.NoteOn(57);
+    const std::vector<float> sound = engine.RenderSeconds(3.0).left;
+    const std::vector<float> early = Slice(sound, 0.5, 0.8);
+    const std::vector<float> late = Slice(sound, 2.7, 3.0);
+    ASSERT_GT(Rms(early), 1e-3);
+    EXPECT_NEAR(Rms(late) / Rms(early), 1.0, 0.02);
+    // Brightness: the fourth partial against the fundamental.
+    const auto brightness = [](const std::vector<float>& part) {
+        return Magnitude(part, 4.0 * NoteHz(57)) / Magnitude(part, NoteHz(57));
+    };
+    EXPECT_NEAR(brightness(late) / brightness(early), 1.0, 0.05);
+
+    // The routes do change the sound: without aftertouch it is quieter and darker.
+    engine.SetNormalised("VST3_AfterTouch", 0.0f);
+    const std::vector<float> released = Slice(engine.RenderSeconds(0.5).left, 0.2);
+    EXPECT_LT(Rms(released), 0.9 * Rms(late));
+    EXPECT_LT(brightness(released), 0.9 * brightness(late));
+}
+
+} // namespace
+} // namespace EndToEnd
+
+#endif
