@@ -55,6 +55,10 @@ TEST(ParameterRanges, ContinuousValuesMatchTheirMappings)
         { "VCF1_LpfCutoffFreq", 2500.0, InverseExponential(2500.0, 5.2, 1.0, 40000.0) },
         { "VcaEnv2_Release", 0.45, InverseExponential(0.45, 6.0, 0.0025, 11.5) },
         { "VCO2_PW", 0.35, std::pow(0.35, 1.0 / 1.5) },
+        { "ModulationsHandler_ModSubOscVcoCoarse", 0.0, 1.0 }, // reverse: the knob's top is no depth
+        { "ModulationsHandler_ModSubOscVcaLevel", 0.0, 1.0 },   // exponential over a reversed knob
+        { "ModulationsHandler_ModSubOscVcaLevel", 0.54220194, 0.0 },
+        { "ModulationsHandler_ModWheelSubOscVca", 0.3, 1.0 - InverseExponential(0.3, 1.75, 0.0, 0.5985) },
     };
     for (const auto& test : cases)
         EXPECT_NEAR(Normalised(test.name, test.plain), test.normalised, 2e-6) << test.name << " = " << test.plain;

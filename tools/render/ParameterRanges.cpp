@@ -153,8 +153,31 @@ void AddModule(RangeTable& table, std::initializer_list<const char*> banks,
     }
 }
 
+// A mapping over a knob that runs from the top of its range down.
+SParameterRange Reversed(SParameterRange range)
+{
+    range.reversed = true;
+    return range;
+}
+
 void AddVoiceModules(RangeTable& table)
 {
+    // The panel's sub-oscillator routes: depths that start at full with the knob at 0.
+    AddModule(table, { "ModulationsHandler" },
+        {
+            { "ModSubOscVcoCoarse", Mapped(kCodeReverse, 0.0f, 0.0425f) },
+            { "ModSubOscVcfCutoff", Mapped(kCodeReverse, 0.0f, 0.1175f) },
+            { "ModSubOscVcaLevel", Reversed(Exponential(1.75f, 0.0f, 0.54220194f)) },
+            { "ModSubOscChannelPanning", Mapped(kCodeReverse, 0.0f, 0.5f) },
+            { "ModAfterTouchSubOscVco", Mapped(kCodeReverse, 0.0f, 0.0425f) },
+            { "ModAfterTouchSubOscVcf", Mapped(kCodeReverse, 0.0f, 0.1075f) },
+            { "ModAfterTouchSubOscChannelPanning", Mapped(kCodeReverse, 0.0f, 0.5f) },
+            { "ModWheelSubOscVco", Mapped(kCodeReverse, 0.0f, 0.0425f) },
+            { "ModWheelSubOscVcf", Mapped(kCodeReverse, 0.0f, 0.1425f) },
+            { "ModWheelSubOscVca", Reversed(Exponential(1.75f, 0.0f, 0.5985f)) },
+            { "ModWheelSubOscPan", Mapped(kCodeReverse, 0.0f, 0.5f) },
+        });
+
     AddModule(table, { "VCO1", "VCO2" },
         {
             { "GenerateOutput", Switch() },
@@ -279,7 +302,9 @@ float ParameterRanges::ToNormalised(std::string_view name, const SParameterRange
     }
     const PotardMappingValue mapping = CreatePotardMapping(range.mappingCode, -1, range.min, range.max, range.order, 0.0f);
     const double position = (plain - range.min) / (static_cast<double>(range.max) - range.min);
-    const float normalised = mapping.mActiveMapping->Unmap(static_cast<float>(position));
+    float normalised = mapping.mActiveMapping->Unmap(static_cast<float>(position));
+    if (range.reversed)
+        normalised = 1.0f - normalised;
     return std::clamp(normalised, 0.0f, 1.0f);
 }
 

@@ -24,6 +24,7 @@ struct SParameterRange
     float min = 0.0f;
     float max = 1.0f;
     float order = 0.0f;
+    bool reversed = false; // the knob runs from max to min, for kMapped
     uint32_t steps = 0;
     float first = 0.0f;
 };
