@@ -327,6 +327,7 @@ public:
     void MixVoices(uint32_t frames);
     void WriteEditorFeedback(const BlockSpec& block);
     void LimitPolyphony();
+    void RunSubOscillator(const BlockSpec& block);
     // (end of voice rendering state)
 
     // --- voice hooks and expression state ---------------------------------------------------------

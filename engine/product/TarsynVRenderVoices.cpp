@@ -303,6 +303,22 @@ void TarsynVProcessor::UpdateVoicePitches()
     }
 }
 
+void TarsynVProcessor::RunSubOscillator(const BlockSpec& block)
+{
+    // Its output is one matrix cell, but the generator renders a whole block once its
+    // "ControlRate" is switched off (a host or preset can write it): it renders into the voice
+    // sum, which is free until the voices are mixed, and the cell takes the block's first value,
+    // the one it holds at control rate.
+    ChannelRecord<2, 1>& record = mIO.subOsc;
+    float* cell = record.outputs[0];
+    float* rendered[1] = { ScratchBuffer(kVoiceSumLeft) };
+    rendered[0][0] = cell != nullptr ? *cell : 0.0f;
+    RunModule(GetChild<kSubOsc>(), block, record.inputs.data(), ChannelRecord<2, 1>::kInputCount, rendered,
+        ChannelRecord<2, 1>::kOutputCount);
+    if (cell != nullptr)
+        *cell = rendered[0][0];
+}
+
 void TarsynVProcessor::WriteEditorFeedback(const BlockSpec& block)
 {
     if (block.transportFlag == 1 || !IsGuiVisible() || IsPresetLoading() || !IsPresetLoaded())
@@ -447,7 +463,7 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
     RunBank(GetChild<kInitialLevelEnv2>(), block, mIO.dispersedEnv[1], active);
     RunBank(GetChild<kInitialBrillianceEnv1>(), block, mIO.dispersedEnv[2], active);
     RunBank(GetChild<kInitialBrillianceEnv2>(), block, mIO.dispersedEnv[3], active);
-    RunModule(GetChild<kSubOsc>(), block, mIO.subOsc);
+    RunSubOscillator(block);
     if constexpr (kFunctionsAreStandIns)
     {
         // The generators write one value per block into the matrix's source cells; a stand-in

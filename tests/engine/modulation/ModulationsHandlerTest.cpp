@@ -5,6 +5,7 @@
 #include "engine/modulation/ModulationsHandler.h"
 
 #include "engine/framework/ParamNameWriter.h"
+#include "engine/instrument/VcoTestRig.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -590,6 +591,40 @@ TEST_F(HandlerTest, FixedRoutesNeverAccumulateOverBlocks)
     Render();
     Render();
     EXPECT_NEAR(Voice(3, 14) - first[3 * 9 + 0], 0.1 * 0.4, 1e-6);
+}
+
+// The oscillators skip pitch inputs whose marker is clear; the sub-oscillator's vibrato must
+// reach them even when no free route leads into the pitch destinations.
+TEST_F(HandlerTest, FixedPitchRoutesReachTheOscillatorsWithoutAFreeRoute)
+{
+    MonoSource(6) = 1.0f;
+    Set(H::kModSubOscVcoCoarse, 0.0f); // full depth, 0.0425
+    voices = { 2 };
+    Render();
+    const double expected = 440.0 * std::exp2(4.0 * 0.25 * 0.0425);
+    for (uint32_t d : { 14u, 21u })
+    {
+        ASSERT_NE(Matrix().GetMonoDestination(d)[-1], kMarker) << "no free route into " << d;
+        const float* cell = Matrix().GetVoiceDestination(2, d);
+        EXPECT_NEAR(cell[0], 0.25 * 0.0425, 1e-7) << d;
+
+        // The oscillator as the voice wiring hands it the destination: marker and value.
+        Orvessa::Test::VcoRig rig(48000.0f);
+        rig.Set(Orvessa::Processor::VCO::kFreq, 440.0f);
+        rig.Set(Orvessa::Processor::VCO::kSawOn, 1.0f);
+        rig.Harness().SetInputActive(Orvessa::Processor::VCO::kInPitch1, cell[-1] != 0.0f);
+        rig.Harness().FillInput(Orvessa::Processor::VCO::kInPitch1, cell[0]);
+        std::vector<float> saw;
+        rig.Render(48000 / 4, &saw);
+        EXPECT_NEAR(Orvessa::Test::MeasureFrequency(saw, 48000.0), expected, 0.5) << d;
+    }
+
+    // A free route into the destination still adds its own share under the same marker.
+    FreeRoute(10, 14, 0.5f);
+    VoiceSource(2, 10) = 0.2f;
+    Render();
+    EXPECT_EQ(Matrix().GetVoiceDestination(2, 14)[-1], kMarker);
+    EXPECT_NEAR(Voice(2, 14), 0.5 * 0.2 + 0.25 * 0.0425, 1e-6);
 }
 
 TEST_F(HandlerTest, ResetRemovesMixerRoutesUntilTheNextBlockWritesThemAgain)

@@ -4,6 +4,7 @@
 // The render operation is driven directly, so the control values it reads are set by each test.
 
 #include "engine/framework/MidiEventQueue.h"
+#include "engine/framework/ScopedDenormalFlush.h"
 #include "engine/product/TarsynVProcessor.h"
 
 #include "support/AllocationCounter.h"
@@ -128,6 +129,8 @@ protected:
             { "VcaEnv1_Decay", 0.5f }, { "VcaEnv1_Sustain", 0.8f }, { "VcaEnv1_Release", 0.1f },
             { "VcaEnv2_Attack", 0.005f }, { "VcaEnv2_Decay", 0.5f }, { "VcaEnv2_Sustain", 0.8f },
             { "VcaEnv2_Release", 0.1f }, { "VcfEnv1_Release", 0.1f }, { "VcfEnv2_Release", 0.1f },
+            // No vibrato: the sub-oscillator's pitch depth starts at its maximum.
+            { "ModulationsHandler_ModSubOscVcoCoarse", 0.0f },
         };
         return patch;
     }
@@ -520,6 +523,223 @@ TEST_F(TarsynVRenderVoicesTest, AnOverloadedLimiterShedsTheVoicesOverItsBudget)
         EXPECT_NE(synth->GetVoice(v).killed, 0u) << v;
     EXPECT_TRUE(synth->mCpuLimiting);
     EXPECT_EQ(synth->mPolyDisplayCountdown, TarsynVProcessor::kPolyDisplayDelay);
+}
+
+// Lowest to highest, a brightness figure: the signal's slope against its level.
+float Brightness(const std::vector<float>& x)
+{
+    double slope = 0.0;
+    double level = 0.0;
+    for (size_t i = 1; i < x.size(); ++i)
+    {
+        slope += static_cast<double>(x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+        level += static_cast<double>(x[i]) * x[i];
+    }
+    return level > 0.0 ? static_cast<float>(std::sqrt(slope / level)) : 0.0f;
+}
+
+class TarsynVRoutesTest : public TarsynVRenderVoicesTest
+{
+protected:
+    void SetUp() override
+    {
+        TarsynVRenderVoicesTest::SetUp();
+        // The panel's fixed routes stay out of the way: no sub-oscillator or aftertouch depth.
+        for (const char* name : { "ModSubOscVcoCoarse", "ModSubOscVcfCutoff", "ModSubOscVcaLevel",
+                 "ModSubOscChannelPanning", "ModAfterTouchSubOscVco", "ModAfterTouchSubOscVcf",
+                 "ModAfterTouchSubOscChannelPanning", "ModWheelSubOscVco", "ModWheelSubOscVcf", "ModWheelSubOscVca",
+                 "ModWheelSubOscPan" })
+            SetNormalized(std::string("ModulationsHandler_") + name, 1.0f);
+        // Routes from the keyboard's sources count.
+        SetPlain("ModulationsHandler_KeyboardEnable", 1.0f);
+        SetMix(2.0f); // layer one alone: a single sawtooth
+    }
+
+    void SetNormalized(const std::string& name, float normalized)
+    {
+        const auto found = Ids().find(name);
+        ASSERT_NE(found, Ids().end()) << name;
+        synth->SetParameterValue(found->second, normalized);
+    }
+
+    void Route(uint32_t source, uint32_t destination, float amount, bool on)
+    {
+        const std::string stem = "ModulationsHandler_Modulations_Dst" + std::to_string(destination + 1) + "_Src"
+            + std::to_string(source + 1);
+        SetPlain(stem + "_Amount", amount);
+        SetPlain(stem + "_Activated", on ? 1.0f : 0.0f);
+    }
+
+    // An event-driven shared source as the control update writes it.
+    void SetSharedSource(uint32_t source, float value)
+    {
+        *Matrix().GetMonoSource(source) = value;
+        Matrix().mChangedSources |= uint64_t { 1 } << source;
+    }
+};
+
+TEST_F(TarsynVRoutesTest, FreeRoutesChangeTheSoundAndStopWhenSwitchedOff)
+{
+    constexpr uint8_t kNote = 57;
+    NoteOn(kNote);
+    Render(4);
+    RenderSeconds(0.6f); // past the attack and most of the decay
+    const std::vector<float> plain = RenderSeconds(0.2f);
+    ASSERT_NEAR(MeasurePitch(plain, kRate) / NoteHz(kNote), 1.0f, 0.004f);
+    const float plainBrightness = Brightness(plain);
+
+    struct Case
+    {
+        const char* what;
+        uint32_t source, destination;
+        float amount;
+    };
+    // Amplifier envelope of layer 1 (per voice) and mod wheel (shared) into the pitch of
+    // oscillator 1, the mod wheel into the instrument-wide brilliance of both filters.
+    for (const Case c : { Case { "per-voice source to pitch", 4, 14, 0.25f },
+             Case { "shared source to pitch", 15, 14, 0.25f }, Case { "shared source to brilliance", 15, 28, -1.0f } })
+    {
+        SCOPED_TRACE(c.what);
+        SetSharedSource(15, 0.5f);
+        Route(c.source, c.destination, c.amount, true);
+        RenderSeconds(0.05f);
+        const std::vector<float> routed = RenderSeconds(0.2f);
+        const float ratio = MeasurePitch(routed, kRate) / NoteHz(kNote);
+        if (c.destination == 14)
+        {
+            // At least half an octave up: the envelope stands near its sustain of 0.8, the wheel at 0.5.
+            EXPECT_GT(ratio, 1.38f);
+            if (c.source == 15)
+            {
+                EXPECT_NEAR(ratio, std::exp2(4.0f * 0.25f * 0.5f), 0.01f);
+            }
+        }
+        else
+        {
+            EXPECT_NEAR(ratio, 1.0f, 0.004f);
+            EXPECT_GT(std::fabs(Brightness(routed) / plainBrightness - 1.0f), 0.1f)
+                << Brightness(routed) << " " << plainBrightness;
+        }
+
+        Route(c.source, c.destination, c.amount, false);
+        RenderSeconds(0.05f);
+        const std::vector<float> off = RenderSeconds(0.2f);
+        EXPECT_NEAR(MeasurePitch(off, kRate) / NoteHz(kNote), 1.0f, 0.004f);
+        EXPECT_NEAR(Brightness(off) / plainBrightness, 1.0f, 0.05f);
+    }
+}
+
+// Fixed routes add onto destinations every block; what they add onto is rebuilt each block, so
+// a held note keeps its values however long it plays, with or without free routes alongside.
+TEST_F(TarsynVRoutesTest, FixedRoutesNeverAccumulateOverManyBlocks)
+{
+    // Aftertouch routes at depth, into level and cutoff of both layers, with a constant pressure.
+    for (const char* name : { "ModAfterTouchVcaLevel1", "ModAfterTouchVcaLevel2", "ModAfterTouchCutoffVcf1",
+             "ModAfterTouchCutoffVcf2" })
+        SetNormalized(std::string("ModulationsHandler_") + name, 0.5f);
+    // Velocity (recomputed before the voices every block) and key (on events only) into two of them.
+    Route(8, 55, 0.1f, true);
+    Route(10, 36, 0.2f, true);
+    NoteOn(60, 100);
+    Render(2);
+    ASSERT_EQ(synth->GetCountedVoices().Size(), 1u);
+    const uint32_t v = *synth->GetCountedVoices().begin();
+    const bool pressureShared = (Matrix().mMonoSources >> 16 & 1u) != 0;
+    float* pressure = pressureShared ? Matrix().GetMonoSource(16) : Matrix().GetVoiceSource(v, 16);
+    *pressure = 0.6f;
+    Matrix().mChangedSources |= uint64_t { 1 } << 16;
+    Render(2);
+
+    std::vector<float> first;
+    for (const uint32_t d : ModulationsHandler::kFixedRouteDestinations)
+        first.push_back(*Matrix().GetVoiceDestination(v, d));
+    EXPECT_NE(first[6], 0.0f); // level 1 gets velocity and pressure
+    for (uint32_t b = 0; b < 3000; ++b)
+    {
+        synth->RenderVoices(block);
+        size_t i = 0;
+        for (const uint32_t d : ModulationsHandler::kFixedRouteDestinations)
+            ASSERT_EQ(*Matrix().GetVoiceDestination(v, d), first[i++]) << "block " << b << " destination " << d;
+    }
+    for (float& x : outputs[0])
+        ASSERT_TRUE(std::isfinite(x));
+}
+
+// The sub-oscillator's output is one matrix cell; switched to render whole blocks (its
+// "ControlRate" is an ordinary parameter) it must still write that cell alone, not the sources
+// after it.
+TEST_F(TarsynVRenderVoicesTest, TheSubOscillatorWritesOnlyItsOwnSourceAtAnyRate)
+{
+    SetPlain("SubOsc_ControlRate", 0.0f);
+    for (const float shape : { 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f })
+    {
+        SCOPED_TRACE(shape);
+        SetPlain("SubOsc_Waveform", shape);
+        for (uint32_t s = 7; s < 22; ++s)
+            *Matrix().GetMonoSource(s) = 0.125f * static_cast<float>(s);
+        NoteOn(60);
+        Render(4);
+        // (The pressure sources 9 and 16 are the expression step's to write.)
+        for (uint32_t s : { 7u, 8u, 10u, 11u, 12u, 13u, 14u, 15u })
+            EXPECT_EQ(*Matrix().GetMonoSource(s), 0.125f * static_cast<float>(s)) << s;
+        EXPECT_TRUE(std::isfinite(*Matrix().GetMonoSource(6)));
+        NoteOff(60);
+        Render(1);
+    }
+}
+
+// Any parameter values, changed under held notes, through the control update and the render as
+// the engine runs them (denormals flushed around the block): the output stays finite and normal.
+TEST_F(TarsynVRenderVoicesTest, RandomParameterValuesNeverGiveNonFiniteOrDenormalOutput)
+{
+    const uint32_t count = P::kFirstOwnId + P::kOwnParameterCount;
+    const uint32_t panic = P::kPanicId;
+    const uint32_t loading = P::kPresetLoadingId;
+    uint32_t state = 0x9E3779B9u;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    const auto render = [&] {
+        const dsp::ScopedDenormalFlush flush;
+        if (synth->PrepareBlock(block))
+            synth->ProcessBlock(block);
+        synth->SetDirty(false);
+        synth->mJustReset = false;
+        events.Clear();
+    };
+    for (uint32_t round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (uint32_t id = 0; id < count; ++id)
+        {
+            if (id == panic || id == loading)
+                continue;
+            // Mostly inside 0..1, sometimes at or past the ends.
+            const uint32_t r = next();
+            const float value = (r & 7u) == 0 ? static_cast<float>(r >> 28) * 0.25f - 1.0f
+                                              : static_cast<float>(r >> 8) / 16777216.0f;
+            synth->SetParameterValue(id, value);
+        }
+        for (uint8_t k = 0; k < 4; ++k)
+            NoteOn(static_cast<uint8_t>(36 + next() % 60), static_cast<uint8_t>(1 + next() % 127));
+        for (uint32_t b = 0; b < 40; ++b)
+        {
+            if (b == 25)
+                NoteOff(static_cast<uint8_t>(36 + next() % 60));
+            render();
+            for (const auto& channel : outputs)
+            {
+                for (const float x : channel)
+                {
+                    ASSERT_TRUE(std::isfinite(x)) << "block " << b;
+                    ASSERT_TRUE(x == 0.0f || std::fabs(x) >= std::numeric_limits<float>::min()) << "block " << b;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(TarsynVRenderVoicesTest, BlocksWithNotesDoNotAllocate)
