@@ -994,6 +994,10 @@ void TarsynVProcessor::OnVoiceKill(uint32_t voice)
         OnVoiceFinished(voice);
     Restart(*GetChild<kVcaEnv1>().GetClone(voice));
     Restart(*GetChild<kVcaEnv2>().GetClone(voice));
+    // The filter envelopes close too: a stopped voice whose key is still held must read as
+    // finished, or the voice manager would keep it taken for good.
+    Restart(*GetChild<kVcfEnv1>().GetClone(voice));
+    Restart(*GetChild<kVcfEnv2>().GetClone(voice));
     SetPlain(*GetChild<kVco1>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
     SetPlain(*GetChild<kVco2>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
     Restart(*GetChild<kVcf1>().GetClone(voice));
