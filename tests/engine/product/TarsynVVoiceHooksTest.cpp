@@ -28,6 +28,7 @@ constexpr uint32_t kHardwarePresetChannel1 = 7263;
 constexpr uint32_t kHardwarePresetChannel2 = 7264;
 constexpr uint32_t kUnisonOnId = 7195;
 constexpr uint32_t kUnisonVoiceNbId = 7196;
+constexpr uint32_t kUnisonDetuneId = 7197;
 
 engine::NoteInfo Note(uint8_t number, uint8_t velocity, uint8_t channel = 0)
 {
@@ -480,6 +481,25 @@ TEST_F(TarsynVVoiceLifecycleTest, SwitchingAutomaticUnisonFreesTheVoicesItForget
         EXPECT_EQ(synth->GetParameterValue(kDispersionLed1 + v), 0.0f) << v;
     EXPECT_EQ(synth->GetChild<P::kModulationsHandler>().Matrix().mVoiceMask, 0u);
     EXPECT_FALSE(synth->IsExpressionVoice(0));
+}
+
+TEST_F(TarsynVVoiceLifecycleTest, ANoteThatRaisesTheUnisonLevelPlaysTheNewLayoutInItsOwnBlock)
+{
+    constexpr float d = 0.5f;
+    Set(kUnisonOnId, 1.0f);
+    Set(kUnisonVoiceNbId, 1.0f);
+    Set(kUnisonDetuneId, d);
+    Blocks(1);
+    // Both keys in one block: the control update ran before them, at level 0.
+    Press(60);
+    Press(67);
+    Blocks(1);
+    ASSERT_EQ(synth->GetUnisonLevel(), 1u);
+    const float a = 3.0f / 7.0f * d;
+    const float b = 5.0f / 7.0f * d;
+    const std::array<float, 8> level1 = { -a, a, a, -b, -b, b, b, -a };
+    for (uint32_t v = 0; v < 8; ++v)
+        EXPECT_FLOAT_EQ(synth->GetUnisonDetune()[v], level1[v]) << v;
 }
 
 TEST_F(TarsynVVoiceLifecycleTest, APanicTurnsTheVoiceLedsOff)
