@@ -115,6 +115,18 @@ void TarsynVProcessor::SetUsableVoiceCount(engine::IUniformUnisonVoiceManager& m
 
 void TarsynVProcessor::SetAutoUnison(engine::IUniformUnisonVoiceManager& manager, bool on)
 {
+    // A change of mode makes the manager forget its voices: they are stopped and freed first, so
+    // that none keeps its LED, matrix voice or expression mark.
+    if (on != manager.IsUnisonEnabled())
+    {
+        for (uint32_t voice = 0; voice < engine::IVoiceManager::kVoiceCount; ++voice)
+        {
+            if (manager.GetVoice(voice).active == 0)
+                continue;
+            manager.KillVoice(voice);
+            manager.OnVoiceFinished(voice);
+        }
+    }
     manager.SetUnisonEnabled(on);
 }
 

@@ -27,6 +27,17 @@ void TarsynVProcessor::ResetExpressionState()
 {
     ResetExpression();
     mVoiceBend.fill(0.0f);
+    // The smoothers are at rest now; the matrix must not keep applying the last pressure.
+    ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
+    if (matrix.mBufferLength == 0)
+        return;
+    const float released = GetChild<kAfterTouchCurve>().Evaluate(0.0f);
+    for (uint32_t voice = 0; voice < kVoices; ++voice)
+    {
+        *matrix.GetVoiceSource(voice, kPressureCurveSource) = released;
+        *matrix.GetVoiceSource(voice, kPressureSource) = 0.0f;
+    }
+    SetGlobalPressure(0.0f);
 }
 
 void TarsynVProcessor::UpdateExpressionControls()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace Orvessa::Processor {
@@ -444,6 +445,18 @@ void TarsynVProcessor::GetParameterPlainValue(uint32_t index, float& value)
         return;
     }
     VisitOwner(index, [&](auto& child, uint32_t local) {
+        // The matrix's route amounts and switches are no parameter records: the amount as stored,
+        // the switch as 1 or 0.
+        if constexpr (std::is_same_v<std::decay_t<decltype(child)>, ModulationsHandler>)
+        {
+            if (local < ModulationsManager::kParameterCount)
+            {
+                ModulationsManager& matrix = child.Matrix();
+                value = local < ModulationsManager::kFirstActivation ? matrix.mAmounts[local]
+                                                                     : matrix.GetParameterValue(local);
+                return;
+            }
+        }
         // A module whose values are not parameter records answers for itself.
         if constexpr (requires { child.GetParameterPlainValue(local, value); })
             child.GetParameterPlainValue(local, value);
@@ -713,9 +726,20 @@ void TarsynVProcessor::WireSingleModules()
 
 void TarsynVProcessor::OnResetState(bool)
 {
+    // The voice manager forgets its voices without telling the product: each started voice is
+    // stopped and freed here first, so no LED, matrix voice or expression mark outlives it.
+    for (uint32_t voice = 0; voice < kVoices; ++voice)
+    {
+        if (mVoices[voice].active == 0)
+            continue;
+        KillVoice(voice);
+        OnVoiceFinished(voice);
+    }
     mKeyDown.fill(0);
     mHeldCount = 0;
     ResetVoices();
+    // No key is held any more: the next note takes every unison voice again.
+    SetAutoUnison(*this, IsUnisonEnabled());
     ResetExpressionState();
 
     // New start phases for every oscillator copy, layer 1 then layer 2 of each voice.
@@ -994,6 +1018,10 @@ void TarsynVProcessor::OnVoiceKill(uint32_t voice)
         OnVoiceFinished(voice);
     Restart(*GetChild<kVcaEnv1>().GetClone(voice));
     Restart(*GetChild<kVcaEnv2>().GetClone(voice));
+    // The filter envelopes close too: a stopped voice whose key is still held must read as
+    // finished, or the voice manager would keep it taken for good.
+    Restart(*GetChild<kVcfEnv1>().GetClone(voice));
+    Restart(*GetChild<kVcfEnv2>().GetClone(voice));
     SetPlain(*GetChild<kVco1>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
     SetPlain(*GetChild<kVco2>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
     Restart(*GetChild<kVcf1>().GetClone(voice));

@@ -231,6 +231,20 @@ TEST_F(TarsynVExpressionTest, AResetLeavesNoBendOrPressureBehind)
     EXPECT_FALSE(synth->IsExpressionVoice(voice));
 }
 
+TEST_F(TarsynVExpressionTest, AResetLeavesNoPressureInTheMatrix)
+{
+    const uint32_t voice = NoteOn(60, 0);
+    synth->SetParameterValue(kAfterTouchId, 0.8f);
+    Controls();
+    Render(kSettleBlocks);
+    ASSERT_FLOAT_EQ(*Matrix().GetMonoSource(16), 0.8f);
+    synth->SetParameterValue(P::kPanicId, 1.0f);
+    synth->SetParameterValue(P::kPanicId, 0.0f);
+    EXPECT_EQ(*Matrix().GetMonoSource(16), 0.0f);
+    EXPECT_EQ(*Matrix().GetVoiceSource(voice, 16), 0.0f);
+    EXPECT_EQ(*Matrix().GetMonoSource(9), synth->GetChild<P::kAfterTouchCurve>().Evaluate(0.0f));
+}
+
 TEST_F(TarsynVExpressionTest, TheBlockPathAllocatesNothing)
 {
     NoteOn(60, 0);

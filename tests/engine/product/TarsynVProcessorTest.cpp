@@ -354,6 +354,27 @@ TEST_F(TarsynVProcessorTest, LooksUpPlainValuesByGlobalIndex)
     EXPECT_EQ(PlainOf(*synth, 7189), first);
 }
 
+TEST_F(TarsynVProcessorTest, LooksUpTheMatrixRoutesByGlobalIndex)
+{
+    // The matrix's amounts and switches are no parameter records: they answer for themselves.
+    constexpr uint32_t kMatrixFirst = 442;
+    ModulationsManager& matrix = synth->GetChild<TarsynVProcessor::kModulationsHandler>().Matrix();
+    const uint32_t route = ModulationsManager::RouteIndex(9, 40);
+    matrix.SetParameterPlainValue(route, -0.375f);
+    EXPECT_EQ(PlainOf(*synth, kMatrixFirst + route), -0.375f);
+    EXPECT_EQ(PlainOf(*synth, kMatrixFirst + ModulationsManager::kFirstActivation + route), 0.0f);
+    matrix.SetParameterPlainValue(ModulationsManager::kFirstActivation + route, 1.0f);
+    EXPECT_EQ(PlainOf(*synth, kMatrixFirst + ModulationsManager::kFirstActivation + route), 1.0f);
+    EXPECT_EQ(PlainOf(*synth, kMatrixFirst + route), -0.375f);
+    // The last route of the matrix, and the first mixer parameter after it.
+    matrix.SetParameterPlainValue(ModulationsManager::kRouteCount - 1, 0.5f);
+    EXPECT_EQ(PlainOf(*synth, kMatrixFirst + ModulationsManager::kRouteCount - 1), 0.5f);
+    synth->SetParameterValue(kMatrixFirst + 3828, 0.25f);
+    float mixer = 0.0f;
+    synth->GetParameterPlainValue(kMatrixFirst + 3828, mixer);
+    EXPECT_EQ(mixer, synth->GetParameterRecord(kMatrixFirst + 3828)->GetPlainValue());
+}
+
 TEST(TarsynVNoiseSeeds, ComeFromTheSeedStateInThousandths)
 {
     // state x 1000 / 2^32 in single precision, truncated; 0 becomes 2023.

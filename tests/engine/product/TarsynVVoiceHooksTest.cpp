@@ -3,6 +3,8 @@
 
 #include "engine/product/TarsynVProcessor.h"
 
+#include "engine/framework/MidiEventQueue.h"
+
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,9 @@ constexpr uint32_t kInitialPitchBend = 7184;
 constexpr uint32_t kReleaseMode = 7192;
 constexpr uint32_t kHardwarePresetChannel1 = 7263;
 constexpr uint32_t kHardwarePresetChannel2 = 7264;
+constexpr uint32_t kUnisonOnId = 7195;
+constexpr uint32_t kUnisonVoiceNbId = 7196;
+constexpr uint32_t kUnisonDetuneId = 7197;
 
 engine::NoteInfo Note(uint8_t number, uint8_t velocity, uint8_t channel = 0)
 {
@@ -362,6 +367,151 @@ TEST_F(TarsynVVoiceHooksTest, TheVoiceHooksAllocateNothing)
         synth->CountVoicesWithNote(64), synth->GetParameterValue(4494));
     EXPECT_NO_ALLOCATION(synth->SetParameterValue(P::kPresetLoadingId, 1.0f),
         synth->SetParameterValue(P::kPresetLoadingId, 0.0f));
+}
+
+} // namespace
+
+namespace {
+
+// The whole processor block by block, as the engine library drives it: controls, then the render.
+class TarsynVVoiceLifecycleTest : public ::testing::Test
+{
+protected:
+    static constexpr uint32_t kFrames = 32;
+
+    void SetUp() override
+    {
+        synth->SetSampleRate(kFrames, 48000.0f);
+        for (auto& channel : outputs)
+            channel.fill(0.0f);
+        pointers = { outputs[0].data(), outputs[1].data() };
+        spec.outputs = pointers.data();
+        spec.outputCount = 2;
+        spec.frameCount = kFrames;
+        spec.midiIn = &events;
+        // Sounding voices need open envelopes: a sustained level and a quick release.
+        for (EModule bank : { P::kVcaEnv1, P::kVcaEnv2 })
+            synth->SetParameterPlainValue(P::kFirstIndex[bank] + TarsynVcaEnv::kSustain, 0.8f);
+        Blocks(1);
+    }
+
+    using EModule = P::EModule;
+
+    void Blocks(uint32_t count)
+    {
+        for (uint32_t b = 0; b < count; ++b)
+        {
+            if (synth->PrepareBlock(spec))
+                synth->ProcessBlock(spec);
+            synth->SetDirty(false);
+            events.Clear();
+        }
+    }
+
+    void Press(uint8_t note) { events.Push(0x90, note, 100); }
+    void Lift(uint8_t note) { events.Push(0x80, note, 0); }
+    void Set(uint32_t id, float plain) { synth->SetParameterPlainValue(id, plain); }
+    void Panic()
+    {
+        synth->SetParameterValue(P::kPanicId, 1.0f);
+        synth->SetParameterValue(P::kPanicId, 0.0f);
+    }
+    uint32_t Playing(uint8_t note)
+    {
+        uint32_t count = 0;
+        for (uint32_t v = 0; v < 8; ++v)
+        {
+            const auto& info = synth->GetVoice(v);
+            count += info.active != 0 && info.killed == 0 && info.noteInfo.note == note ? 1u : 0u;
+        }
+        return count;
+    }
+
+    std::unique_ptr<TarsynVProcessor> synth = std::make_unique<TarsynVProcessor>();
+    MidiEventQueue events;
+    std::array<std::array<float, kFrames>, 2> outputs {};
+    std::array<float*, 2> pointers {};
+    BlockSpec spec;
+};
+
+TEST_F(TarsynVVoiceLifecycleTest, AStoppedVoiceIsFreedEvenWithItsKeyHeld)
+{
+    Set(P::kPlayMode, 8.0f);
+    Blocks(1);
+    Press(60);
+    Press(64);
+    Press(67);
+    Blocks(4);
+    ASSERT_EQ(synth->GetCountedVoices().Size(), 3u);
+    // Two voices left: the third stops, keys still held, and its voice becomes free.
+    Set(P::kPlayMode, 2.0f);
+    Blocks(4);
+    EXPECT_EQ(synth->GetCountedVoices().Size(), 2u);
+}
+
+TEST_F(TarsynVVoiceLifecycleTest, APresetLoadForgetsTheUnisonLevel)
+{
+    Set(kUnisonOnId, 1.0f);
+    Set(kUnisonVoiceNbId, 1.0f);
+    Blocks(1);
+    Press(60);
+    Press(64);
+    Press(67);
+    Blocks(2);
+    ASSERT_EQ(synth->GetUnisonLevel(), 2u);
+    synth->SetParameterValue(P::kPresetLoadingId, 1.0f);
+    synth->SetParameterValue(P::kPresetLoadingId, 0.0f);
+    Press(72);
+    Blocks(2);
+    EXPECT_EQ(Playing(72), 8u);
+}
+
+TEST_F(TarsynVVoiceLifecycleTest, SwitchingAutomaticUnisonFreesTheVoicesItForgets)
+{
+    Set(P::kPlayMode, 8.0f);
+    Blocks(1);
+    Press(60);
+    Press(64);
+    Blocks(2);
+    ASSERT_EQ(synth->GetParameterValue(kDispersionLed1 + 1), 1.0f);
+    Set(kUnisonOnId, 1.0f);
+    Set(kUnisonVoiceNbId, 1.0f);
+    Blocks(1);
+    for (uint32_t v = 0; v < 8; ++v)
+        EXPECT_EQ(synth->GetParameterValue(kDispersionLed1 + v), 0.0f) << v;
+    EXPECT_EQ(synth->GetChild<P::kModulationsHandler>().Matrix().mVoiceMask, 0u);
+    EXPECT_FALSE(synth->IsExpressionVoice(0));
+}
+
+TEST_F(TarsynVVoiceLifecycleTest, ANoteThatRaisesTheUnisonLevelPlaysTheNewLayoutInItsOwnBlock)
+{
+    constexpr float d = 0.5f;
+    Set(kUnisonOnId, 1.0f);
+    Set(kUnisonVoiceNbId, 1.0f);
+    Set(kUnisonDetuneId, d);
+    Blocks(1);
+    // Both keys in one block: the control update ran before them, at level 0.
+    Press(60);
+    Press(67);
+    Blocks(1);
+    ASSERT_EQ(synth->GetUnisonLevel(), 1u);
+    const float a = 3.0f / 7.0f * d;
+    const float b = 5.0f / 7.0f * d;
+    const std::array<float, 8> level1 = { -a, a, a, -b, -b, b, b, -a };
+    for (uint32_t v = 0; v < 8; ++v)
+        EXPECT_FLOAT_EQ(synth->GetUnisonDetune()[v], level1[v]) << v;
+}
+
+TEST_F(TarsynVVoiceLifecycleTest, APanicTurnsTheVoiceLedsOff)
+{
+    Set(P::kPlayMode, 8.0f);
+    Blocks(1);
+    Press(60);
+    Blocks(2);
+    ASSERT_EQ(synth->GetParameterValue(kDispersionLed1), 1.0f);
+    Panic();
+    EXPECT_EQ(synth->GetParameterValue(kDispersionLed1), 0.0f);
+    EXPECT_EQ(synth->GetChild<P::kModulationsHandler>().Matrix().mVoiceMask, 0u);
 }
 
 } // namespace
