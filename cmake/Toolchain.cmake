@@ -16,6 +16,14 @@ if(TARSYN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# GCC 12's optimiser reports overlaps, overflows and unset members inside inlined standard-string,
+# Boost and RapidXML code that cannot happen (false positives of that release, only when
+# optimising); they drown the warnings of our own code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-restrict> $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overread> $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
+endif()
+
 # Hidden by default: the engine library exports its entry points and nothing else.
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_C_VISIBILITY_PRESET hidden)
