@@ -4,6 +4,7 @@
 
 #include "engine/framework/BlockSpec.h"
 #include "engine/framework/ModuleParam.h"
+#include "engine/instrument/EnvelopeTimeLaw.h"
 #include "engine/instrument/FastMath.h"
 
 #include <cmath>
@@ -29,6 +30,30 @@ inline Float4 Shape(float curvature, float normaliser, Float4 phase)
 
 // The longest run of frames of one stage that an envelope evaluates four frames at a time.
 inline constexpr uint32_t kStageRun = 64;
+
+// Gathers the phases of up to kStageRun frames (and at most `available`) of one stage, starting at
+// `phase`, which is left on the phase after them; pads them to a multiple of four with the last.
+// `ended` tells that the stage finished within the run. At least one phase is always gathered.
+inline uint32_t GatherStagePhases(float* phases, float& phase, float increment, bool decay, uint32_t available,
+    bool& ended)
+{
+    uint32_t n = 0;
+    ended = false;
+    while (n < available && n < kStageRun)
+    {
+        phases[n++] = phase;
+        phase = EnvelopeTimeLaw::AdvancePhase(phase, increment);
+        // A NaN phase ends the decay but not the other stages.
+        if (decay ? !(phase < 1.0f) : phase >= 1.0f)
+        {
+            ended = true;
+            break;
+        }
+    }
+    for (uint32_t k = n; k < ((n + 3u) & ~3u); ++k)
+        phases[k] = phases[n - 1];
+    return n;
+}
 
 inline float FiniteOrZero(float x)
 {

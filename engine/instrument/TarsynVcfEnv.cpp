@@ -300,21 +300,8 @@ bool TarsynVcfEnv::ProcessBlock(BlockSpec& block)
 
         const float increment =
             stage == kAttackStage ? attackIncrement : (stage == kDecayStage ? decayIncrement : releaseIncrement);
-        uint32_t n = 0;
         bool ended = false;
-        while (i + n < steps && n < kStageRun)
-        {
-            phases[n++] = phase;
-            phase = Law::AdvancePhase(phase, increment);
-            // A NaN phase ends the decay but not the other stages.
-            if (stage == kDecayStage ? !(phase < 1.0f) : phase >= 1.0f)
-            {
-                ended = true;
-                break;
-            }
-        }
-        for (uint32_t k = n; k < ((n + 3u) & ~3u); ++k)
-            phases[k] = phases[n - 1];
+        const uint32_t n = GatherStagePhases(phases, phase, increment, stage == kDecayStage, steps - i, ended);
 
         if (stage == kAttackStage)
         {

@@ -174,6 +174,20 @@ void IUniformUnisonVoiceManager::NoteOff(const NoteInfo& note)
         mUnisonLevel = 0;
 }
 
+uint32_t IUniformUnisonVoiceManager::LastSoundingMemberOfGroupOf(uint32_t voice) const
+{
+    const uint32_t groups = GroupCount(mUnisonLevel);
+    const uint32_t members = kVoiceCount / groups;
+    const uint32_t group = voice % groups;
+    for (uint32_t member = members; member-- > 0;)
+    {
+        const uint32_t candidate = GroupVoice(mUnisonLevel, group, member);
+        if (mVoices[candidate].active != 0 && mVoices[candidate].killed == 0)
+            return candidate;
+    }
+    return kVoiceCount;
+}
+
 void IUniformUnisonVoiceManager::KillVoices(int32_t count)
 {
     if (mUnisonEnabled == 0)
@@ -181,55 +195,31 @@ void IUniformUnisonVoiceManager::KillVoices(int32_t count)
         IVoiceManager::KillVoices(count);
         return;
     }
-    const uint32_t groups = GroupCount(mUnisonLevel);
-    const uint32_t members = kVoiceCount / groups;
     for (int32_t i = 0; i < count; ++i)
     {
         const StealCandidate candidate = FindStealCandidate();
         if (candidate.score == UINT64_MAX)
             return;
-        // The group of the current level that holds the candidate; its last sounding member goes.
-        const uint32_t group = candidate.voice % groups;
-        for (uint32_t member = members; member-- > 0;)
+        const uint32_t voice = LastSoundingMemberOfGroupOf(candidate.voice);
+        if (voice < kVoiceCount)
         {
-            const uint32_t voice = GroupVoice(mUnisonLevel, group, member);
-            if (mVoices[voice].active != 0 && mVoices[voice].killed == 0)
-            {
-                OnVoiceKill(voice);
-                mVoices[voice].killed = 1;
-                break;
-            }
+            OnVoiceKill(voice);
+            mVoices[voice].killed = 1;
         }
     }
 }
 
 void IUniformUnisonVoiceManager::ShedVoices(int32_t count)
 {
-    const uint32_t groups = GroupCount(mUnisonLevel);
-    const uint32_t members = kVoiceCount / groups;
     for (int32_t i = 0; i < count; ++i)
     {
         const StealCandidate candidate = FindStealCandidate();
         // Nothing left to shed: voice 0 may be free or already stopped.
         if (candidate.score == UINT64_MAX)
             return;
-        uint32_t victim = candidate.voice;
-        if (mUnisonEnabled != 0)
-        {
-            const uint32_t group = candidate.voice % groups;
-            bool found = false;
-            for (uint32_t member = members; member-- > 0 && !found;)
-            {
-                const uint32_t voice = GroupVoice(mUnisonLevel, group, member);
-                if (mVoices[voice].active != 0 && mVoices[voice].killed == 0)
-                {
-                    victim = voice;
-                    found = true;
-                }
-            }
-            if (!found)
-                continue;
-        }
+        const uint32_t victim = mUnisonEnabled != 0 ? LastSoundingMemberOfGroupOf(candidate.voice) : candidate.voice;
+        if (victim >= kVoiceCount)
+            continue;
         ReleaseVoice(victim);
         mVoices[victim].killed = 1;
     }

@@ -33,6 +33,9 @@ public:
     static uint32_t GroupVoice(uint32_t level, uint32_t group, uint32_t member);
 
 protected:
+    // The last member of the voice's group at the current level that sounds and is not stopped;
+    // kVoiceCount when there is none.
+    uint32_t LastSoundingMemberOfGroupOf(uint32_t voice) const;
     // Sum of the key counters.
     uint32_t KeysHeld() const;
 
