@@ -8,6 +8,7 @@
 #include "engine/framework/UnitModule.h"
 #include "engine/instrument/TarsynChorus.h"
 #include "engine/instrument/TarsynLfo.h"
+#include "engine/instrument/TarsynStereoRingMod.h"
 #include "engine/instrument/TarsynVcaEnv.h"
 #include "engine/instrument/TarsynVcfEnv.h"
 #include "engine/instrument/VCA.h"
@@ -211,6 +212,20 @@ void Chorus(benchmark::State& state)
 }
 // 0: chorus; 1: tremolo.
 BENCHMARK(Chorus)->Arg(0)->Arg(1);
+
+// The instrument's one ring modulator on the stereo voice mix, fully wet, with a 150 Hz carrier.
+void RingMod(benchmark::State& state)
+{
+    TarsynStereoRingMod ringMod;
+    ModuleHarness harness(TarsynStereoRingMod::kInputCount, 2, kFrames);
+    FeedAudio(harness, TarsynStereoRingMod::kInputCount,
+        { TarsynStereoRingMod::kLeftInput, TarsynStereoRingMod::kRightInput });
+    ringMod.SetSampleRate(kFrames, kSampleRate);
+    ringMod.SetParameterPlainValue(TarsynStereoRingMod::kAmount, 1.0f);
+    ringMod.SetParameterPlainValue(TarsynStereoRingMod::kSpeed, 150.0f);
+    Render(state, ringMod, harness, NoChange);
+}
+BENCHMARK(RingMod);
 
 #if defined(TARSYN_BENCH_VCF)
 // One voice with both layers sounding, as the instrument wires it: per layer an oscillator into a

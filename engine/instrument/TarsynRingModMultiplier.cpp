@@ -1,9 +1,11 @@
 #include "engine/instrument/TarsynRingModMultiplier.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
+#include "engine/framework/ScopedDenormalFlush.h"
 #include "engine/framework/Smoother.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace Orvessa::Processor {
 
@@ -43,6 +45,34 @@ inline float Rectify(float t, float quadratic)
     if (t <= kKnee)
         return quadratic;
     return t;
+}
+
+// OversamplingLowpass::ProcessLanes with the sections' arithmetic exactly as in
+// OversamplingLowpass::Process: the circuit magnifies last-bit differences in its inputs to a few
+// thousandths at its output, and the lanes are pipelined, so the shorter memory chain of
+// ProcessLanes buys nothing here.
+template <bool kMasked>
+inline Float4 ProcessLanesAsScalar(Float4 x, const Float4* c0, const Float4* c1, const Float4* c2, Float4* z0, Float4* z1,
+    Mask4 valid) noexcept
+{
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        const Float4 y = x + z0[k];
+        const Float4 n0 = c0[k] * x + c1[k] * y + z1[k];
+        const Float4 n1 = x + c2[k] * y;
+        if constexpr (kMasked)
+        {
+            z0[k] = Select4(valid, n0, z0[k]);
+            z1[k] = Select4(valid, n1, z1[k]);
+        }
+        else
+        {
+            z0[k] = n0;
+            z1[k] = n1;
+        }
+        x = y;
+    }
+    return x;
 }
 
 } // namespace
@@ -136,9 +166,9 @@ void TarsynRingModMultiplier::PrepareToPlay(uint32_t, float sampleRate)
 void TarsynRingModMultiplier::ResetState(bool)
 {
     for (int j = 0; j < 6; ++j)
-        mX[j] = mH[j] = 0.0f;
+        mCircuit.x[j] = mCircuit.h[j] = 0.0f;
     // Starting at rest: from 0 the output would begin near -52 and take long to settle.
-    mX[5] = kRestState6;
+    mCircuit.x[5] = kRestState6;
     mSignalFilter.Clear();
     mCarrierFilter.Clear();
     mOutputFilter.Clear();
@@ -149,12 +179,13 @@ bool TarsynRingModMultiplier::PrepareBlock(BlockSpec&)
     return true;
 }
 
-float TarsynRingModMultiplier::SolveSample(float a, float c)
+inline float TarsynRingModMultiplier::SolveSample(const Coefficients& k, CircuitState& state, float a, float c) noexcept
 {
-    const Coefficients& k = mK;
+    float* const x = state.x;
+    float* const h = state.h;
     float H[6];
     for (int j = 0; j < 6; ++j)
-        H[j] = k.G * mX[j] + kHistoryWeight * mH[j];
+        H[j] = k.G * x[j] + kHistoryWeight * h[j];
     const float H1 = H[0], H2 = H[1], H3 = H[2], H4 = H[3], H5 = H[4], H6 = H[5];
 
     const float E = k.kE4 * H2 + k.kE7 * H5 + k.kE6 * H4 + k.kE5 * H3 + k.kE3 * H1 - kSignalDrive * a * k.kE2
@@ -164,13 +195,13 @@ float TarsynRingModMultiplier::SolveSample(float a, float c)
     const float W = k.kW2 * V + k.kW1 * c + k.kW3 * H3;
     const float Z = k.kZ1 * E + k.kZ2 * H4 - kSignalDrive * a * k.kZ3;
 
-    mX[0] = -V;
-    mX[1] = -V;
-    mX[2] = k.k3b * W - (k.k3a * H3 + k.kC * c);
-    mX[3] = Z;
-    mX[4] = F;
+    x[0] = -V;
+    x[1] = -V;
+    x[2] = k.k3b * W - (k.k3a * H3 + k.kC * c);
+    x[3] = Z;
+    x[4] = F;
     for (int j = 0; j < 5; ++j)
-        mH[j] = k.G * mX[j] - H[j];
+        h[j] = k.G * x[j] - H[j];
 
     const float s = kSenseGain * (E - kSenseBalance * F);
     const float d1 = s - kQuadraticInner;
@@ -201,9 +232,131 @@ float TarsynRingModMultiplier::SolveSample(float a, float c)
     const float y = k.kO7 * H6 + k.kO4 * sum;
     const float T = k.kO6 * H6 + k.kO3 * sum;
     const float T2 = T - k.kO1 * sum - k.kO5 * H6 - k.kO2 * T;
-    mX[5] = T2;
-    mH[5] = k.G * T2 - H6;
+    x[5] = T2;
+    h[5] = k.G * T2 - H6;
     return y;
+}
+
+void TarsynRingModMultiplier::RenderOversampled(const float* signal, const float* carrier, float* out,
+    uint32_t frames) noexcept
+{
+    // Each filter is split in two halves of four sections. Pass A runs the signal and carrier
+    // interpolators: lane 0 takes sub-sample t through the first half of the signal's, lane 1
+    // takes it through the second half four steps later, lanes 2 and 3 the same for the
+    // carrier. The circuit then solves sub-sample t - 4, and pass B decimates its output in
+    // lanes 0 and 1, one more lag behind. The first and last steps of a block fill and drain the
+    // pipeline, so a block ends with every filter up to date.
+    const dsp::ScopedDenormalFlush flushDenormals;
+    const OversamplingLowpass::Set& set = *mLowpass;
+    Float4 ca0[4], ca1[4], ca2[4], za0[4], za1[4];
+    Float4 cb0[4], cb1[4], cb2[4], zb0[4], zb1[4];
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        const float* lo = set.sections[k];
+        const float* hi = set.sections[k + 4];
+        ca0[k] = Float4 { lo[0], hi[0], lo[0], hi[0] };
+        ca1[k] = Float4 { lo[1], hi[1], lo[1], hi[1] };
+        ca2[k] = Float4 { lo[2], hi[2], lo[2], hi[2] };
+        cb0[k] = Float4 { lo[0], hi[0], 0.0f, 0.0f };
+        cb1[k] = Float4 { lo[1], hi[1], 0.0f, 0.0f };
+        cb2[k] = Float4 { lo[2], hi[2], 0.0f, 0.0f };
+        za0[k] = Float4 { mSignalFilter.z[k][0], mSignalFilter.z[k + 4][0], mCarrierFilter.z[k][0],
+            mCarrierFilter.z[k + 4][0] };
+        za1[k] = Float4 { mSignalFilter.z[k][1], mSignalFilter.z[k + 4][1], mCarrierFilter.z[k][1],
+            mCarrierFilter.z[k + 4][1] };
+        zb0[k] = Float4 { mOutputFilter.z[k][0], mOutputFilter.z[k + 4][0], 0.0f, 0.0f };
+        zb1[k] = Float4 { mOutputFilter.z[k][1], mOutputFilter.z[k + 4][1], 0.0f, 0.0f };
+    }
+    const Coefficients k = mK;
+    CircuitState circuit = mCircuit;
+    const Float4 gainsA { set.gain, 1.0f, set.gain, 1.0f };
+    const Float4 gainsB { set.gain, 1.0f, 0.0f, 0.0f };
+    constexpr int32_t kLag = 4;
+    const int32_t factor = mFactor;
+    const int32_t count = static_cast<int32_t>(frames) * factor;
+    const float inputScale = mFactorF;
+
+    // The lanes of the last four steps of each pass, by step modulo 4.
+    Float4 historyA[kLag] = {};
+    Float4 historyB[kLag] = {};
+    // The zero-stuffed inputs of the sub-sample entering pass A, and where it is in its frame.
+    int32_t frameIn = 0;
+    int32_t phaseIn = 0;
+    // The next frame to write, and the sub-sample whose decimated value it takes.
+    int32_t frameOut = 0;
+    int32_t nextKept = factor - 1;
+
+    const auto step = [&](int32_t s, auto masked) {
+        constexpr bool kMasked = decltype(masked)::value;
+        float inA = 0.0f;
+        float inC = 0.0f;
+        if (!kMasked || s < count)
+        {
+            if (phaseIn == 0)
+            {
+                inA = inputScale * (kSignalScale * (signal != nullptr ? signal[frameIn] : 0.0f));
+                inC = inputScale * (kCarrierScale * (carrier != nullptr ? carrier[frameIn] : 0.0f));
+                ++frameIn;
+            }
+            phaseIn = phaseIn + 1 == factor ? 0 : phaseIn + 1;
+        }
+        Float4& beforeA = historyA[s & (kLag - 1)];
+        Mask4 validA {};
+        if constexpr (kMasked)
+            validA = Mask4 { s < count ? -1 : 0, s >= kLag && s < count + kLag ? -1 : 0, s < count ? -1 : 0,
+                s >= kLag && s < count + kLag ? -1 : 0 };
+        const Float4 a = ProcessLanesAsScalar<kMasked>(
+            Float4 { inA, beforeA[0], inC, beforeA[2] } * gainsA, ca0, ca1, ca2, za0, za1, validA);
+        beforeA = a;
+
+        // Sub-sample s - 4 through the circuit.
+        float solved = 0.0f;
+        if (!kMasked || (s >= kLag && s < count + kLag))
+            solved = SolveSample(k, circuit, a[1], a[3]);
+        Float4& beforeB = historyB[s & (kLag - 1)];
+        Mask4 validB {};
+        if constexpr (kMasked)
+            validB = Mask4 { s >= kLag && s < count + kLag ? -1 : 0, s >= 2 * kLag && s < count + 2 * kLag ? -1 : 0,
+                0, 0 };
+        const Float4 b = ProcessLanesAsScalar<kMasked>(
+            Float4 { solved, beforeB[0], 0.0f, 0.0f } * gainsB, cb0, cb1, cb2, zb0, zb1, validB);
+        beforeB = b;
+
+        // Sub-sample s - 8 leaves the decimator; the last of each frame is kept.
+        if (s - 2 * kLag == nextKept)
+        {
+            out[frameOut++] = kOutputScale * b[1];
+            nextKept += factor;
+        }
+    };
+    const int32_t settled = count < 2 * kLag ? count : 2 * kLag;
+    int32_t s = 0;
+    for (; s < settled; ++s)
+        step(s, std::true_type {});
+    for (; s < count; ++s)
+        step(s, std::false_type {});
+    for (; s < count + 2 * kLag; ++s)
+        step(s, std::true_type {});
+
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        mSignalFilter.z[k][0] = za0[k][0];
+        mSignalFilter.z[k + 4][0] = za0[k][1];
+        mCarrierFilter.z[k][0] = za0[k][2];
+        mCarrierFilter.z[k + 4][0] = za0[k][3];
+        mSignalFilter.z[k][1] = za1[k][0];
+        mSignalFilter.z[k + 4][1] = za1[k][1];
+        mCarrierFilter.z[k][1] = za1[k][2];
+        mCarrierFilter.z[k + 4][1] = za1[k][3];
+        mOutputFilter.z[k][0] = zb0[k][0];
+        mOutputFilter.z[k + 4][0] = zb0[k][1];
+        mOutputFilter.z[k][1] = zb1[k][0];
+        mOutputFilter.z[k + 4][1] = zb1[k][1];
+    }
+    mCircuit = circuit;
+    mSignalFilter.FlushTiny();
+    mCarrierFilter.FlushTiny();
+    mOutputFilter.FlushTiny();
 }
 
 bool TarsynRingModMultiplier::ProcessBlock(BlockSpec& block)
@@ -222,39 +375,31 @@ bool TarsynRingModMultiplier::ProcessBlock(BlockSpec& block)
     const float* signal = block.inputs != nullptr && block.inputCount > kSignalInput ? block.inputs[kSignalInput] : nullptr;
     const float* carrier = block.inputs != nullptr && block.inputCount > kCarrierInput ? block.inputs[kCarrierInput]
                                                                                        : nullptr;
-    const bool oversampled = mFactor > 1 && mLowpass != nullptr;
-    for (uint32_t i = 0; i < frames; ++i)
+    if (mFactor > 1 && mLowpass != nullptr)
     {
-        const float a = kSignalScale * (signal != nullptr ? signal[i] : 0.0f);
-        const float c = kCarrierScale * (carrier != nullptr ? carrier[i] : 0.0f);
-        if (!oversampled)
+        RenderOversampled(signal, carrier, out, frames);
+    }
+    else
+    {
+        CircuitState circuit = mCircuit;
+        for (uint32_t i = 0; i < frames; ++i)
         {
-            out[i] = kOutputScale * SolveSample(a, c);
-            continue;
+            const float a = kSignalScale * (signal != nullptr ? signal[i] : 0.0f);
+            const float c = kCarrierScale * (carrier != nullptr ? carrier[i] : 0.0f);
+            out[i] = kOutputScale * SolveSample(mK, circuit, a, c);
         }
-        const OversamplingLowpass::Set& set = *mLowpass;
-        float y = 0.0f;
-        for (int32_t step = 0; step < mFactor; ++step)
-        {
-            const float inA = step == 0 ? mFactorF * a : 0.0f;
-            const float inC = step == 0 ? mFactorF * c : 0.0f;
-            const float sa = OversamplingLowpass::Process(mSignalFilter, set, inA);
-            const float sc = OversamplingLowpass::Process(mCarrierFilter, set, inC);
-            y = OversamplingLowpass::Process(mOutputFilter, set, SolveSample(sa, sc));
-        }
-        out[i] = kOutputScale * y;
-        mSignalFilter.FlushTiny();
-        mCarrierFilter.FlushTiny();
-        mOutputFilter.FlushTiny();
+        mCircuit = circuit;
     }
     // States decaying through silence would otherwise settle into denormals; a non-finite
     // input would leave the circuit stuck on NaN for good, so it starts again from rest.
     bool finite = true;
     for (int j = 0; j < 6; ++j)
     {
-        mX[j] = dsp::FlushDenormal(mX[j]);
-        mH[j] = dsp::FlushDenormal(mH[j]);
-        finite = finite && std::isfinite(mX[j]) && std::isfinite(mH[j]);
+        float& x = mCircuit.x[j];
+        float& h = mCircuit.h[j];
+        x = dsp::FlushDenormal(x);
+        h = dsp::FlushDenormal(h);
+        finite = finite && std::isfinite(x) && std::isfinite(h);
     }
     if (!finite)
         ResetState(true);

@@ -43,15 +43,25 @@ public:
     static Coefficients ComputeCoefficients(float oversampledRate);
 
 private:
-    // One step of the circuit on the scaled signal a and carrier c; returns its output.
-    float SolveSample(float a, float c);
+    // The circuit's memories: the node states and their trapezoidal histories.
+    struct CircuitState
+    {
+        float x[6];
+        float h[6];
+    };
+    // One step of the circuit on the scaled signal a and carrier c; returns its output. Inlined
+    // into the block loops, which keep the memories in registers over a block.
+    static inline float SolveSample(const Coefficients& k, CircuitState& state, float a, float c) noexcept
+        __attribute__((always_inline));
+    // The oversampled path: the input filters, the circuit and the output filter pipelined over
+    // vector lanes.
+    void RenderOversampled(const float* signal, const float* carrier, float* out, uint32_t frames) noexcept;
 
     int32_t mFactor = 1;
     float mFactorF = 1.0f;
     const OversamplingLowpass::Set* mLowpass = nullptr;
     Coefficients mK {};
-    float mX[6] = {};
-    float mH[6] = {};
+    CircuitState mCircuit {};
     OversamplingLowpass::State mSignalFilter;
     OversamplingLowpass::State mCarrierFilter;
     OversamplingLowpass::State mOutputFilter;
