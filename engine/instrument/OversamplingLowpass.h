@@ -73,19 +73,44 @@ public:
             const Float4 y = x + z0[k];
             const Float4 n0 = ((c0[k] + c1[k]) * x + z1[k]) + c1[k] * z0[k];
             const Float4 n1 = (1.0f + c2[k]) * x + c2[k] * z0[k];
-            if constexpr (kMasked)
-            {
-                z0[k] = Select4(valid, n0, z0[k]);
-                z1[k] = Select4(valid, n1, z1[k]);
-            }
-            else
-            {
-                z0[k] = n0;
-                z1[k] = n1;
-            }
+            StoreLane<kMasked>(z0[k], z1[k], n0, n1, valid);
             x = y;
         }
         return x;
+    }
+
+    // ProcessLanes with the sections' arithmetic exactly as in Process, for a caller whose
+    // circuit magnifies last-bit differences in its inputs (the pipelining still hides the
+    // longer memory chain).
+    template <bool kMasked>
+    static Float4 ProcessLanesAsScalar(Float4 x, const Float4* c0, const Float4* c1, const Float4* c2, Float4* z0,
+        Float4* z1, Mask4 valid) noexcept
+    {
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            const Float4 y = x + z0[k];
+            const Float4 n0 = c0[k] * x + c1[k] * y + z1[k];
+            const Float4 n1 = x + c2[k] * y;
+            StoreLane<kMasked>(z0[k], z1[k], n0, n1, valid);
+            x = y;
+        }
+        return x;
+    }
+
+private:
+    template <bool kMasked>
+    static void StoreLane(Float4& z0, Float4& z1, Float4 n0, Float4 n1, Mask4 valid) noexcept
+    {
+        if constexpr (kMasked)
+        {
+            z0 = Select4(valid, n0, z0);
+            z1 = Select4(valid, n1, z1);
+        }
+        else
+        {
+            z0 = n0;
+            z1 = n1;
+        }
     }
 };
 

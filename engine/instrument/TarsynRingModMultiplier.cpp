@@ -47,34 +47,6 @@ inline float Rectify(float t, float quadratic)
     return t;
 }
 
-// OversamplingLowpass::ProcessLanes with the sections' arithmetic exactly as in
-// OversamplingLowpass::Process: the circuit magnifies last-bit differences in its inputs to a few
-// thousandths at its output, and the lanes are pipelined, so the shorter memory chain of
-// ProcessLanes buys nothing here.
-template <bool kMasked>
-inline Float4 ProcessLanesAsScalar(Float4 x, const Float4* c0, const Float4* c1, const Float4* c2, Float4* z0, Float4* z1,
-    Mask4 valid) noexcept
-{
-    for (int32_t k = 0; k < 4; ++k)
-    {
-        const Float4 y = x + z0[k];
-        const Float4 n0 = c0[k] * x + c1[k] * y + z1[k];
-        const Float4 n1 = x + c2[k] * y;
-        if constexpr (kMasked)
-        {
-            z0[k] = Select4(valid, n0, z0[k]);
-            z1[k] = Select4(valid, n1, z1[k]);
-        }
-        else
-        {
-            z0[k] = n0;
-            z1[k] = n1;
-        }
-        x = y;
-    }
-    return x;
-}
-
 } // namespace
 
 TarsynRingModMultiplier::TarsynRingModMultiplier(std::string name)
@@ -305,7 +277,7 @@ void TarsynRingModMultiplier::RenderOversampled(const float* signal, const float
         if constexpr (kMasked)
             validA = Mask4 { s < count ? -1 : 0, s >= kLag && s < count + kLag ? -1 : 0, s < count ? -1 : 0,
                 s >= kLag && s < count + kLag ? -1 : 0 };
-        const Float4 a = ProcessLanesAsScalar<kMasked>(
+        const Float4 a = OversamplingLowpass::ProcessLanesAsScalar<kMasked>(
             Float4 { inA, beforeA[0], inC, beforeA[2] } * gainsA, ca0, ca1, ca2, za0, za1, validA);
         beforeA = a;
 
@@ -318,7 +290,7 @@ void TarsynRingModMultiplier::RenderOversampled(const float* signal, const float
         if constexpr (kMasked)
             validB = Mask4 { s >= kLag && s < count + kLag ? -1 : 0, s >= 2 * kLag && s < count + 2 * kLag ? -1 : 0,
                 0, 0 };
-        const Float4 b = ProcessLanesAsScalar<kMasked>(
+        const Float4 b = OversamplingLowpass::ProcessLanesAsScalar<kMasked>(
             Float4 { solved, beforeB[0], 0.0f, 0.0f } * gainsB, cb0, cb1, cb2, zb0, zb1, validB);
         beforeB = b;
 
