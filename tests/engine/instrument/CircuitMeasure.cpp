@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace Orvessa::Test {
 
@@ -98,6 +99,33 @@ double Rms(const std::vector<float>& values, uint32_t from)
     for (size_t n = from; n < values.size(); ++n, ++count)
         energy += static_cast<double>(values[n]) * values[n];
     return count > 0 ? std::sqrt(energy / static_cast<double>(count)) : 0.0;
+}
+
+std::vector<float> Noise(uint32_t length, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<float> signal(length);
+    for (float& x : signal)
+        x = unit(random);
+    return signal;
+}
+
+double WorstRelativeError(const std::vector<float>& got, const std::vector<double>& expected)
+{
+    double energy = 0.0, worst = 0.0;
+    for (size_t n = 0; n < expected.size(); ++n)
+    {
+        energy += expected[n] * expected[n];
+        worst = std::max(worst, std::fabs(got[n] - expected[n]));
+    }
+    // The tiny term keeps an all-zero expectation from dividing by zero.
+    return worst / std::sqrt(energy / static_cast<double>(expected.size()) + 1e-300);
+}
+
+double WorstRelativeError(const std::vector<float>& got, const std::vector<float>& expected)
+{
+    return WorstRelativeError(got, std::vector<double>(expected.begin(), expected.end()));
 }
 
 } // namespace Orvessa::Test

@@ -39,4 +39,11 @@ Peak FindPeak(const std::vector<float>& impulseResponse, double sampleRate, doub
 
 double Rms(const std::vector<float>& values, uint32_t from = 0);
 
+// Uniform noise in -1..1 from a fixed seed.
+std::vector<float> Noise(uint32_t length, uint32_t seed);
+
+// The largest difference from `expected`, relative to the RMS of `expected`.
+double WorstRelativeError(const std::vector<float>& got, const std::vector<double>& expected);
+double WorstRelativeError(const std::vector<float>& got, const std::vector<float>& expected);
+
 } // namespace Orvessa::Test

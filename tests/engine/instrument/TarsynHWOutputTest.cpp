@@ -158,27 +158,6 @@ Stereo RenderSettings(float fs, float volume, float pedal, float on, const std::
     return RenderStereo(amp, harness, in0, in1);
 }
 
-std::vector<float> Noise(uint32_t length, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::vector<float> signal(length);
-    for (float& x : signal)
-        x = unit(random);
-    return signal;
-}
-
-double WorstRelativeError(const std::vector<float>& got, const std::vector<double>& expected)
-{
-    double energy = 0.0, worst = 0.0;
-    for (size_t n = 0; n < expected.size(); ++n)
-    {
-        energy += expected[n] * expected[n];
-        worst = std::max(worst, std::fabs(got[n] - expected[n]));
-    }
-    return worst / std::sqrt(energy / static_cast<double>(expected.size()));
-}
-
 } // namespace
 
 TEST(TarsynHWOutput, RendersTheCircuitEquations)

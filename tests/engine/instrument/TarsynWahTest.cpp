@@ -126,28 +126,6 @@ struct Rig
     }
 };
 
-std::vector<float> Noise(uint32_t length, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::vector<float> signal(length);
-    for (float& x : signal)
-        x = unit(random);
-    return signal;
-}
-
-// Largest difference relative to the RMS of the expected signal.
-double RelativeError(const std::vector<float>& got, const std::vector<double>& expected)
-{
-    double energy = 0.0, worst = 0.0;
-    for (size_t n = 0; n < expected.size(); ++n)
-    {
-        energy += expected[n] * expected[n];
-        worst = std::max(worst, std::fabs(got[n] - expected[n]));
-    }
-    return worst / std::sqrt(energy / static_cast<double>(expected.size()));
-}
-
 } // namespace
 
 TEST(TarsynWah, PedalSweepsTheResonanceUpward)
@@ -227,7 +205,7 @@ TEST(TarsynWah, RendersTheCircuitEquations)
                         model.Pedal(pedal);
                     expected.push_back(model.Step(in[n], bypass >= 0.5f));
                 }
-                EXPECT_LT(RelativeError(got, expected), 1e-5);
+                EXPECT_LT(WorstRelativeError(got, expected), 1e-5);
             }
 }
 
@@ -265,9 +243,9 @@ TEST(TarsynWah, PedalJumpIsSmoothedBlockByBlockThenSnaps)
             expected.push_back(model.Step(in[n], true));
             jumped.push_back(unsmoothed.Step(in[n], true));
         }
-        EXPECT_LT(RelativeError(got, expected), 1e-5);
+        EXPECT_LT(WorstRelativeError(got, expected), 1e-5);
         // The smoothing is audible: a pedal that jumped renders something else.
-        EXPECT_GT(RelativeError(got, jumped), 0.05);
+        EXPECT_GT(WorstRelativeError(got, jumped), 0.05);
         // After 80 blocks the smoothed pedal has landed exactly on the toe position.
         EXPECT_EQ(model.u, 1.0f);
     }

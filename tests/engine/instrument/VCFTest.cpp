@@ -87,32 +87,6 @@ std::vector<float> ImpulseResponse(float fs, const Settings& s, float seconds = 
     return Render(fs, s, Impulse(static_cast<uint32_t>(fs * seconds)));
 }
 
-std::vector<float> Noise(uint32_t length, uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::vector<float> signal(length);
-    for (float& x : signal)
-        x = unit(random);
-    return signal;
-}
-
-double WorstRelativeError(const std::vector<float>& got, const std::vector<double>& expected)
-{
-    double energy = 0.0, worst = 0.0;
-    for (size_t n = 0; n < expected.size(); ++n)
-    {
-        energy += expected[n] * expected[n];
-        worst = std::max(worst, std::fabs(got[n] - expected[n]));
-    }
-    return worst / std::sqrt(energy / static_cast<double>(expected.size()) + 1e-300);
-}
-
-double WorstRelativeError(const std::vector<float>& got, const std::vector<float>& expected)
-{
-    return WorstRelativeError(got, std::vector<double>(expected.begin(), expected.end()));
-}
-
 // The frequency where the response, coming down from its passband, first falls 3 dB below the
 // passband level `passbandDb` (searching upward for a lowpass, downward for a highpass).
 double Corner(const std::vector<float>& response, double fs, double passbandDb, bool lowpass)
