@@ -254,7 +254,7 @@ void TarsynChorus::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
     mBufferStride = static_cast<uint32_t>(stride);
 }
 
-void TarsynChorus::ResetState(bool)
+void TarsynChorus::ClearWetPath()
 {
     for (Biquad* biquad : { &mBiquadA, &mBiquadB, &mBiquadC, &mBiquadD, &mBiquadE, &mBiquadF })
         biquad->Clear();
@@ -263,6 +263,12 @@ void TarsynChorus::ResetState(bool)
         filter->mState = 0.0f;
     for (DelayStage* stage : { &mStageLeft1, &mStageLeft2, &mStageRight1, &mStageRight2 })
         stage->Clear();
+}
+
+void TarsynChorus::ResetState(bool)
+{
+    ClearWetPath();
+    mWetResting = false;
     mEnableSmoother.SetValue(mChorusOn || mTremoloOn ? 1.0f : 0.0f);
     mDepthSmoother.SetValue(mLastDepth);
     mRateSmoother.SetValue(mFastRate);
@@ -377,14 +383,41 @@ bool TarsynChorus::ProcessBlock(BlockSpec& block)
     const float* enable = mBuffers.data() + 2 * mBufferStride;
     const float* depth = mBuffers.data() + 3 * mBufferStride;
 
-    RunLfo(SlowLfo(), block, slow);
-    RunLfo(FastLfo(), block, fast);
-
     // Unconnected audio is silence; a missing output is not written.
     const float* inLeft = block.inputs != nullptr && block.inputCount > 0 ? block.inputs[0] : nullptr;
     const float* inRight = block.inputs != nullptr && block.inputCount > 1 ? block.inputs[1] : nullptr;
     float* outLeft = block.outputs != nullptr && block.outputCount > 0 ? block.outputs[0] : nullptr;
     float* outRight = block.outputs != nullptr && block.outputCount > 1 ? block.outputs[1] : nullptr;
+
+    // Switched off and faded out, the wet path is weighted by zero throughout the block: it
+    // rests, LFOs included, and starts again from silence when switched on.
+    if (std::all_of(enable, enable + frames, [](float e) { return e == 0.0f; }))
+    {
+        for (uint32_t i = 0; i < frames; ++i)
+        {
+            const float xLeft = inLeft != nullptr ? inLeft[i] : 0.0f;
+            const float xRight = inRight != nullptr ? inRight[i] : 0.0f;
+            if (outLeft != nullptr)
+                outLeft[i] = dsp::FlushDenormal(xLeft);
+            if (outRight != nullptr)
+                outRight[i] = dsp::FlushDenormal(xRight);
+        }
+        if (frames > 0)
+        {
+            mLastDepth = depth[frames - 1];
+            mLastDepthSlow = mLastDepth * kSlowDepthScale;
+        }
+        mWetResting = true;
+        return true;
+    }
+    if (mWetResting)
+    {
+        ClearWetPath();
+        mWetResting = false;
+    }
+
+    RunLfo(SlowLfo(), block, slow);
+    RunLfo(FastLfo(), block, fast);
 
     for (uint32_t i = 0; i < frames; ++i)
     {

@@ -145,6 +145,8 @@ private:
     // Runs one LFO child into its work buffer, as a parent runs a child.
     void RunLfo(TarsynLfo& lfo, const BlockSpec& block, float* out);
     static void WriteSilence(BlockSpec& block);
+    // Clears the filters and delay stages of the wet signal.
+    void ClearWetPath();
 
     float* mLfoInputs[2] = { nullptr, nullptr };
     bool mSpeedInputActive = false;
@@ -169,6 +171,8 @@ private:
     AlignedFloatVector mBuffers;
     uint32_t mBufferStride = 0;
     float mSampleRate = 0.0f;
+    // The wet path skipped at least one block and holds stale state.
+    bool mWetResting = false;
 };
 
 } // namespace Orvessa::Processor

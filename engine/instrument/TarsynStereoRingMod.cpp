@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <tuple>
 
 namespace Orvessa::Processor {
@@ -222,9 +223,34 @@ bool TarsynStereoRingMod::ProcessBlock(BlockSpec& block)
             std::fill(mCarrierBuffer + 1, mCarrierBuffer + frames, mCarrierBuffer[0]);
     }
 
-    // 5-8: each channel through its multiplier and, in place, its DC blocker.
     float* outLeft = OutputChannel(block, 0);
     float* outRight = OutputChannel(block, 1);
+
+    // Settled fully dry, the crossfade weights the multipliers' output by zero: they rest, which
+    // is most of the module's cost, and start again from rest when the mix opens.
+    if (mAmountSmoother.mCurrent == 0.0 && mAmountSmoother.mTarget == 0.0)
+    {
+        for (uint32_t ch = 0; ch < 2; ++ch)
+        {
+            float* out = ch == 0 ? outLeft : outRight;
+            if (out == nullptr)
+                continue;
+            const float* dry = InputChannel(block, ch == 0 ? kLeftInput : kRightInput);
+            for (uint32_t k = 0; k < frames; ++k)
+                out[k] = dry != nullptr ? dsp::FlushDenormal(kOutputGain * dry[k]) : 0.0f;
+        }
+        mWetResting = true;
+        return true;
+    }
+    if (mWetResting)
+    {
+        for (dsp::Module* child : std::initializer_list<dsp::Module*> { &LeftMultiplier(), &RightMultiplier(),
+                 &LeftBlocker(), &RightBlocker() })
+            child->ResetState(true);
+        mWetResting = false;
+    }
+
+    // 5-8: each channel through its multiplier and, in place, its DC blocker.
     if (outLeft != nullptr)
     {
         float* inputs[2] = { InputChannel(block, kLeftInput), mCarrierBuffer };

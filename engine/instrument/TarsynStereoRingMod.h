@@ -103,6 +103,8 @@ private:
     static constexpr float kSpanNormaliser = 0.015223871f;
     static constexpr float kDepthNormaliser = 0.15651764f;
     float mCarrierFrequency = kMinCarrier;
+    // The multipliers and blockers skipped at least one block and hold stale state.
+    bool mWetResting = false;
 };
 
 } // namespace Orvessa::Processor

@@ -191,6 +191,13 @@ bool VCA::Render(dsp::SmootherLPF& smoother, float* out, uint32_t count)
     return false;
 }
 
+bool VCA::WantsSineInput(const float* sineLevelModulation)
+{
+    const float modulation = sineLevelModulation != nullptr ? FiniteOrZero(sineLevelModulation[0]) : 0.0f;
+    const bool asksForNone = !(GetParameterPlainValue(kSineLevel) + modulation > 0.0f);
+    return !(asksForNone && mSineLevel.mCurrent == 0.0 && mSineLevel.mTarget == 0.0);
+}
+
 bool VCA::ProcessBlock(BlockSpec& block)
 {
     const uint32_t frames = block.frameCount;

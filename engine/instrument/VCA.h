@@ -51,6 +51,11 @@ public:
     bool PrepareBlock(BlockSpec& block) override;
     bool ProcessBlock(BlockSpec& block) override;
 
+    // Whether the sine-like input can reach the outputs in the coming block, given its level's
+    // modulation channel (null when unconnected): not while that level rests at zero and asks
+    // for none, so the wave's source may leave it unrendered.
+    bool WantsSineInput(const float* sineLevelModulation);
+
 private:
     // Stretches of mRamps, each mRampLength floats.
     enum ERamp : uint32_t

@@ -328,6 +328,7 @@ public:
     void WriteEditorFeedback(const BlockSpec& block);
     void LimitPolyphony();
     void RunSubOscillator(const BlockSpec& block);
+    void SelectOscillatorSines(uint32_t frames);
     // (end of voice rendering state)
 
     // --- voice hooks and expression state ---------------------------------------------------------

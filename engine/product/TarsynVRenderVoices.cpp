@@ -384,6 +384,27 @@ void TarsynVProcessor::LimitPolyphony()
         ValuePackets().Push(kLimitedPolyphonyDisplay, normalized);
 }
 
+void TarsynVProcessor::SelectOscillatorSines(uint32_t frames)
+{
+    // An amplifier that rests its sine-like level at zero never hears that wave: the oscillator
+    // leaves it unrendered, and the channel holds silence.
+    for (uint32_t layer = 0; layer < 2; ++layer)
+    {
+        VcaBank& amplifiers = layer == 0 ? GetChild<kVca1>() : GetChild<kVca2>();
+        auto& oscillatorChannels = mIO.vco[layer];
+        auto& amplifierChannels = mIO.vca[layer];
+        for (uint32_t v = 0; v < kVoiceCount; ++v)
+        {
+            float* sine = ScratchBuffer((layer == 0 ? kVcoSine1 : kVcoSine2) + v);
+            const bool wanted = amplifiers.GetClone(v)->WantsSineInput(
+                amplifierChannels.Input(v, VCA::kInputCount, VCA::kSineLevelModInput));
+            oscillatorChannels.Output(v, VCO::kOutputCount, 1) = wanted ? sine : nullptr;
+            if (!wanted)
+                Fill(sine, 0.0f, frames);
+        }
+    }
+}
+
 uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
 {
     // The host's buffers may still hold an earlier block: clear them before anything, so that a
@@ -481,6 +502,7 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
     RunModule(handler, block, nullptr, 0, nullptr, 0);
     static constexpr std::array<uint32_t, 2> kNoiseCopies = { 0, 1 };
     RunBank(GetChild<kNoise>(), block, mIO.noise, kNoiseCopies);
+    SelectOscillatorSines(frames);
     RunBank(GetChild<kVco1>(), block, mIO.vco[0], slots);
     RunBank(GetChild<kVco2>(), block, mIO.vco[1], slots);
     RunBank(GetChild<kVcf1>(), block, mIO.vcf[0], active);

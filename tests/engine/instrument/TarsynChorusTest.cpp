@@ -362,7 +362,7 @@ TEST(TarsynChorus, TremoloWinsOverChorusAndBothOffFadeToDry)
     EXPECT_EQ(a.mRight, b.mRight);
 
     // Switched off: the wet part fades out within 0.1 s (4800 samples), then the dry passes
-    // unchanged while the delay stages keep running.
+    // unchanged while the wet path rests.
     both.SetParameterValue(TarsynChorus::kChorus, 0.0f);
     both.SetParameterValue(TarsynChorus::kTremolo, 0.0f);
     const size_t off = b.mIn.size();

@@ -505,6 +505,37 @@ TEST(TarsynStereoRingMod, AmountAtOneIsFourTimesTheBlockedMultiplierOutput)
     }
 }
 
+TEST(TarsynStereoRingMod, OpeningAfterADryStretchRingModulatesWithoutABurst)
+{
+    // Dry for a second while the voices play: the multipliers rest. Opened, they must pick up
+    // from rest, not from whatever they held when they stopped.
+    const float rate = 48000.0f;
+    RingMod module;
+    SetWetCarrier(module, 100.0f);
+    module.SetParameterValue(RingMod::kAmount, 1.0f); // plain 0
+    RingRig rig(module, rate);
+    rig.Prepare();
+    const auto voices = [](double t) { return static_cast<float>(0.25 * std::sin(2.0 * M_PI * 440.0 * t)); };
+    rig.Run(0.5, voices, voices);
+    rig.Run(1.0, [](double) { return 0.0f; }, [](double) { return 0.0f; });
+    for (size_t i = 0; i < rig.mLeft.size(); ++i)
+        ASSERT_EQ(rig.mLeft[i], 4.0f * rig.mDryLeft[i]) << i;
+
+    const size_t opened = rig.mLeft.size();
+    module.SetParameterValue(RingMod::kAmount, 0.0f); // plain 1
+    rig.Run(2.5, voices, voices);
+    const size_t settled = opened + rig.At(2.0);
+    for (const std::vector<float>* out : { &rig.mLeft, &rig.mRight })
+    {
+        EXPECT_NEAR(Amplitude(*out, rate, 340.0, settled, rig.At(0.5)), 0.8, 0.12);
+        EXPECT_NEAR(Amplitude(*out, rate, 540.0, settled, rig.At(0.5)), 0.8, 0.12);
+        // Four times the input's peak bounds the crossfade of two signals of the input's size.
+        const float peak = *std::max_element(out->begin() + static_cast<std::ptrdiff_t>(opened), out->end(),
+            [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        EXPECT_LT(std::fabs(peak), 1.6f);
+    }
+}
+
 TEST(TarsynStereoRingMod, RingModulatesTheVoiceSum)
 {
     const float rate = 48000.0f;

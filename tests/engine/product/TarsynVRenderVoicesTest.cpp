@@ -380,6 +380,35 @@ TEST_F(TarsynVRenderVoicesTest, TheEditorChannelsCarryTheDisplayValuesOnlyWhileT
     EXPECT_EQ(Peak(feedback[1]), 0.0f);
 }
 
+TEST_F(TarsynVRenderVoicesTest, TheSineLikeWaveSoundsWhileItsAmplifierLevelAsksForIt)
+{
+    // Layer one alone, with only the oscillator's sine-like wave reaching the amplifier. While its
+    // level rests at zero the wave is not rendered at all; raised, it must be there at once.
+    SetMix(2.0f);
+    SetPlain("VCO1_SawOn", 0.0f);
+    SetPlain("VCA1_VcfLevel", 0.0f);
+    SetPlain("VCA1_SineLevel", 0.0f);
+    NoteOn(57);
+    Render(4);
+    EXPECT_LT(Peak(RenderSeconds(0.2f)), 1e-6f);
+
+    SetPlain("VCA1_SineLevel", 1.0f);
+    RenderSeconds(0.3f);
+    const std::vector<float> sounding = RenderSeconds(0.3f);
+    EXPECT_GT(Peak(sounding), 0.02f);
+    EXPECT_NEAR(MeasurePitch(sounding, kRate) / NoteHz(57), 1.0f, 0.004f);
+
+    // Back at zero it fades out and rests again; raised once more, it returns.
+    SetPlain("VCA1_SineLevel", 0.0f);
+    RenderSeconds(2.0f);
+    EXPECT_LT(Peak(RenderSeconds(0.2f)), 1e-6f);
+    SetPlain("VCA1_SineLevel", 1.0f);
+    RenderSeconds(0.3f);
+    const std::vector<float> again = RenderSeconds(0.3f);
+    EXPECT_GT(Peak(again), 0.02f);
+    EXPECT_NEAR(MeasurePitch(again, kRate) / NoteHz(57), 1.0f, 0.004f);
+}
+
 TEST_F(TarsynVRenderVoicesTest, TheOscillatorFrequencyStaysWithinItsRange)
 {
     struct Case
