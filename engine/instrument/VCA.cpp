@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 #include <emmintrin.h>
 #include <initializer_list>
 
@@ -240,7 +241,8 @@ bool VCA::ProcessBlock(BlockSpec& block)
     Render(mFilterLevel, filterLevel, frames);
     mSineLevel.SetTarget(positive(GetParameterPlainValue(kSineLevel) + FirstSample(block, kSineLevelModInput)));
     float* sineLevel = Ramp(kSineLevelRamp);
-    Render(mSineLevel, sineLevel, frames);
+    // A sine level resting at zero adds exactly nothing (a NaN product saturates to 0 as well).
+    const bool sineHeard = !(Render(mSineLevel, sineLevel, frames) && mSineLevel.mCurrent == 0.0);
 
     const float* silence = Ramp(kSilence);
     const float* filtered = AudioInput(block, kFilterInput, silence);
@@ -264,23 +266,30 @@ bool VCA::ProcessBlock(BlockSpec& block)
     if (panSettled && frames >= 4)
         panGains(pan, settledSine, settledCosine);
     // Groups of four frames; the engine's blocks are whole groups.
-    for (uint32_t n = 0; n + 4 <= frames; n += 4)
-    {
-        const __m128 a = _mm_mul_ps(ceiling,
-            Saturate(_mm_mul_ps(_mm_mul_ps(inverseCeiling, _mm_loadu_ps(filtered + n)), _mm_load_ps(filterLevel + n))));
-        const __m128 b = _mm_mul_ps(sineCeiling,
-            Saturate(_mm_mul_ps(_mm_mul_ps(inverseCeiling, _mm_loadu_ps(sineLike + n)), _mm_load_ps(sineLevel + n))));
-        __m128 x = _mm_mul_ps(inverseCeiling, _mm_loadu_ps(amplitude + n));
-        x = _mm_mul_ps(_mm_mul_ps(x, _mm_load_ps(gain + n)), _mm_add_ps(a, b));
-        const __m128 y = _mm_mul_ps(ceiling, Saturate(x));
+    const auto render = [&](auto withSine) {
+        for (uint32_t n = 0; n + 4 <= frames; n += 4)
+        {
+            __m128 levels = _mm_mul_ps(ceiling,
+                Saturate(_mm_mul_ps(_mm_mul_ps(inverseCeiling, _mm_loadu_ps(filtered + n)), _mm_load_ps(filterLevel + n))));
+            if constexpr (decltype(withSine)::value)
+                levels = _mm_add_ps(levels, _mm_mul_ps(sineCeiling,
+                    Saturate(_mm_mul_ps(_mm_mul_ps(inverseCeiling, _mm_loadu_ps(sineLike + n)), _mm_load_ps(sineLevel + n)))));
+            __m128 x = _mm_mul_ps(inverseCeiling, _mm_loadu_ps(amplitude + n));
+            x = _mm_mul_ps(_mm_mul_ps(x, _mm_load_ps(gain + n)), levels);
+            const __m128 y = _mm_mul_ps(ceiling, Saturate(x));
 
-        __m128 sine = settledSine;
-        __m128 cosine = settledCosine;
-        if (!panSettled)
-            panGains(pan + n, sine, cosine);
-        _mm_storeu_ps(out0 + n, FlushTiny(_mm_mul_ps(cosine, y)));
-        _mm_storeu_ps(out1 + n, FlushTiny(_mm_mul_ps(sine, y)));
-    }
+            __m128 sine = settledSine;
+            __m128 cosine = settledCosine;
+            if (!panSettled)
+                panGains(pan + n, sine, cosine);
+            _mm_storeu_ps(out0 + n, FlushTiny(_mm_mul_ps(cosine, y)));
+            _mm_storeu_ps(out1 + n, FlushTiny(_mm_mul_ps(sine, y)));
+        }
+    };
+    if (sineHeard)
+        render(std::true_type {});
+    else
+        render(std::false_type {});
     return true;
 }
 
