@@ -1,9 +1,12 @@
 #include "engine/instrument/TarsynNoise.h"
 
+#include "engine/instrument/Float4.h"
+
 #include "engine/instrument/InstanceSeed.h"
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace Orvessa::Processor {
@@ -113,20 +116,25 @@ bool TarsynNoise::ProcessBlock(BlockSpec& block)
         return false;
     }
 
+    // The four filters run side by side, one per lane, each a sample behind the one before it:
+    // lane k filters sample t - k, so no filter waits on the others within a step. A lane outside
+    // the block keeps its memories, while the pipeline fills and drains at the block's ends. Each
+    // lane's arithmetic is that of the filter run on its own.
+    const Biquad* f = mFilters;
+    const Float4 b0 { f[0].b0, f[1].b0, f[2].b0, f[3].b0 };
+    const Float4 b1 { f[0].b1, f[1].b1, f[2].b1, f[3].b1 };
+    const Float4 b2 { f[0].b2, f[1].b2, f[2].b2, f[3].b2 };
+    const Float4 a1 { f[0].a1, f[1].a1, f[2].a1, f[3].a1 };
+    const Float4 a2 { f[0].a2, f[1].a2, f[2].a2, f[3].a2 };
+    Float4 x1 { f[0].x1, f[1].x1, f[2].x1, f[3].x1 };
+    Float4 x2 { f[0].x2, f[1].x2, f[2].x2, f[3].x2 };
+    Float4 y1 { f[0].y1, f[1].y1, f[2].y1, f[3].y1 };
+    Float4 y2 { f[0].y2, f[1].y2, f[2].y2, f[3].y2 };
+    Float4 y {};
+
     const float scale = 2.0f * mOutputGain;
-    for (uint32_t n = 0; n < frames; ++n)
-    {
-        float y = static_cast<float>(mRandom.Next()) * kTwoPowMinus31 - 1.0f;
-        for (Biquad& f : mFilters)
-        {
-            const float x = y;
-            y = f.b0 * x + f.b1 * f.x1 + f.b2 * f.x2 - f.a1 * f.y1 - f.a2 * f.y2;
-            f.x2 = f.x1;
-            f.x1 = x;
-            f.y2 = f.y1;
-            f.y1 = y;
-        }
-        const float coloured = std::clamp(y, -kLimit, kLimit) * scale;
+    const auto finish = [&](uint32_t n, float filtered) {
+        const float coloured = std::clamp(filtered, -kLimit, kLimit) * scale;
         const float low = mPoleK * mPreviousOutput + mZeroGainL * mPreviousInput + mGainL * coloured;
         mPreviousInput = coloured;
         mPreviousOutput = low;
@@ -134,6 +142,46 @@ bool TarsynNoise::ProcessBlock(BlockSpec& block)
             out0[n] = coloured;
         if (out1 != nullptr)
             out1[n] = low;
+    };
+    const auto step = [&](uint32_t t, auto masked) {
+        const float white = t < frames ? static_cast<float>(mRandom.Next()) * kTwoPowMinus31 - 1.0f : 0.0f;
+        const Float4 x { white, y[0], y[1], y[2] };
+        const Float4 next = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        if constexpr (decltype(masked)::value)
+        {
+            const auto lane = [&](uint32_t k) { return t >= k && t - k < frames ? -1 : 0; };
+            const Mask4 valid { lane(0), lane(1), lane(2), lane(3) };
+            x2 = Select4(valid, x1, x2);
+            x1 = Select4(valid, x, x1);
+            y2 = Select4(valid, y1, y2);
+            y1 = Select4(valid, next, y1);
+        }
+        else
+        {
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = next;
+        }
+        y = next;
+        if (t >= kFilterCount - 1)
+            finish(t - (kFilterCount - 1), next[kFilterCount - 1]);
+    };
+    constexpr uint32_t kFill = kFilterCount - 1;
+    uint32_t t = 0;
+    for (; t < kFill && t < frames + kFill; ++t)
+        step(t, std::true_type {});
+    for (; t < frames; ++t)
+        step(t, std::false_type {});
+    for (; t < frames + kFill; ++t)
+        step(t, std::true_type {});
+
+    for (uint32_t k = 0; k < kFilterCount; ++k)
+    {
+        mFilters[k].x1 = x1[k];
+        mFilters[k].x2 = x2[k];
+        mFilters[k].y1 = y1[k];
+        mFilters[k].y2 = y2[k];
     }
     return true;
 }

@@ -249,3 +249,34 @@ TEST(TarsynNoise, UnpreparedRendersSilenceAndBlocksDoNotAllocate)
     noise.SetSampleRate(kFrames, 44100.0f);
     EXPECT_NO_ALLOCATION(for (int b = 0; b < 50; ++b) harness.Render(noise, kFrames));
 }
+
+TEST(TarsynNoise, TheSamplesDoNotDependOnHowTheBlocksSplitThem)
+{
+    // The filters run as a pipeline that fills and drains at every block's ends: any split of
+    // the same stretch must give the same samples, to the bit.
+    constexpr uint32_t kTotal = 240;
+    const auto render = [](std::initializer_list<uint32_t> pattern) {
+        TarsynNoise noise;
+        noise.SetRandomSeed(99);
+        noise.SetSampleRate(kTotal, 48000.0f);
+        ModuleHarness harness(0, 2, kTotal);
+        Render r;
+        uint32_t done = 0;
+        for (size_t i = 0; done < kTotal; ++i)
+        {
+            const uint32_t frames = std::min(*(pattern.begin() + i % pattern.size()), kTotal - done);
+            harness.Render(noise, frames);
+            r.out0.insert(r.out0.end(), harness.Output(0), harness.Output(0) + frames);
+            r.out1.insert(r.out1.end(), harness.Output(1), harness.Output(1) + frames);
+            done += frames;
+        }
+        return r;
+    };
+    const Render whole = render({ kTotal });
+    for (const auto& pattern : { std::initializer_list<uint32_t> { 1 }, { 2, 3 }, { 5, 0, 7 }, { 48 }, { 64, 1 } })
+    {
+        const Render split = render(pattern);
+        EXPECT_EQ(split.out0, whole.out0);
+        EXPECT_EQ(split.out1, whole.out1);
+    }
+}
