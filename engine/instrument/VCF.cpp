@@ -230,26 +230,60 @@ VCF::CoreMatrix VCF::MakeCoreMatrix(const CoreCoefficients& c) const noexcept
         hpTap = 2.0 * zb + 300000.0 * zo;
         lpTap = -300000.0 * zo;
     };
-    CoreMatrix matrix {};
+    // a[row][column], b, and the tap rows in double precision, so that the two-sub-step products
+    // are rounded once, to single precision, at the end.
+    double a[4][4];
+    double b[4];
+    double lp[4];
+    double hp[4];
+    double lpIn = 0.0;
+    double hpIn = 0.0;
     double next[4];
-    double lpTap = 0.0;
-    double hpTap = 0.0;
     for (int column = 0; column < 4; ++column)
     {
         double unit[4] = { 0.0, 0.0, 0.0, 0.0 };
         unit[column] = 1.0;
-        step(unit, 0.0, next, lpTap, hpTap);
-        matrix.a[column] = Float4 { static_cast<float>(next[0]), static_cast<float>(next[1]),
-            static_cast<float>(next[2]), static_cast<float>(next[3]) };
-        matrix.lp[column] = static_cast<float>(lpTap);
-        matrix.hp[column] = static_cast<float>(hpTap);
+        step(unit, 0.0, next, lp[column], hp[column]);
+        for (int row = 0; row < 4; ++row)
+            a[row][column] = next[row];
     }
     const double zero[4] = { 0.0, 0.0, 0.0, 0.0 };
-    step(zero, 1.0, next, lpTap, hpTap);
-    matrix.b = Float4 { static_cast<float>(next[0]), static_cast<float>(next[1]), static_cast<float>(next[2]),
-        static_cast<float>(next[3]) };
-    matrix.lpIn = static_cast<float>(lpTap);
-    matrix.hpIn = static_cast<float>(hpTap);
+    step(zero, 1.0, b, lpIn, hpIn);
+
+    const auto toFloat4 = [](const double v[4]) {
+        return Float4 { static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
+            static_cast<float>(v[3]) };
+    };
+    CoreMatrix matrix {};
+    double column[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        for (int row = 0; row < 4; ++row)
+            column[row] = a[row][c];
+        matrix.a[c] = toFloat4(column);
+        for (int row = 0; row < 4; ++row)
+            column[row] = a[row][0] * a[0][c] + a[row][1] * a[1][c] + a[row][2] * a[2][c] + a[row][3] * a[3][c];
+        matrix.a2[c] = toFloat4(column);
+    }
+    matrix.b = toFloat4(b);
+    matrix.lp = toFloat4(lp);
+    matrix.hp = toFloat4(hp);
+    matrix.lpIn = static_cast<float>(lpIn);
+    matrix.hpIn = static_cast<float>(hpIn);
+    double ab[4];
+    double lpA[4];
+    double hpA[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        ab[k] = a[k][0] * b[0] + a[k][1] * b[1] + a[k][2] * b[2] + a[k][3] * b[3];
+        lpA[k] = lp[0] * a[0][k] + lp[1] * a[1][k] + lp[2] * a[2][k] + lp[3] * a[3][k];
+        hpA[k] = hp[0] * a[0][k] + hp[1] * a[1][k] + hp[2] * a[2][k] + hp[3] * a[3][k];
+    }
+    matrix.ab = toFloat4(ab);
+    matrix.lpA = toFloat4(lpA);
+    matrix.hpA = toFloat4(hpA);
+    matrix.lpB = static_cast<float>(lp[0] * b[0] + lp[1] * b[1] + lp[2] * b[2] + lp[3] * b[3]);
+    matrix.hpB = static_cast<float>(hp[0] * b[0] + hp[1] * b[1] + hp[2] * b[2] + hp[3] * b[3]);
     return matrix;
 }
 
@@ -269,13 +303,25 @@ inline float StepCore(Float4& p, const Float4* a, Float4 b, Float4 tap, float ta
     return y;
 }
 
+// Two sub-steps of a core at once: the taps of both, and the state moved on by two. The state
+// waits on itself once per pair instead of once per sub-step; the second tap is read from the
+// first state, off that chain.
+inline void StepCorePair(Float4& p, const Float4* a2, Float4 ab, Float4 b, Float4 tap, Float4 tapA, float tapIn,
+    float tapB, float x0, float x1, float& y0, float& y1) noexcept
+{
+    y0 = Dot4(tap, p) + tapIn * x0;
+    y1 = (Dot4(tapA, p) + tapB * x0) + tapIn * x1;
+    p = ((a2[0] * Splat4(p[0]) + a2[1] * Splat4(p[1])) + (a2[2] * Splat4(p[2]) + a2[3] * Splat4(p[3])))
+        + (ab * Splat4(x0) + b * Splat4(x1));
+}
+
 } // namespace
 
 template <bool kHighpass, bool kLowpass>
 void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float scale, const CoreMatrix& hp,
     const CoreMatrix& lp) noexcept
 {
-    // One sub-step of the cores.
+    // One sub-step of the cores, and two at once.
     Float4 hpState = mHighpass.p;
     Float4 lpState = mLowpass.p;
     const auto path = [&](float x) {
@@ -287,10 +333,36 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
         }
         return StepCore(lpState, lp.a, lp.b, lp.lp, lp.lpIn, x);
     };
+    // In series the lowpass takes the highpass's pair of taps as its pair of inputs: each core
+    // keeps its own chain, and the taps between them stay off both.
+    const auto pathPair = [&](float x0, float x1, float& y0, float& y1) {
+        if constexpr (kHighpass)
+        {
+            StepCorePair(hpState, hp.a2, hp.ab, hp.b, hp.hp, hp.hpA, hp.hpIn, hp.hpB, x0, x1, y0, y1);
+            x0 = kHighpassTapGain * y0;
+            x1 = kHighpassTapGain * y1;
+            if constexpr (!kLowpass)
+            {
+                y0 = x0;
+                y1 = x1;
+                return;
+            }
+        }
+        StepCorePair(lpState, lp.a2, lp.ab, lp.b, lp.lp, lp.lpA, lp.lpIn, lp.lpB, x0, x1, y0, y1);
+    };
 
     if (mFactor == 1 || mSet == nullptr)
     {
-        for (uint32_t n = 0; n < frames; ++n)
+        uint32_t n = 0;
+        for (; n + 1 < frames; n += 2)
+        {
+            float y0;
+            float y1;
+            pathPair(in[n], in[n + 1], y0, y1);
+            out[n] = scale * y0;
+            out[n + 1] = scale * y1;
+        }
+        if (n < frames)
             out[n] = scale * path(in[n]);
         mHighpass.p = hpState;
         mLowpass.p = lpState;
@@ -299,9 +371,10 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
 
     // The interpolation and decimation filters are one design each split in two halves, run as
     // a pipeline over the four lanes: lane 0 interpolates sub-sample t through sections 0-3,
-    // lane 1 takes it through sections 4-7 four steps later, the cores filter it four steps after
-    // that, and lanes 2 and 3 decimate it in the same way. The first and last steps of a run fill
-    // and drain the pipeline, so a block ends with every filter up to date.
+    // lane 1 takes it through sections 4-7 four steps later, the cores filter it eight steps after
+    // that, and lanes 2 and 3 decimate it four steps apart. The first and last steps of a run fill
+    // and drain the pipeline, so a block ends with every filter up to date. Steps go in pairs, so
+    // that the cores move two sub-samples at a time.
     const OversamplingLowpass::Set& set = *mSet;
     Float4 c0[4], c1[4], c2[4], z0[4], z1[4];
     for (int32_t k = 0; k < 4; ++k)
@@ -317,58 +390,119 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
     const Float4 gains { set.gain, 1.0f, set.gain, 1.0f };
     const uint32_t factor = static_cast<uint32_t>(mFactor);
     const float factorF = mFactorF;
+    // Steps from one lane's output to the next lane's input; the cores take twice as long
+    // between lanes 1 and 2. Were they as quick, lane 1's output would wait on the cores' tap of
+    // only four steps before (the lanes are one vector), and that round trip would set the pace.
     constexpr uint32_t kLag = 4;
+    constexpr uint32_t kCoreLag = 2 * kLag;
+    // The step at which each lane takes a run's first sub-sample.
+    constexpr uint32_t kStart[4] = { 0, kLag, kLag + kCoreLag, 2 * kLag + kCoreLag };
+    constexpr uint32_t kDepth = kStart[3];
     const uint32_t chunkFrames = static_cast<uint32_t>(kChunk) / factor;
 
     // Each step's lanes, four steps of zeros ahead of the first.
-    alignas(16) Float4 history[kLag + kChunk + 3 * kLag];
+    alignas(16) Float4 history[kLag + kChunk + kDepth];
     for (uint32_t k = 0; k < kLag; ++k)
         history[k] = Float4 {};
     Float4* steps = history + kLag;
+    // The zero-stuffed input, zeros past its end for the draining steps, and the decimation
+    // filter's output of every step (that of sub-sample t at step t + kDepth).
+    alignas(16) float stuffed[kChunk + kDepth];
+    alignas(16) float decimated[kChunk + kDepth];
+    // The cores' tap for the second sub-sample of a pair, taken at the first.
+    float pending = 0.0f;
 
     for (uint32_t first = 0; first < frames; first += chunkFrames)
     {
         const uint32_t count = (frames - first < chunkFrames ? frames - first : chunkFrames) * factor;
-        // The zero-stuffed input, and the decimation filter's output for every sub-sample.
-        alignas(16) float stuffed[kChunk];
-        alignas(16) float decimated[kChunk];
         for (uint32_t n = 0, t = 0; t < count; ++n)
         {
             stuffed[t++] = factorF * in[first + n];
             for (uint32_t sub = 1; sub < factor; ++sub)
                 stuffed[t++] = 0.0f;
         }
-        const auto step = [&](uint32_t t, auto masked) {
-            constexpr bool kMasked = decltype(masked)::value;
+        for (uint32_t t = count; t < count + kDepth; ++t)
+            stuffed[t] = 0.0f;
+
+        // The lanes of step t, given what the cores made of sub-sample t - kStart[2].
+        const auto lanes = [&](uint32_t t, float filtered) {
             const Float4 before = steps[static_cast<int32_t>(t) - static_cast<int32_t>(kLag)];
-            const float up = !kMasked || t < count ? stuffed[t] : 0.0f;
-            float filtered = 0.0f;
-            if (!kMasked || (t >= 2 * kLag && t < count + 2 * kLag))
-                filtered = path(before[1]);
-            Mask4 valid {};
-            if constexpr (kMasked)
-            {
-                const int32_t s = static_cast<int32_t>(t);
-                const int32_t n = static_cast<int32_t>(count);
-                valid = Mask4 { s < n ? -1 : 0, s >= 4 && s < n + 4 ? -1 : 0, s >= 8 && s < n + 8 ? -1 : 0,
-                    s >= 12 && s < n + 12 ? -1 : 0 };
-            }
-            const Float4 y = OversamplingLowpass::ProcessLanes<kMasked>(
-                Float4 { up, before[0], filtered, before[2] } * gains, c0, c1, c2, z0, z1, valid);
+            const Float4 y = OversamplingLowpass::ProcessLanes<false>(
+                Float4 { stuffed[t], before[0], filtered, before[2] } * gains, c0, c1, c2, z0, z1, Mask4 {});
             steps[t] = y;
-            if (!kMasked || t >= 3 * kLag)
-                decimated[t - 3 * kLag] = y[3];
+            decimated[t] = y[3];
         };
-        const uint32_t settled = count < 3 * kLag ? count : 3 * kLag;
-        uint32_t t = 0;
-        for (; t < settled; ++t)
-            step(t, std::true_type {});
-        for (; t < count; ++t)
-            step(t, std::false_type {});
-        for (; t < count + 3 * kLag; ++t)
-            step(t, std::true_type {});
+        // The cores at step t: sub-samples go through them in pairs from the first of the run.
+        const auto core = [&](uint32_t t) {
+            const uint32_t s = t - kStart[2];
+            if ((s & 1u) != 0)
+                return pending;
+            if (s + 1 < count)
+            {
+                float y0;
+                pathPair(steps[t - kCoreLag][1], steps[t + 1 - kCoreLag][1], y0, pending);
+                return y0;
+            }
+            return path(steps[t - kCoreLag][1]);
+        };
+
+        // Lanes join the pipeline and leave it at staggered steps, so the run splits into stretches
+        // over which the same lanes hold sub-samples. A stretch where some do not is run in full
+        // and the others' memories put back afterwards.
+        uint32_t bounds[8] = { kStart[0], kStart[1], kStart[2], kStart[3], count + kStart[0], count + kStart[1],
+            count + kStart[2], count + kStart[3] };
+        std::sort(bounds, bounds + 8);
+        for (int32_t b = 0; b < 7; ++b)
+        {
+            const uint32_t from = bounds[b];
+            const uint32_t to = bounds[b + 1];
+            if (from == to)
+                continue;
+            bool live[4];
+            for (uint32_t lane = 0; lane < 4; ++lane)
+                live[lane] = from >= kStart[lane] && from < count + kStart[lane];
+            if (live[0] && live[1] && live[2] && live[3])
+            {
+                uint32_t t = from;
+                if (((t - kStart[2]) & 1u) != 0)
+                {
+                    lanes(t, core(t));
+                    ++t;
+                }
+                for (; t + 1 < to; t += 2)
+                {
+                    float y0;
+                    float y1;
+                    pathPair(steps[t - kCoreLag][1], steps[t + 1 - kCoreLag][1], y0, y1);
+                    lanes(t, y0);
+                    lanes(t + 1, y1);
+                }
+                if (t < to)
+                    lanes(t, core(t));
+                continue;
+            }
+            Float4 keep0[4];
+            Float4 keep1[4];
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                keep0[k] = z0[k];
+                keep1[k] = z1[k];
+            }
+            if (live[2])
+                for (uint32_t t = from; t < to; ++t)
+                    lanes(t, core(t));
+            else
+                for (uint32_t t = from; t < to; ++t)
+                    lanes(t, 0.0f);
+            const Mask4 valid { live[0] ? -1 : 0, live[1] ? -1 : 0, live[2] ? -1 : 0, live[3] ? -1 : 0 };
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                z0[k] = Select4(valid, z0[k], keep0[k]);
+                z1[k] = Select4(valid, z1[k], keep1[k]);
+            }
+        }
         for (uint32_t n = 0; n < count / factor; ++n)
-            out[first + n] = scale * decimated[n * factor + factor - 1];
+            out[first + n] = scale * decimated[n * factor + factor - 1 + kDepth];
     }
 
     for (int32_t k = 0; k < 4; ++k)

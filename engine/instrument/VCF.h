@@ -79,12 +79,19 @@ private:
     // One core's sub-step as a linear map of its state (the four capacitors' damped-trapezoidal
     // sums) and input: column k of `a` is the next state per unit of state k, `b` per unit of input;
     // the lowpass and highpass taps are read likewise through `lp`/`lpIn` and `hp`/`hpIn`.
+    // The same map taken two sub-steps at a time: `a2` and `ab` are the square of `a` and `a`
+    // times `b`; a tap of the second sub-step is read from the first state through `lpA`/`hpA`
+    // (the tap row times `a`) and the first input through `lpB`/`hpB` (the tap row times `b`).
     struct CoreMatrix
     {
         Float4 a[4];
         Float4 b;
         Float4 lp, hp;
         float lpIn, hpIn;
+        Float4 a2[4];
+        Float4 ab;
+        Float4 lpA, hpA;
+        float lpB, hpB;
     };
     struct CoreState
     {
