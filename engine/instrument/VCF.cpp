@@ -303,16 +303,75 @@ inline float StepCore(Float4& p, const Float4* a, Float4 b, Float4 tap, float ta
     return y;
 }
 
-// Two sub-steps of a core at once: the taps of both, and the state moved on by two. The state
-// waits on itself once per pair instead of once per sub-step; the second tap is read from the
-// first state, off that chain.
-inline void StepCorePair(Float4& p, const Float4* a2, Float4 ab, Float4 b, Float4 tap, Float4 tapA, float tapIn,
-    float tapB, float x0, float x1, float& y0, float& y1) noexcept
+// Two sub-steps of a core as one linear map of its state and the pair of inputs: `a2`, `ab` and
+// `b` move the state on by two, `taps` (column by column) and `tapsX0`, `tapsX1` give the taps of
+// both sub-steps in lanes 0 and 1, already scaled for whoever takes them.
+struct CorePair
 {
-    y0 = Dot4(tap, p) + tapIn * x0;
-    y1 = (Dot4(tapA, p) + tapB * x0) + tapIn * x1;
-    p = ((a2[0] * Splat4(p[0]) + a2[1] * Splat4(p[1])) + (a2[2] * Splat4(p[2]) + a2[3] * Splat4(p[3])))
-        + (ab * Splat4(x0) + b * Splat4(x1));
+    Float4 a2[4];
+    Float4 ab, b;
+    Float4 taps[4];
+    Float4 tapsX0, tapsX1;
+};
+
+CorePair MakeCorePair(const Float4* a2, Float4 ab, Float4 b, Float4 tap, Float4 tapA, float tapIn, float tapB,
+    float gain) noexcept
+{
+    CorePair pair {};
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        pair.a2[k] = a2[k];
+        pair.taps[k] = Float4 { tap[k] * gain, tapA[k] * gain, 0.0f, 0.0f };
+    }
+    pair.ab = ab;
+    pair.b = b;
+    pair.tapsX0 = Float4 { tapIn * gain, tapB * gain, 0.0f, 0.0f };
+    pair.tapsX1 = Float4 { 0.0f, tapIn * gain, 0.0f, 0.0f };
+    return pair;
+}
+
+// The state waits on itself once per pair instead of once per sub-step; both taps share the
+// state's broadcasts and stay off its chain. x0 and x1 come broadcast to every lane.
+inline Float4 StepCorePair(Float4& p, const CorePair& m, Float4 x0, Float4 x1) noexcept
+{
+    const Float4 s0 = Splat4(p[0]);
+    const Float4 s1 = Splat4(p[1]);
+    const Float4 s2 = Splat4(p[2]);
+    const Float4 s3 = Splat4(p[3]);
+    const Float4 taps = ((m.taps[0] * s0 + m.taps[1] * s1) + (m.taps[2] * s2 + m.taps[3] * s3))
+        + (m.tapsX0 * x0 + m.tapsX1 * x1);
+    p = ((m.a2[0] * s0 + m.a2[1] * s1) + (m.a2[2] * s2 + m.a2[3] * s3)) + (m.ab * x0 + m.b * x1);
+    return taps;
+}
+
+// Lanes 0 and 1 of each argument, in that order.
+inline Float4 JoinLow(Float4 low, Float4 high) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(low, high, 0, 1, 4, 5);
+#else
+    return __builtin_shuffle(low, high, Mask4 { 0, 1, 4, 5 });
+#endif
+}
+
+// Lanes 0 and 1 of each argument, alternating.
+inline Float4 InterleaveLow(Float4 a, Float4 b) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, 0, 4, 1, 5);
+#else
+    return __builtin_shuffle(a, b, Mask4 { 0, 4, 1, 5 });
+#endif
+}
+
+// Lanes 2 and 3 moved down to 0 and 1.
+inline Float4 UpperHalf(Float4 a) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(a, a, 2, 3, 2, 3);
+#else
+    return __builtin_shuffle(a, Mask4 { 2, 3, 2, 3 });
+#endif
 }
 
 } // namespace
@@ -321,7 +380,11 @@ template <bool kHighpass, bool kLowpass>
 void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float scale, const CoreMatrix& hp,
     const CoreMatrix& lp) noexcept
 {
-    // One sub-step of the cores, and two at once.
+    const bool oversampled = mFactor != 1 && mSet != nullptr;
+    // What the last core's taps are scaled by: the decimation filter's input gain.
+    const float outGain = oversampled ? mSet->gain : 1.0f;
+
+    // One sub-step of the cores (unscaled), and two at once.
     Float4 hpState = mHighpass.p;
     Float4 lpState = mLowpass.p;
     const auto path = [&](float x) {
@@ -335,32 +398,36 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
     };
     // In series the lowpass takes the highpass's pair of taps as its pair of inputs: each core
     // keeps its own chain, and the taps between them stay off both.
-    const auto pathPair = [&](float x0, float x1, float& y0, float& y1) {
+    CorePair hpPair {};
+    CorePair lpPair {};
+    if constexpr (kHighpass)
+        hpPair = MakeCorePair(hp.a2, hp.ab, hp.b, hp.hp, hp.hpA, hp.hpIn, hp.hpB,
+            kLowpass ? kHighpassTapGain : kHighpassTapGain * outGain);
+    if constexpr (kLowpass)
+        lpPair = MakeCorePair(lp.a2, lp.ab, lp.b, lp.lp, lp.lpA, lp.lpIn, lp.lpB, outGain);
+    // The scaled taps of two sub-steps in lanes 0 and 1, from their inputs.
+    const auto pathPair = [&](float x0, float x1) {
+        Float4 in0 = Splat4(x0);
+        Float4 in1 = Splat4(x1);
         if constexpr (kHighpass)
         {
-            StepCorePair(hpState, hp.a2, hp.ab, hp.b, hp.hp, hp.hpA, hp.hpIn, hp.hpB, x0, x1, y0, y1);
-            x0 = kHighpassTapGain * y0;
-            x1 = kHighpassTapGain * y1;
+            const Float4 taps = StepCorePair(hpState, hpPair, in0, in1);
             if constexpr (!kLowpass)
-            {
-                y0 = x0;
-                y1 = x1;
-                return;
-            }
+                return taps;
+            in0 = Splat4(taps[0]);
+            in1 = Splat4(taps[1]);
         }
-        StepCorePair(lpState, lp.a2, lp.ab, lp.b, lp.lp, lp.lpA, lp.lpIn, lp.lpB, x0, x1, y0, y1);
+        return StepCorePair(lpState, lpPair, in0, in1);
     };
 
-    if (mFactor == 1 || mSet == nullptr)
+    if (!oversampled)
     {
         uint32_t n = 0;
         for (; n + 1 < frames; n += 2)
         {
-            float y0;
-            float y1;
-            pathPair(in[n], in[n + 1], y0, y1);
-            out[n] = scale * y0;
-            out[n + 1] = scale * y1;
+            const Float4 y = pathPair(in[n], in[n + 1]);
+            out[n] = scale * y[0];
+            out[n + 1] = scale * y[1];
         }
         if (n < frames)
             out[n] = scale * path(in[n]);
@@ -371,8 +438,8 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
 
     // The interpolation and decimation filters are one design each split in two halves, run as
     // a pipeline over the four lanes: lane 0 interpolates sub-sample t through sections 0-3,
-    // lane 1 takes it through sections 4-7 four steps later, the cores filter it eight steps after
-    // that, and lanes 2 and 3 decimate it four steps apart. The first and last steps of a run fill
+    // lane 2 takes it through sections 4-7 four steps later, the cores filter it eight steps after
+    // that, and lanes 1 and 3 decimate it four steps apart. The first and last steps of a run fill
     // and drain the pipeline, so a block ends with every filter up to date. Steps go in pairs, so
     // that the cores move two sub-samples at a time.
     const OversamplingLowpass::Set& set = *mSet;
@@ -381,34 +448,33 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
     {
         const float* lo = set.sections[k];
         const float* hi = set.sections[k + 4];
-        c0[k] = Float4 { lo[0], hi[0], lo[0], hi[0] };
-        c1[k] = Float4 { lo[1], hi[1], lo[1], hi[1] };
-        c2[k] = Float4 { lo[2], hi[2], lo[2], hi[2] };
-        z0[k] = Float4 { mInterpolation.z[k][0], mInterpolation.z[k + 4][0], mDecimation.z[k][0], mDecimation.z[k + 4][0] };
-        z1[k] = Float4 { mInterpolation.z[k][1], mInterpolation.z[k + 4][1], mDecimation.z[k][1], mDecimation.z[k + 4][1] };
+        c0[k] = Float4 { lo[0], lo[0], hi[0], hi[0] };
+        c1[k] = Float4 { lo[1], lo[1], hi[1], hi[1] };
+        c2[k] = Float4 { lo[2], lo[2], hi[2], hi[2] };
+        z0[k] = Float4 { mInterpolation.z[k][0], mDecimation.z[k][0], mInterpolation.z[k + 4][0], mDecimation.z[k + 4][0] };
+        z1[k] = Float4 { mInterpolation.z[k][1], mDecimation.z[k][1], mInterpolation.z[k + 4][1], mDecimation.z[k + 4][1] };
     }
-    const Float4 gains { set.gain, 1.0f, set.gain, 1.0f };
     const uint32_t factor = static_cast<uint32_t>(mFactor);
     const float factorF = mFactorF;
+    const uint32_t chunkFrames = static_cast<uint32_t>(kChunk) / factor;
     // Steps from one lane's output to the next lane's input; the cores take twice as long
-    // between lanes 1 and 2. Were they as quick, lane 1's output would wait on the cores' tap of
+    // between lanes 2 and 1. Were they as quick, lane 2's output would wait on the cores' tap of
     // only four steps before (the lanes are one vector), and that round trip would set the pace.
     constexpr uint32_t kLag = 4;
     constexpr uint32_t kCoreLag = 2 * kLag;
     // The step at which each lane takes a run's first sub-sample.
-    constexpr uint32_t kStart[4] = { 0, kLag, kLag + kCoreLag, 2 * kLag + kCoreLag };
+    constexpr uint32_t kStart[4] = { 0, kLag + kCoreLag, kLag, 2 * kLag + kCoreLag };
     constexpr uint32_t kDepth = kStart[3];
-    const uint32_t chunkFrames = static_cast<uint32_t>(kChunk) / factor;
 
-    // Each step's lanes, four steps of zeros ahead of the first.
+    // Each step's lanes, four steps of zeros ahead of the first; the decimation filter's output
+    // for sub-sample t is lane 3 of step t + kDepth.
     alignas(16) Float4 history[kLag + kChunk + kDepth];
     for (uint32_t k = 0; k < kLag; ++k)
         history[k] = Float4 {};
     Float4* steps = history + kLag;
-    // The zero-stuffed input, zeros past its end for the draining steps, and the decimation
-    // filter's output of every step (that of sub-sample t at step t + kDepth).
+    // The zero-stuffed input scaled by the interpolation filter's gain, with zeros past its end
+    // for the draining steps.
     alignas(16) float stuffed[kChunk + kDepth];
-    alignas(16) float decimated[kChunk + kDepth];
     // The cores' tap for the second sub-sample of a pair, taken at the first.
     float pending = 0.0f;
 
@@ -417,33 +483,32 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
         const uint32_t count = (frames - first < chunkFrames ? frames - first : chunkFrames) * factor;
         for (uint32_t n = 0, t = 0; t < count; ++n)
         {
-            stuffed[t++] = factorF * in[first + n];
+            stuffed[t++] = (factorF * in[first + n]) * set.gain;
             for (uint32_t sub = 1; sub < factor; ++sub)
                 stuffed[t++] = 0.0f;
         }
         for (uint32_t t = count; t < count + kDepth; ++t)
             stuffed[t] = 0.0f;
 
-        // The lanes of step t, given what the cores made of sub-sample t - kStart[2].
-        const auto lanes = [&](uint32_t t, float filtered) {
+        // The lanes of step t, given lanes 0 and 1 of its input (the interpolation filter's and
+        // the cores' sub-samples); lanes 2 and 3 of the input are lanes 0 and 1 of kLag steps
+        // before.
+        const auto lanes = [&](uint32_t t, Float4 fresh) {
             const Float4 before = steps[static_cast<int32_t>(t) - static_cast<int32_t>(kLag)];
-            const Float4 y = OversamplingLowpass::ProcessLanes<false>(
-                Float4 { stuffed[t], before[0], filtered, before[2] } * gains, c0, c1, c2, z0, z1, Mask4 {});
-            steps[t] = y;
-            decimated[t] = y[3];
+            steps[t] = OversamplingLowpass::ProcessLanes<false>(JoinLow(fresh, before), c0, c1, c2, z0, z1, Mask4 {});
         };
         // The cores at step t: sub-samples go through them in pairs from the first of the run.
         const auto core = [&](uint32_t t) {
-            const uint32_t s = t - kStart[2];
+            const uint32_t s = t - kStart[1];
             if ((s & 1u) != 0)
                 return pending;
             if (s + 1 < count)
             {
-                float y0;
-                pathPair(steps[t - kCoreLag][1], steps[t + 1 - kCoreLag][1], y0, pending);
-                return y0;
+                const Float4 taps = pathPair(steps[t - kCoreLag][2], steps[t + 1 - kCoreLag][2]);
+                pending = taps[1];
+                return taps[0];
             }
-            return path(steps[t - kCoreLag][1]);
+            return outGain * path(steps[t - kCoreLag][2]);
         };
 
         // Lanes join the pipeline and leave it at staggered steps, so the run splits into stretches
@@ -464,21 +529,21 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
             if (live[0] && live[1] && live[2] && live[3])
             {
                 uint32_t t = from;
-                if (((t - kStart[2]) & 1u) != 0)
+                if (((t - kStart[1]) & 1u) != 0)
                 {
-                    lanes(t, core(t));
+                    lanes(t, Float4 { stuffed[t], core(t), 0.0f, 0.0f });
                     ++t;
                 }
                 for (; t + 1 < to; t += 2)
                 {
-                    float y0;
-                    float y1;
-                    pathPair(steps[t - kCoreLag][1], steps[t + 1 - kCoreLag][1], y0, y1);
-                    lanes(t, y0);
-                    lanes(t + 1, y1);
+                    const Float4 taps = pathPair(steps[t - kCoreLag][2], steps[t + 1 - kCoreLag][2]);
+                    // Lanes 0 and 1 of steps t and t + 1.
+                    const Float4 fresh = InterleaveLow(Load4(stuffed + t), taps);
+                    lanes(t, fresh);
+                    lanes(t + 1, UpperHalf(fresh));
                 }
                 if (t < to)
-                    lanes(t, core(t));
+                    lanes(t, Float4 { stuffed[t], core(t), 0.0f, 0.0f });
                 continue;
             }
             Float4 keep0[4];
@@ -488,12 +553,12 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
                 keep0[k] = z0[k];
                 keep1[k] = z1[k];
             }
-            if (live[2])
+            if (live[1])
                 for (uint32_t t = from; t < to; ++t)
-                    lanes(t, core(t));
+                    lanes(t, Float4 { stuffed[t], core(t), 0.0f, 0.0f });
             else
                 for (uint32_t t = from; t < to; ++t)
-                    lanes(t, 0.0f);
+                    lanes(t, Float4 { stuffed[t], 0.0f, 0.0f, 0.0f });
             const Mask4 valid { live[0] ? -1 : 0, live[1] ? -1 : 0, live[2] ? -1 : 0, live[3] ? -1 : 0 };
             for (int32_t k = 0; k < 4; ++k)
             {
@@ -502,18 +567,18 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
             }
         }
         for (uint32_t n = 0; n < count / factor; ++n)
-            out[first + n] = scale * decimated[n * factor + factor - 1 + kDepth];
+            out[first + n] = scale * steps[n * factor + factor - 1 + kDepth][3];
     }
 
     for (int32_t k = 0; k < 4; ++k)
     {
         mInterpolation.z[k][0] = z0[k][0];
-        mInterpolation.z[k + 4][0] = z0[k][1];
-        mDecimation.z[k][0] = z0[k][2];
+        mDecimation.z[k][0] = z0[k][1];
+        mInterpolation.z[k + 4][0] = z0[k][2];
         mDecimation.z[k + 4][0] = z0[k][3];
         mInterpolation.z[k][1] = z1[k][0];
-        mInterpolation.z[k + 4][1] = z1[k][1];
-        mDecimation.z[k][1] = z1[k][2];
+        mDecimation.z[k][1] = z1[k][1];
+        mInterpolation.z[k + 4][1] = z1[k][2];
         mDecimation.z[k + 4][1] = z1[k][3];
     }
     mHighpass.p = hpState;
