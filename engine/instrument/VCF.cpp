@@ -210,45 +210,42 @@ VCF::CoreCoefficients VCF::ComputeCore(float g, float rho) const noexcept
     return c;
 }
 
-VCF::CoreMatrix VCF::MakeCoreMatrix(const CoreCoefficients& c) const noexcept
+VCF::CoreMatrix VCF::MakeCoreMatrix(const CoreCoefficients& c, bool highpassTap) const noexcept
 {
     // The capacitors' values and histories only ever enter a step through their damped-
     // trapezoidal sums p = K s + 0.7 h, and the step is linear in p and the input: evaluated once
     // per unit vector here, the sub-step becomes a 4x4 matrix, short enough in dependency to
-    // run at the oversampled rate without waiting on itself.
+    // run at the oversampled rate without waiting on itself. Each unit vector is written out
+    // with its zero terms left out (a product with zero cannot be folded away in IEEE
+    // arithmetic, and the zeros would only add nothing).
     const double K = mK;
     const double damping = 0.7f;
-    const auto step = [&](const double p[4], double x, double next[4], double& lpTap, double& hpTap) {
-        const double za = c.a0 * p[0] + c.a1 * p[1] + c.a2 * p[2] + c.a3 * p[3] + c.ax * x;
-        const double zb = c.b0 * p[0] + c.b1 * p[1] + c.b2 * p[2] + c.ba * za;
-        const double zc = c.c0 * p[0] + c.c1 * p[1] + c.cb * zb;
-        const double zo = static_cast<double>(mA10) * p[1] + c.cw * zc;
-        const double m = zc - (c.cn * zc + c.cnb * zb + static_cast<double>(mA8) * p[0] + c.cn1 * p[1]);
-        const double s[4] = { m, -300001.0 * zo, zb - zc, za - x };
+    // The step from state unit `unit` (or from the unit input when unit is 4), with the unit's
+    // contributions to za, zb, zc and zo, and to m, already picked out.
+    const auto step = [&](int unit, double za, double bTerm, double cTerm, double oTerm, double mTerm, double next[4],
+                          double& tap) {
+        const double zb = bTerm + c.ba * za;
+        const double zc = cTerm + c.cb * zb;
+        const double zo = oTerm + c.cw * zc;
+        const double m = zc - (c.cn * zc + c.cnb * zb + mTerm);
+        const double s[4] = { m, -300001.0 * zo, zb - zc, unit == 4 ? za - 1.0 : za };
         for (int k = 0; k < 4; ++k)
-            next[k] = K * s[k] + damping * (K * s[k] - p[k]);
-        hpTap = 2.0 * zb + 300000.0 * zo;
-        lpTap = -300000.0 * zo;
+            next[k] = K * s[k] + damping * (K * s[k] - (k == unit ? 1.0 : 0.0));
+        tap = highpassTap ? 2.0 * zb + 300000.0 * zo : -300000.0 * zo;
     };
-    // a[row][column], b, and the tap rows in double precision, so that the two-sub-step products
+    // a[column][row], b, and the tap row in double precision, so that the two-sub-step products
     // are rounded once, to single precision, at the end.
     double a[4][4];
     double b[4];
-    double lp[4];
-    double hp[4];
-    double lpIn = 0.0;
-    double hpIn = 0.0;
-    double next[4];
-    for (int column = 0; column < 4; ++column)
-    {
-        double unit[4] = { 0.0, 0.0, 0.0, 0.0 };
-        unit[column] = 1.0;
-        step(unit, 0.0, next, lp[column], hp[column]);
-        for (int row = 0; row < 4; ++row)
-            a[row][column] = next[row];
-    }
-    const double zero[4] = { 0.0, 0.0, 0.0, 0.0 };
-    step(zero, 1.0, b, lpIn, hpIn);
+    double tap[4];
+    double tapIn = 0.0;
+    const double a10 = mA10;
+    const double a8 = mA8;
+    step(0, c.a0, c.b0, c.c0, 0.0, a8, a[0], tap[0]);
+    step(1, c.a1, c.b1, c.c1, a10, c.cn1, a[1], tap[1]);
+    step(2, c.a2, c.b2, 0.0, 0.0, 0.0, a[2], tap[2]);
+    step(3, c.a3, 0.0, 0.0, 0.0, 0.0, a[3], tap[3]);
+    step(4, c.ax, 0.0, 0.0, 0.0, 0.0, b, tapIn);
 
     const auto toFloat4 = [](const double v[4]) {
         return Float4 { static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
@@ -256,34 +253,24 @@ VCF::CoreMatrix VCF::MakeCoreMatrix(const CoreCoefficients& c) const noexcept
     };
     CoreMatrix matrix {};
     double column[4];
-    for (int c = 0; c < 4; ++c)
+    double ab[4] = { 0.0, 0.0, 0.0, 0.0 };
+    double tapA[4];
+    for (int col = 0; col < 4; ++col)
     {
+        matrix.a[col] = toFloat4(a[col]);
         for (int row = 0; row < 4; ++row)
-            column[row] = a[row][c];
-        matrix.a[c] = toFloat4(column);
+            column[row] = a[0][row] * a[col][0] + a[1][row] * a[col][1] + a[2][row] * a[col][2] + a[3][row] * a[col][3];
+        matrix.a2[col] = toFloat4(column);
         for (int row = 0; row < 4; ++row)
-            column[row] = a[row][0] * a[0][c] + a[row][1] * a[1][c] + a[row][2] * a[2][c] + a[row][3] * a[3][c];
-        matrix.a2[c] = toFloat4(column);
+            ab[row] += a[col][row] * b[col];
+        tapA[col] = tap[0] * a[col][0] + tap[1] * a[col][1] + tap[2] * a[col][2] + tap[3] * a[col][3];
     }
     matrix.b = toFloat4(b);
-    matrix.lp = toFloat4(lp);
-    matrix.hp = toFloat4(hp);
-    matrix.lpIn = static_cast<float>(lpIn);
-    matrix.hpIn = static_cast<float>(hpIn);
-    double ab[4];
-    double lpA[4];
-    double hpA[4];
-    for (int k = 0; k < 4; ++k)
-    {
-        ab[k] = a[k][0] * b[0] + a[k][1] * b[1] + a[k][2] * b[2] + a[k][3] * b[3];
-        lpA[k] = lp[0] * a[0][k] + lp[1] * a[1][k] + lp[2] * a[2][k] + lp[3] * a[3][k];
-        hpA[k] = hp[0] * a[0][k] + hp[1] * a[1][k] + hp[2] * a[2][k] + hp[3] * a[3][k];
-    }
     matrix.ab = toFloat4(ab);
-    matrix.lpA = toFloat4(lpA);
-    matrix.hpA = toFloat4(hpA);
-    matrix.lpB = static_cast<float>(lp[0] * b[0] + lp[1] * b[1] + lp[2] * b[2] + lp[3] * b[3]);
-    matrix.hpB = static_cast<float>(hp[0] * b[0] + hp[1] * b[1] + hp[2] * b[2] + hp[3] * b[3]);
+    matrix.tap = toFloat4(tap);
+    matrix.tapA = toFloat4(tapA);
+    matrix.tapIn = static_cast<float>(tapIn);
+    matrix.tapB = static_cast<float>(tap[0] * b[0] + tap[1] * b[1] + tap[2] * b[2] + tap[3] * b[3]);
     return matrix;
 }
 
@@ -390,21 +377,21 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
     const auto path = [&](float x) {
         if constexpr (kHighpass)
         {
-            x = kHighpassTapGain * StepCore(hpState, hp.a, hp.b, hp.hp, hp.hpIn, x);
+            x = kHighpassTapGain * StepCore(hpState, hp.a, hp.b, hp.tap, hp.tapIn, x);
             if constexpr (!kLowpass)
                 return x;
         }
-        return StepCore(lpState, lp.a, lp.b, lp.lp, lp.lpIn, x);
+        return StepCore(lpState, lp.a, lp.b, lp.tap, lp.tapIn, x);
     };
     // In series the lowpass takes the highpass's pair of taps as its pair of inputs: each core
     // keeps its own chain, and the taps between them stay off both.
     CorePair hpPair {};
     CorePair lpPair {};
     if constexpr (kHighpass)
-        hpPair = MakeCorePair(hp.a2, hp.ab, hp.b, hp.hp, hp.hpA, hp.hpIn, hp.hpB,
+        hpPair = MakeCorePair(hp.a2, hp.ab, hp.b, hp.tap, hp.tapA, hp.tapIn, hp.tapB,
             kLowpass ? kHighpassTapGain : kHighpassTapGain * outGain);
     if constexpr (kLowpass)
-        lpPair = MakeCorePair(lp.a2, lp.ab, lp.b, lp.lp, lp.lpA, lp.lpIn, lp.lpB, outGain);
+        lpPair = MakeCorePair(lp.a2, lp.ab, lp.b, lp.tap, lp.tapA, lp.tapIn, lp.tapB, outGain);
     // The scaled taps of two sub-steps in lanes 0 and 1, from their inputs.
     const auto pathPair = [&](float x0, float x1) {
         Float4 in0 = Splat4(x0);
@@ -661,8 +648,8 @@ bool VCF::ProcessBlock(BlockSpec& block)
     }
 
     const float scale = highpassOn && lowpassOn ? 1.0f : kSingleScale;
-    const CoreMatrix hpMatrix = highpassOn ? MakeCoreMatrix(hp) : CoreMatrix {};
-    const CoreMatrix lpMatrix = lowpassOn ? MakeCoreMatrix(lp) : CoreMatrix {};
+    const CoreMatrix hpMatrix = highpassOn ? MakeCoreMatrix(hp, true) : CoreMatrix {};
+    const CoreMatrix lpMatrix = lowpassOn ? MakeCoreMatrix(lp, false) : CoreMatrix {};
     if (highpassOn && lowpassOn)
         RenderOversampled<true, true>(in, out, frames, scale, hpMatrix, lpMatrix);
     else if (highpassOn)

@@ -78,20 +78,20 @@ private:
     };
     // One core's sub-step as a linear map of its state (the four capacitors' damped-trapezoidal
     // sums) and input: column k of `a` is the next state per unit of state k, `b` per unit of input;
-    // the lowpass and highpass taps are read likewise through `lp`/`lpIn` and `hp`/`hpIn`.
+    // the core's output tap (its lowpass or highpass node) is read likewise through `tap`/`tapIn`.
     // The same map taken two sub-steps at a time: `a2` and `ab` are the square of `a` and `a`
-    // times `b`; a tap of the second sub-step is read from the first state through `lpA`/`hpA`
-    // (the tap row times `a`) and the first input through `lpB`/`hpB` (the tap row times `b`).
+    // times `b`; the tap of the second sub-step is read from the first state through `tapA` (the
+    // tap row times `a`) and the first input through `tapB` (the tap row times `b`).
     struct CoreMatrix
     {
         Float4 a[4];
         Float4 b;
-        Float4 lp, hp;
-        float lpIn, hpIn;
+        Float4 tap;
+        float tapIn;
         Float4 a2[4];
         Float4 ab;
-        Float4 lpA, hpA;
-        float lpB, hpB;
+        Float4 tapA;
+        float tapB;
     };
     struct CoreState
     {
@@ -101,8 +101,9 @@ private:
 
     void ClearCores() noexcept;
     CoreCoefficients ComputeCore(float g, float rho) const noexcept;
-    // Derives the linear map of one sub-step from the block's coefficients, in double precision.
-    CoreMatrix MakeCoreMatrix(const CoreCoefficients& c) const noexcept;
+    // Derives the linear map of one sub-step from the block's coefficients, in double precision,
+    // with the highpass or the lowpass node as the tap.
+    CoreMatrix MakeCoreMatrix(const CoreCoefficients& c, bool highpassTap) const noexcept;
     // Interpolates, filters and decimates one run of frames at the oversampled rate.
     template <bool kHighpass, bool kLowpass>
     void RenderOversampled(const float* in, float* out, uint32_t frames, float scale, const CoreMatrix& hp,
