@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -146,6 +147,9 @@ void VCF::PrepareToPlay(uint32_t, float sampleRate)
     mA8 = -1.5e-09f * mA2;
     mA9 = 0.00045f * mA2;
     mA10 = -1.5e-09f * mA1;
+    // The matrices depend on the rate.
+    mHighpassMatrix.valid = false;
+    mLowpassMatrix.valid = false;
     mPrepared = true;
 }
 
@@ -272,6 +276,22 @@ VCF::CoreMatrix VCF::MakeCoreMatrix(const CoreCoefficients& c, bool highpassTap)
     matrix.tapIn = static_cast<float>(tapIn);
     matrix.tapB = static_cast<float>(tap[0] * b[0] + tap[1] * b[1] + tap[2] * b[2] + tap[3] * b[3]);
     return matrix;
+}
+
+const VCF::CoreMatrix& VCF::MatrixFor(CachedMatrix& cache, float g, float rho, bool highpassTap) const noexcept
+{
+    uint32_t gBits;
+    uint32_t rhoBits;
+    std::memcpy(&gBits, &g, sizeof gBits);
+    std::memcpy(&rhoBits, &rho, sizeof rhoBits);
+    if (!cache.valid || cache.g != gBits || cache.rho != rhoBits)
+    {
+        cache.matrix = MakeCoreMatrix(ComputeCore(g, rho), highpassTap);
+        cache.g = gBits;
+        cache.rho = rhoBits;
+        cache.valid = true;
+    }
+    return cache.matrix;
 }
 
 namespace {
@@ -610,8 +630,9 @@ bool VCF::ProcessBlock(BlockSpec& block)
     const float cutoffSpread = mParams[kCutoffDispAmt].GetPlainValue();
     const float resonanceSpread = mParams[kResonanceDispAmt].GetPlainValue();
 
-    CoreCoefficients hp {};
-    CoreCoefficients lp {};
+    // A core that is off is never read.
+    const CoreMatrix* hpMatrix = &mHighpassMatrix.matrix;
+    const CoreMatrix* lpMatrix = &mLowpassMatrix.matrix;
     if (highpassOn)
     {
         const float f = mParams[kHpfCutoffFreq].GetNormalizedValue();
@@ -627,7 +648,7 @@ bool VCF::ProcessBlock(BlockSpec& block)
         const float r = mParams[kHpfResonance].GetNormalizedValue() + offset + FirstSampleOf(block, kInHpResonanceCurve);
         const float rho = Resonance(kHighpassLaw, r, q,
             1.0f + mParams[kHPResonanceDisp].GetPlainValue() * resonanceSpread, offset);
-        hp = ComputeCore(g, rho);
+        hpMatrix = &MatrixFor(mHighpassMatrix, g, rho, true);
     }
     if (lowpassOn)
     {
@@ -644,18 +665,16 @@ bool VCF::ProcessBlock(BlockSpec& block)
         const float r = mParams[kLpfResonance].GetNormalizedValue() + offset + FirstSampleOf(block, kInLpResonanceCurve);
         const float rho = Resonance(kLowpassLaw, r, q,
             1.0f + mParams[kLPResonanceDisp].GetPlainValue() * resonanceSpread, offset);
-        lp = ComputeCore(g, rho);
+        lpMatrix = &MatrixFor(mLowpassMatrix, g, rho, false);
     }
 
     const float scale = highpassOn && lowpassOn ? 1.0f : kSingleScale;
-    const CoreMatrix hpMatrix = highpassOn ? MakeCoreMatrix(hp, true) : CoreMatrix {};
-    const CoreMatrix lpMatrix = lowpassOn ? MakeCoreMatrix(lp, false) : CoreMatrix {};
     if (highpassOn && lowpassOn)
-        RenderOversampled<true, true>(in, out, frames, scale, hpMatrix, lpMatrix);
+        RenderOversampled<true, true>(in, out, frames, scale, *hpMatrix, *lpMatrix);
     else if (highpassOn)
-        RenderOversampled<true, false>(in, out, frames, scale, hpMatrix, lpMatrix);
+        RenderOversampled<true, false>(in, out, frames, scale, *hpMatrix, *lpMatrix);
     else
-        RenderOversampled<false, true>(in, out, frames, scale, hpMatrix, lpMatrix);
+        RenderOversampled<false, true>(in, out, frames, scale, *hpMatrix, *lpMatrix);
     return true;
 }
 

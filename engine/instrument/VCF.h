@@ -93,6 +93,15 @@ private:
         Float4 tapA;
         float tapB;
     };
+    // The matrix a core last used and the conductance and resonance (bit patterns) it came from:
+    // a block whose controls have not moved reuses it.
+    struct CachedMatrix
+    {
+        uint32_t g = 0;
+        uint32_t rho = 0;
+        bool valid = false;
+        CoreMatrix matrix {};
+    };
     struct CoreState
     {
         Float4 p {};
@@ -104,6 +113,8 @@ private:
     // Derives the linear map of one sub-step from the block's coefficients, in double precision,
     // with the highpass or the lowpass node as the tap.
     CoreMatrix MakeCoreMatrix(const CoreCoefficients& c, bool highpassTap) const noexcept;
+    // The matrix of a core with the given conductance and resonance, from `cache` when it holds it.
+    const CoreMatrix& MatrixFor(CachedMatrix& cache, float g, float rho, bool highpassTap) const noexcept;
     // Interpolates, filters and decimates one run of frames at the oversampled rate.
     template <bool kHighpass, bool kLowpass>
     void RenderOversampled(const float* in, float* out, uint32_t frames, float scale, const CoreMatrix& hp,
@@ -120,6 +131,8 @@ private:
     float mA6 = 0.0f, mA7 = 0.0f, mA8 = 0.0f, mA9 = 0.0f, mA10 = 0.0f;
     CoreState mHighpass;
     CoreState mLowpass;
+    CachedMatrix mHighpassMatrix;
+    CachedMatrix mLowpassMatrix;
     OversamplingLowpass::State mInterpolation;
     OversamplingLowpass::State mDecimation;
     float mKeyFollowNote = 0.0f;
