@@ -220,8 +220,8 @@ VCF::CoreMatrix VCF::MakeCoreMatrix(const CoreCoefficients& c, bool highpassTap)
     // trapezoidal sums p = K s + 0.7 h, and the step is linear in p and the input: evaluated once
     // per unit vector here, the sub-step becomes a 4x4 matrix, short enough in dependency to
     // run at the oversampled rate without waiting on itself. Each unit vector is written out
-    // with its zero terms left out (a product with zero cannot be folded away in IEEE
-    // arithmetic, and the zeros would only add nothing).
+    // without its zero terms, which the compiler may not drop itself (IEEE arithmetic keeps a
+    // product with zero for the sake of infinities).
     const double K = mK;
     const double damping = 0.7f;
     // The step from state unit `unit` (or from the unit input when unit is 4), with the unit's
@@ -445,8 +445,8 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
 
     // The interpolation and decimation filters are one design each split in two halves, run as
     // a pipeline over the four lanes: lane 0 interpolates sub-sample t through sections 0-3,
-    // lane 2 takes it through sections 4-7 four steps later, the cores filter it eight steps after
-    // that, and lanes 1 and 3 decimate it four steps apart. The first and last steps of a run fill
+    // lane 2 takes it through sections 4-7 four steps later, the cores filter it four steps after
+    // that, and lanes 1 and 3 decimate it in the same way. The first and last steps of a run fill
     // and drain the pipeline, so a block ends with every filter up to date. Steps go in pairs, so
     // that the cores move two sub-samples at a time.
     const OversamplingLowpass::Set& set = *mSet;
@@ -464,11 +464,10 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
     const uint32_t factor = static_cast<uint32_t>(mFactor);
     const float factorF = mFactorF;
     const uint32_t chunkFrames = static_cast<uint32_t>(kChunk) / factor;
-    // Steps from one lane's output to the next lane's input; the cores take twice as long
-    // between lanes 2 and 1. Were they as quick, lane 2's output would wait on the cores' tap of
-    // only four steps before (the lanes are one vector), and that round trip would set the pace.
+    // Steps from one lane's output to the next lane's input, through the cores between lanes 2
+    // and 1.
     constexpr uint32_t kLag = 4;
-    constexpr uint32_t kCoreLag = 2 * kLag;
+    constexpr uint32_t kCoreLag = kLag;
     // The step at which each lane takes a run's first sub-sample.
     constexpr uint32_t kStart[4] = { 0, kLag + kCoreLag, kLag, 2 * kLag + kCoreLag };
     constexpr uint32_t kDepth = kStart[3];
@@ -481,21 +480,22 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
     Float4* steps = history + kLag;
     // The zero-stuffed input scaled by the interpolation filter's gain, with zeros past its end
     // for the draining steps.
-    alignas(16) float stuffed[kChunk + kDepth];
+    // Two more for the four-lane load of a run's last pair.
+    alignas(16) float stuffed[kChunk + kDepth + 2];
     // The cores' tap for the second sub-sample of a pair, taken at the first.
     float pending = 0.0f;
 
+    // The stuffed zeros stay where they are from run to run; only a shorter last run has values
+    // of the run before past its end to clear.
+    std::fill(std::begin(stuffed), std::end(stuffed), 0.0f);
     for (uint32_t first = 0; first < frames; first += chunkFrames)
     {
         const uint32_t count = (frames - first < chunkFrames ? frames - first : chunkFrames) * factor;
-        for (uint32_t n = 0, t = 0; t < count; ++n)
-        {
-            stuffed[t++] = (factorF * in[first + n]) * set.gain;
-            for (uint32_t sub = 1; sub < factor; ++sub)
-                stuffed[t++] = 0.0f;
-        }
-        for (uint32_t t = count; t < count + kDepth; ++t)
-            stuffed[t] = 0.0f;
+        for (uint32_t n = 0; n < count / factor; ++n)
+            stuffed[n * factor] = (factorF * in[first + n]) * set.gain;
+        if (first > 0)
+            for (uint32_t t = count; t < count + kDepth + 2; ++t)
+                stuffed[t] = 0.0f;
 
         // The lanes of step t, given lanes 0 and 1 of its input (the interpolation filter's and
         // the cores' sub-samples); lanes 2 and 3 of the input are lanes 0 and 1 of kLag steps
@@ -518,6 +518,30 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
             return outGain * path(steps[t - kCoreLag][2]);
         };
 
+        // Steps `from` to `to`, in pairs where the cores' pairs fall; without the cores, lane 1
+        // is fed zeros.
+        const auto steps2 = [&](uint32_t from, uint32_t to, auto withCores) {
+            constexpr bool kCores = decltype(withCores)::value;
+            uint32_t t = from;
+            if (((t - kStart[1]) & 1u) != 0)
+            {
+                lanes(t, Float4 { stuffed[t], kCores ? core(t) : 0.0f, 0.0f, 0.0f });
+                ++t;
+            }
+            for (; t + 1 < to; t += 2)
+            {
+                Float4 taps {};
+                if constexpr (kCores)
+                    taps = pathPair(steps[t - kCoreLag][2], steps[t + 1 - kCoreLag][2]);
+                // Lanes 0 and 1 of steps t and t + 1.
+                const Float4 fresh = InterleaveLow(Load4(stuffed + t), taps);
+                lanes(t, fresh);
+                lanes(t + 1, UpperHalf(fresh));
+            }
+            if (t < to)
+                lanes(t, Float4 { stuffed[t], kCores ? core(t) : 0.0f, 0.0f, 0.0f });
+        };
+
         // Lanes join the pipeline and leave it at staggered steps, so the run splits into stretches
         // over which the same lanes hold sub-samples. A stretch where some do not is run in full
         // and the others' memories put back afterwards.
@@ -535,22 +559,7 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
                 live[lane] = from >= kStart[lane] && from < count + kStart[lane];
             if (live[0] && live[1] && live[2] && live[3])
             {
-                uint32_t t = from;
-                if (((t - kStart[1]) & 1u) != 0)
-                {
-                    lanes(t, Float4 { stuffed[t], core(t), 0.0f, 0.0f });
-                    ++t;
-                }
-                for (; t + 1 < to; t += 2)
-                {
-                    const Float4 taps = pathPair(steps[t - kCoreLag][2], steps[t + 1 - kCoreLag][2]);
-                    // Lanes 0 and 1 of steps t and t + 1.
-                    const Float4 fresh = InterleaveLow(Load4(stuffed + t), taps);
-                    lanes(t, fresh);
-                    lanes(t + 1, UpperHalf(fresh));
-                }
-                if (t < to)
-                    lanes(t, Float4 { stuffed[t], core(t), 0.0f, 0.0f });
+                steps2(from, to, std::true_type {});
                 continue;
             }
             Float4 keep0[4];
@@ -561,11 +570,9 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
                 keep1[k] = z1[k];
             }
             if (live[1])
-                for (uint32_t t = from; t < to; ++t)
-                    lanes(t, Float4 { stuffed[t], core(t), 0.0f, 0.0f });
+                steps2(from, to, std::true_type {});
             else
-                for (uint32_t t = from; t < to; ++t)
-                    lanes(t, Float4 { stuffed[t], 0.0f, 0.0f, 0.0f });
+                steps2(from, to, std::false_type {});
             const Mask4 valid { live[0] ? -1 : 0, live[1] ? -1 : 0, live[2] ? -1 : 0, live[3] ? -1 : 0 };
             for (int32_t k = 0; k < 4; ++k)
             {
