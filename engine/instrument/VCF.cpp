@@ -4,6 +4,7 @@
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -276,22 +277,6 @@ VCF::CoreMatrix VCF::MakeCoreMatrix(const CoreCoefficients& c, bool highpassTap)
     matrix.tapIn = static_cast<float>(tapIn);
     matrix.tapB = static_cast<float>(tap[0] * b[0] + tap[1] * b[1] + tap[2] * b[2] + tap[3] * b[3]);
     return matrix;
-}
-
-const VCF::CoreMatrix& VCF::MatrixFor(CachedMatrix& cache, float g, float rho, bool highpassTap) const noexcept
-{
-    uint32_t gBits;
-    uint32_t rhoBits;
-    std::memcpy(&gBits, &g, sizeof gBits);
-    std::memcpy(&rhoBits, &rho, sizeof rhoBits);
-    if (!cache.valid || cache.g != gBits || cache.rho != rhoBits)
-    {
-        cache.matrix = MakeCoreMatrix(ComputeCore(g, rho), highpassTap);
-        cache.g = gBits;
-        cache.rho = rhoBits;
-        cache.valid = true;
-    }
-    return cache.matrix;
 }
 
 namespace {
@@ -637,6 +622,20 @@ bool VCF::ProcessBlock(BlockSpec& block)
     const float cutoffSpread = mParams[kCutoffDispAmt].GetPlainValue();
     const float resonanceSpread = mParams[kResonanceDispAmt].GetPlainValue();
 
+    // A core's matrix from its control values, remade only when one of them has moved (compared
+    // bit for bit).
+    const auto matrixFor = [this](CachedMatrix& cache, const CoreLaw& law, const std::array<float, 7>& controls,
+                               bool highpassTap) -> const CoreMatrix& {
+        if (!cache.valid || std::memcmp(cache.controls, controls.data(), sizeof cache.controls) != 0)
+        {
+            const float g = Conductance(law, controls[0], controls[1], controls[2]);
+            const float rho = Resonance(law, controls[3], controls[4], controls[5], controls[6]);
+            cache.matrix = MakeCoreMatrix(ComputeCore(g, rho), highpassTap);
+            std::memcpy(cache.controls, controls.data(), sizeof cache.controls);
+            cache.valid = true;
+        }
+        return cache.matrix;
+    };
     // A core that is off is never read.
     const CoreMatrix* hpMatrix = &mHighpassMatrix.matrix;
     const CoreMatrix* lpMatrix = &mLowpassMatrix.matrix;
@@ -649,13 +648,12 @@ bool VCF::ProcessBlock(BlockSpec& block)
                              + FirstSampleOf(block, kInHpCutoff1) + FirstSampleOf(block, kInHpCutoff2))
                 * 10.155488f
             + 1.636083f * b;
-        const float g = Conductance(kHighpassLaw, cv, b,
-            1.0f + mParams[kHPCutoffDisp].GetPlainValue() * cutoffSpread);
         const float offset = FirstSampleOf(block, kInHpResonance);
         const float r = mParams[kHpfResonance].GetNormalizedValue() + offset + FirstSampleOf(block, kInHpResonanceCurve);
-        const float rho = Resonance(kHighpassLaw, r, q,
-            1.0f + mParams[kHPResonanceDisp].GetPlainValue() * resonanceSpread, offset);
-        hpMatrix = &MatrixFor(mHighpassMatrix, g, rho, true);
+        hpMatrix = &matrixFor(mHighpassMatrix, kHighpassLaw,
+            { cv, b, 1.0f + mParams[kHPCutoffDisp].GetPlainValue() * cutoffSpread, r, q,
+                1.0f + mParams[kHPResonanceDisp].GetPlainValue() * resonanceSpread, offset },
+            true);
     }
     if (lowpassOn)
     {
@@ -666,13 +664,12 @@ bool VCF::ProcessBlock(BlockSpec& block)
                              + FirstSampleOf(block, kInLpCutoff1) + FirstSampleOf(block, kInLpCutoff2))
                 * 10.037172f
             + 4.936593f * b;
-        const float g = Conductance(kLowpassLaw, cv, b,
-            1.0f + mParams[kLPCutoffDisp].GetPlainValue() * cutoffSpread);
         const float offset = FirstSampleOf(block, kInLpResonance);
         const float r = mParams[kLpfResonance].GetNormalizedValue() + offset + FirstSampleOf(block, kInLpResonanceCurve);
-        const float rho = Resonance(kLowpassLaw, r, q,
-            1.0f + mParams[kLPResonanceDisp].GetPlainValue() * resonanceSpread, offset);
-        lpMatrix = &MatrixFor(mLowpassMatrix, g, rho, false);
+        lpMatrix = &matrixFor(mLowpassMatrix, kLowpassLaw,
+            { cv, b, 1.0f + mParams[kLPCutoffDisp].GetPlainValue() * cutoffSpread, r, q,
+                1.0f + mParams[kLPResonanceDisp].GetPlainValue() * resonanceSpread, offset },
+            false);
     }
 
     const float scale = highpassOn && lowpassOn ? 1.0f : kSingleScale;

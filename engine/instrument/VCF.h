@@ -93,12 +93,12 @@ private:
         Float4 tapA;
         float tapB;
     };
-    // The matrix a core last used and the conductance and resonance (bit patterns) it came from:
+    // The matrix a core last used and the control values its laws made it from (control value,
+    // brilliance, cutoff spread, resonance value, common resonance, resonance spread, offset):
     // a block whose controls have not moved reuses it.
     struct CachedMatrix
     {
-        uint32_t g = 0;
-        uint32_t rho = 0;
+        float controls[7] = {};
         bool valid = false;
         CoreMatrix matrix {};
     };
@@ -113,8 +113,6 @@ private:
     // Derives the linear map of one sub-step from the block's coefficients, in double precision,
     // with the highpass or the lowpass node as the tap.
     CoreMatrix MakeCoreMatrix(const CoreCoefficients& c, bool highpassTap) const noexcept;
-    // The matrix of a core with the given conductance and resonance, from `cache` when it holds it.
-    const CoreMatrix& MatrixFor(CachedMatrix& cache, float g, float rho, bool highpassTap) const noexcept;
     // Interpolates, filters and decimates one run of frames at the oversampled rate.
     template <bool kHighpass, bool kLowpass>
     void RenderOversampled(const float* in, float* out, uint32_t frames, float scale, const CoreMatrix& hp,
