@@ -909,3 +909,34 @@ TEST(VCF, ARateChangeRemakesTheCoreMatrices)
             << second;
     }
 }
+
+TEST(VCF, ControlsMovedBetweenBlocksRemakeTheCores)
+{
+    // A core's matrix is reused while its controls hold; a control that moves, even back to an
+    // earlier value, must take effect at its block.
+    const float fs = 48000.0f;
+    Settings settings[2] = { Settings::Lowpass(0.3f).Set(VCF::kLpfResonance, 0.7f).Set(VCF::kHpfOn, 1.0f),
+        Settings::Lowpass(0.3f).Set(VCF::kLpfResonance, 0.7f).Set(VCF::kHpfOn, 1.0f) };
+    settings[1].In(VCF::kInLpCutoff1, 0.1f).In(VCF::kInHpCutoff1, 0.05f).In(VCF::kInLpResonance, 0.2f);
+    // Held for two blocks, then switched, then back.
+    const auto which = [](uint32_t b) { return (b / 2) % 2; };
+    const auto in = Noise(16 * kMeasureBlock, 44);
+
+    VCF vcf;
+    ModuleHarness harness(VCF::kInputCount, 1, kMeasureBlock);
+    vcf.SetSampleRate(kMeasureBlock, fs);
+    Apply(vcf, harness, settings[0]);
+    const auto got = RenderThrough(vcf, harness, 0, 0, in, [&](uint32_t b) {
+        for (uint32_t i = 1; i < VCF::kInputCount; ++i)
+            harness.FillInput(i, settings[which(b)].inputs[i]);
+    });
+    VcfModel model(fs);
+    std::vector<double> expected;
+    for (size_t n = 0; n < in.size(); ++n)
+    {
+        if (n % kMeasureBlock == 0)
+            model.Block(settings[which(static_cast<uint32_t>(n / kMeasureBlock))]);
+        expected.push_back(model.Frame(in[n]));
+    }
+    EXPECT_LT(WorstRelativeError(got, expected), 5e-4);
+}
