@@ -464,8 +464,7 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
         history[k] = Float4 {};
     Float4* steps = history + kLag;
     // The zero-stuffed input scaled by the interpolation filter's gain, with zeros past its end
-    // for the draining steps.
-    // Two more for the four-lane load of a run's last pair.
+    // for the draining steps and two more for the four-lane load of a run's last pair.
     alignas(16) float stuffed[kChunk + kDepth + 2];
     // The cores' tap for the second sub-sample of a pair, taken at the first.
     float pending = 0.0f;
