@@ -4,7 +4,9 @@
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -146,6 +148,9 @@ void VCF::PrepareToPlay(uint32_t, float sampleRate)
     mA8 = -1.5e-09f * mA2;
     mA9 = 0.00045f * mA2;
     mA10 = -1.5e-09f * mA1;
+    // The matrices depend on the rate.
+    mHighpassMatrix.valid = false;
+    mLowpassMatrix.valid = false;
     mPrepared = true;
 }
 
@@ -210,46 +215,67 @@ VCF::CoreCoefficients VCF::ComputeCore(float g, float rho) const noexcept
     return c;
 }
 
-VCF::CoreMatrix VCF::MakeCoreMatrix(const CoreCoefficients& c) const noexcept
+VCF::CoreMatrix VCF::MakeCoreMatrix(const CoreCoefficients& c, bool highpassTap) const noexcept
 {
     // The capacitors' values and histories only ever enter a step through their damped-
     // trapezoidal sums p = K s + 0.7 h, and the step is linear in p and the input: evaluated once
     // per unit vector here, the sub-step becomes a 4x4 matrix, short enough in dependency to
-    // run at the oversampled rate without waiting on itself.
+    // run at the oversampled rate without waiting on itself. Each unit vector is written out
+    // without its zero terms, which the compiler may not drop itself (IEEE arithmetic keeps a
+    // product with zero for the sake of infinities).
     const double K = mK;
     const double damping = 0.7f;
-    const auto step = [&](const double p[4], double x, double next[4], double& lpTap, double& hpTap) {
-        const double za = c.a0 * p[0] + c.a1 * p[1] + c.a2 * p[2] + c.a3 * p[3] + c.ax * x;
-        const double zb = c.b0 * p[0] + c.b1 * p[1] + c.b2 * p[2] + c.ba * za;
-        const double zc = c.c0 * p[0] + c.c1 * p[1] + c.cb * zb;
-        const double zo = static_cast<double>(mA10) * p[1] + c.cw * zc;
-        const double m = zc - (c.cn * zc + c.cnb * zb + static_cast<double>(mA8) * p[0] + c.cn1 * p[1]);
-        const double s[4] = { m, -300001.0 * zo, zb - zc, za - x };
+    // The step from state unit `unit` (or from the unit input when unit is 4), with the unit's
+    // contributions to za, zb, zc and zo, and to m, already picked out.
+    const auto step = [&](int unit, double za, double bTerm, double cTerm, double oTerm, double mTerm, double next[4],
+                          double& tap) {
+        const double zb = bTerm + c.ba * za;
+        const double zc = cTerm + c.cb * zb;
+        const double zo = oTerm + c.cw * zc;
+        const double m = zc - (c.cn * zc + c.cnb * zb + mTerm);
+        const double s[4] = { m, -300001.0 * zo, zb - zc, unit == 4 ? za - 1.0 : za };
         for (int k = 0; k < 4; ++k)
-            next[k] = K * s[k] + damping * (K * s[k] - p[k]);
-        hpTap = 2.0 * zb + 300000.0 * zo;
-        lpTap = -300000.0 * zo;
+            next[k] = K * s[k] + damping * (K * s[k] - (k == unit ? 1.0 : 0.0));
+        tap = highpassTap ? 2.0 * zb + 300000.0 * zo : -300000.0 * zo;
+    };
+    // a[column][row], b, and the tap row in double precision, so that the two-sub-step products
+    // are rounded once, to single precision, at the end.
+    double a[4][4];
+    double b[4];
+    double tap[4];
+    double tapIn = 0.0;
+    const double a10 = mA10;
+    const double a8 = mA8;
+    step(0, c.a0, c.b0, c.c0, 0.0, a8, a[0], tap[0]);
+    step(1, c.a1, c.b1, c.c1, a10, c.cn1, a[1], tap[1]);
+    step(2, c.a2, c.b2, 0.0, 0.0, 0.0, a[2], tap[2]);
+    step(3, c.a3, 0.0, 0.0, 0.0, 0.0, a[3], tap[3]);
+    step(4, c.ax, 0.0, 0.0, 0.0, 0.0, b, tapIn);
+
+    const auto toFloat4 = [](const double v[4]) {
+        return Float4 { static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
+            static_cast<float>(v[3]) };
     };
     CoreMatrix matrix {};
-    double next[4];
-    double lpTap = 0.0;
-    double hpTap = 0.0;
-    for (int column = 0; column < 4; ++column)
+    double column[4];
+    double ab[4] = { 0.0, 0.0, 0.0, 0.0 };
+    double tapA[4];
+    for (int col = 0; col < 4; ++col)
     {
-        double unit[4] = { 0.0, 0.0, 0.0, 0.0 };
-        unit[column] = 1.0;
-        step(unit, 0.0, next, lpTap, hpTap);
-        matrix.a[column] = Float4 { static_cast<float>(next[0]), static_cast<float>(next[1]),
-            static_cast<float>(next[2]), static_cast<float>(next[3]) };
-        matrix.lp[column] = static_cast<float>(lpTap);
-        matrix.hp[column] = static_cast<float>(hpTap);
+        matrix.a[col] = toFloat4(a[col]);
+        for (int row = 0; row < 4; ++row)
+            column[row] = a[0][row] * a[col][0] + a[1][row] * a[col][1] + a[2][row] * a[col][2] + a[3][row] * a[col][3];
+        matrix.a2[col] = toFloat4(column);
+        for (int row = 0; row < 4; ++row)
+            ab[row] += a[col][row] * b[col];
+        tapA[col] = tap[0] * a[col][0] + tap[1] * a[col][1] + tap[2] * a[col][2] + tap[3] * a[col][3];
     }
-    const double zero[4] = { 0.0, 0.0, 0.0, 0.0 };
-    step(zero, 1.0, next, lpTap, hpTap);
-    matrix.b = Float4 { static_cast<float>(next[0]), static_cast<float>(next[1]), static_cast<float>(next[2]),
-        static_cast<float>(next[3]) };
-    matrix.lpIn = static_cast<float>(lpTap);
-    matrix.hpIn = static_cast<float>(hpTap);
+    matrix.b = toFloat4(b);
+    matrix.ab = toFloat4(ab);
+    matrix.tap = toFloat4(tap);
+    matrix.tapA = toFloat4(tapA);
+    matrix.tapIn = static_cast<float>(tapIn);
+    matrix.tapB = static_cast<float>(tap[0] * b[0] + tap[1] * b[1] + tap[2] * b[2] + tap[3] * b[3]);
     return matrix;
 }
 
@@ -269,28 +295,133 @@ inline float StepCore(Float4& p, const Float4* a, Float4 b, Float4 tap, float ta
     return y;
 }
 
+// Two sub-steps of a core as one linear map of its state and the pair of inputs: `a2`, `ab` and
+// `b` move the state on by two, `taps` (column by column) and `tapsX0`, `tapsX1` give the taps of
+// both sub-steps in lanes 0 and 1, already scaled for whoever takes them.
+struct CorePair
+{
+    Float4 a2[4];
+    Float4 ab, b;
+    Float4 taps[4];
+    Float4 tapsX0, tapsX1;
+};
+
+CorePair MakeCorePair(const Float4* a2, Float4 ab, Float4 b, Float4 tap, Float4 tapA, float tapIn, float tapB,
+    float gain) noexcept
+{
+    CorePair pair {};
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        pair.a2[k] = a2[k];
+        pair.taps[k] = Float4 { tap[k] * gain, tapA[k] * gain, 0.0f, 0.0f };
+    }
+    pair.ab = ab;
+    pair.b = b;
+    pair.tapsX0 = Float4 { tapIn * gain, tapB * gain, 0.0f, 0.0f };
+    pair.tapsX1 = Float4 { 0.0f, tapIn * gain, 0.0f, 0.0f };
+    return pair;
+}
+
+// The state waits on itself once per pair instead of once per sub-step; both taps share the
+// state's broadcasts and stay off its chain. x0 and x1 come broadcast to every lane.
+inline Float4 StepCorePair(Float4& p, const CorePair& m, Float4 x0, Float4 x1) noexcept
+{
+    const Float4 s0 = Splat4(p[0]);
+    const Float4 s1 = Splat4(p[1]);
+    const Float4 s2 = Splat4(p[2]);
+    const Float4 s3 = Splat4(p[3]);
+    const Float4 taps = ((m.taps[0] * s0 + m.taps[1] * s1) + (m.taps[2] * s2 + m.taps[3] * s3))
+        + (m.tapsX0 * x0 + m.tapsX1 * x1);
+    p = ((m.a2[0] * s0 + m.a2[1] * s1) + (m.a2[2] * s2 + m.a2[3] * s3)) + (m.ab * x0 + m.b * x1);
+    return taps;
+}
+
+// Lanes 0 and 1 of each argument, in that order.
+inline Float4 JoinLow(Float4 low, Float4 high) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(low, high, 0, 1, 4, 5);
+#else
+    return __builtin_shuffle(low, high, Mask4 { 0, 1, 4, 5 });
+#endif
+}
+
+// Lanes 0 and 1 of each argument, alternating.
+inline Float4 InterleaveLow(Float4 a, Float4 b) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, 0, 4, 1, 5);
+#else
+    return __builtin_shuffle(a, b, Mask4 { 0, 4, 1, 5 });
+#endif
+}
+
+// Lanes 2 and 3 moved down to 0 and 1.
+inline Float4 UpperHalf(Float4 a) noexcept
+{
+#if defined(__clang__)
+    return __builtin_shufflevector(a, a, 2, 3, 2, 3);
+#else
+    return __builtin_shuffle(a, Mask4 { 2, 3, 2, 3 });
+#endif
+}
+
 } // namespace
 
 template <bool kHighpass, bool kLowpass>
 void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float scale, const CoreMatrix& hp,
     const CoreMatrix& lp) noexcept
 {
-    // One sub-step of the cores.
+    const bool oversampled = mFactor != 1 && mSet != nullptr;
+    // What the last core's taps are scaled by: the decimation filter's input gain.
+    const float outGain = oversampled ? mSet->gain : 1.0f;
+
+    // One sub-step of the cores (unscaled), and two at once.
     Float4 hpState = mHighpass.p;
     Float4 lpState = mLowpass.p;
     const auto path = [&](float x) {
         if constexpr (kHighpass)
         {
-            x = kHighpassTapGain * StepCore(hpState, hp.a, hp.b, hp.hp, hp.hpIn, x);
+            x = kHighpassTapGain * StepCore(hpState, hp.a, hp.b, hp.tap, hp.tapIn, x);
             if constexpr (!kLowpass)
                 return x;
         }
-        return StepCore(lpState, lp.a, lp.b, lp.lp, lp.lpIn, x);
+        return StepCore(lpState, lp.a, lp.b, lp.tap, lp.tapIn, x);
+    };
+    // In series the lowpass takes the highpass's pair of taps as its pair of inputs: each core
+    // keeps its own chain, and the taps between them stay off both.
+    CorePair hpPair {};
+    CorePair lpPair {};
+    if constexpr (kHighpass)
+        hpPair = MakeCorePair(hp.a2, hp.ab, hp.b, hp.tap, hp.tapA, hp.tapIn, hp.tapB,
+            kLowpass ? kHighpassTapGain : kHighpassTapGain * outGain);
+    if constexpr (kLowpass)
+        lpPair = MakeCorePair(lp.a2, lp.ab, lp.b, lp.tap, lp.tapA, lp.tapIn, lp.tapB, outGain);
+    // The scaled taps of two sub-steps in lanes 0 and 1, from their inputs.
+    const auto pathPair = [&](float x0, float x1) {
+        Float4 in0 = Splat4(x0);
+        Float4 in1 = Splat4(x1);
+        if constexpr (kHighpass)
+        {
+            const Float4 taps = StepCorePair(hpState, hpPair, in0, in1);
+            if constexpr (!kLowpass)
+                return taps;
+            in0 = Splat4(taps[0]);
+            in1 = Splat4(taps[1]);
+        }
+        return StepCorePair(lpState, lpPair, in0, in1);
     };
 
-    if (mFactor == 1 || mSet == nullptr)
+    if (!oversampled)
     {
-        for (uint32_t n = 0; n < frames; ++n)
+        uint32_t n = 0;
+        for (; n + 1 < frames; n += 2)
+        {
+            const Float4 y = pathPair(in[n], in[n + 1]);
+            out[n] = scale * y[0];
+            out[n + 1] = scale * y[1];
+        }
+        if (n < frames)
             out[n] = scale * path(in[n]);
         mHighpass.p = hpState;
         mLowpass.p = lpState;
@@ -299,87 +430,153 @@ void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float 
 
     // The interpolation and decimation filters are one design each split in two halves, run as
     // a pipeline over the four lanes: lane 0 interpolates sub-sample t through sections 0-3,
-    // lane 1 takes it through sections 4-7 four steps later, the cores filter it four steps after
-    // that, and lanes 2 and 3 decimate it in the same way. The first and last steps of a run fill
-    // and drain the pipeline, so a block ends with every filter up to date.
+    // lane 2 takes it through sections 4-7 four steps later, the cores filter it four steps after
+    // that, and lanes 1 and 3 decimate it in the same way. The first and last steps of a run fill
+    // and drain the pipeline, so a block ends with every filter up to date. Steps go in pairs, so
+    // that the cores move two sub-samples at a time.
     const OversamplingLowpass::Set& set = *mSet;
     Float4 c0[4], c1[4], c2[4], z0[4], z1[4];
     for (int32_t k = 0; k < 4; ++k)
     {
         const float* lo = set.sections[k];
         const float* hi = set.sections[k + 4];
-        c0[k] = Float4 { lo[0], hi[0], lo[0], hi[0] };
-        c1[k] = Float4 { lo[1], hi[1], lo[1], hi[1] };
-        c2[k] = Float4 { lo[2], hi[2], lo[2], hi[2] };
-        z0[k] = Float4 { mInterpolation.z[k][0], mInterpolation.z[k + 4][0], mDecimation.z[k][0], mDecimation.z[k + 4][0] };
-        z1[k] = Float4 { mInterpolation.z[k][1], mInterpolation.z[k + 4][1], mDecimation.z[k][1], mDecimation.z[k + 4][1] };
+        c0[k] = Float4 { lo[0], lo[0], hi[0], hi[0] };
+        c1[k] = Float4 { lo[1], lo[1], hi[1], hi[1] };
+        c2[k] = Float4 { lo[2], lo[2], hi[2], hi[2] };
+        z0[k] = Float4 { mInterpolation.z[k][0], mDecimation.z[k][0], mInterpolation.z[k + 4][0], mDecimation.z[k + 4][0] };
+        z1[k] = Float4 { mInterpolation.z[k][1], mDecimation.z[k][1], mInterpolation.z[k + 4][1], mDecimation.z[k + 4][1] };
     }
-    const Float4 gains { set.gain, 1.0f, set.gain, 1.0f };
     const uint32_t factor = static_cast<uint32_t>(mFactor);
     const float factorF = mFactorF;
-    constexpr uint32_t kLag = 4;
     const uint32_t chunkFrames = static_cast<uint32_t>(kChunk) / factor;
+    // Steps from one lane's output to the next lane's input, through the cores between lanes 2
+    // and 1.
+    constexpr uint32_t kLag = 4;
+    constexpr uint32_t kCoreLag = kLag;
+    // The step at which each lane takes a run's first sub-sample.
+    constexpr uint32_t kStart[4] = { 0, kLag + kCoreLag, kLag, 2 * kLag + kCoreLag };
+    constexpr uint32_t kDepth = kStart[3];
 
-    // Each step's lanes, four steps of zeros ahead of the first.
-    alignas(16) Float4 history[kLag + kChunk + 3 * kLag];
+    // Each step's lanes, four steps of zeros ahead of the first; the decimation filter's output
+    // for sub-sample t is lane 3 of step t + kDepth.
+    alignas(16) Float4 history[kLag + kChunk + kDepth];
     for (uint32_t k = 0; k < kLag; ++k)
         history[k] = Float4 {};
     Float4* steps = history + kLag;
+    // The zero-stuffed input scaled by the interpolation filter's gain, with zeros past its end
+    // for the draining steps and two more for the four-lane load of a run's last pair.
+    alignas(16) float stuffed[kChunk + kDepth + 2];
+    // The cores' tap for the second sub-sample of a pair, taken at the first.
+    float pending = 0.0f;
 
+    // The stuffed zeros stay where they are from run to run; only a shorter last run has values
+    // of the run before past its end to clear.
+    std::fill(std::begin(stuffed), std::end(stuffed), 0.0f);
     for (uint32_t first = 0; first < frames; first += chunkFrames)
     {
         const uint32_t count = (frames - first < chunkFrames ? frames - first : chunkFrames) * factor;
-        // The zero-stuffed input, and the decimation filter's output for every sub-sample.
-        alignas(16) float stuffed[kChunk];
-        alignas(16) float decimated[kChunk];
-        for (uint32_t n = 0, t = 0; t < count; ++n)
-        {
-            stuffed[t++] = factorF * in[first + n];
-            for (uint32_t sub = 1; sub < factor; ++sub)
-                stuffed[t++] = 0.0f;
-        }
-        const auto step = [&](uint32_t t, auto masked) {
-            constexpr bool kMasked = decltype(masked)::value;
-            const Float4 before = steps[static_cast<int32_t>(t) - static_cast<int32_t>(kLag)];
-            const float up = !kMasked || t < count ? stuffed[t] : 0.0f;
-            float filtered = 0.0f;
-            if (!kMasked || (t >= 2 * kLag && t < count + 2 * kLag))
-                filtered = path(before[1]);
-            Mask4 valid {};
-            if constexpr (kMasked)
-            {
-                const int32_t s = static_cast<int32_t>(t);
-                const int32_t n = static_cast<int32_t>(count);
-                valid = Mask4 { s < n ? -1 : 0, s >= 4 && s < n + 4 ? -1 : 0, s >= 8 && s < n + 8 ? -1 : 0,
-                    s >= 12 && s < n + 12 ? -1 : 0 };
-            }
-            const Float4 y = OversamplingLowpass::ProcessLanes<kMasked>(
-                Float4 { up, before[0], filtered, before[2] } * gains, c0, c1, c2, z0, z1, valid);
-            steps[t] = y;
-            if (!kMasked || t >= 3 * kLag)
-                decimated[t - 3 * kLag] = y[3];
-        };
-        const uint32_t settled = count < 3 * kLag ? count : 3 * kLag;
-        uint32_t t = 0;
-        for (; t < settled; ++t)
-            step(t, std::true_type {});
-        for (; t < count; ++t)
-            step(t, std::false_type {});
-        for (; t < count + 3 * kLag; ++t)
-            step(t, std::true_type {});
         for (uint32_t n = 0; n < count / factor; ++n)
-            out[first + n] = scale * decimated[n * factor + factor - 1];
+            stuffed[n * factor] = (factorF * in[first + n]) * set.gain;
+        if (first > 0)
+            for (uint32_t t = count; t < count + kDepth + 2; ++t)
+                stuffed[t] = 0.0f;
+
+        // The lanes of step t, given lanes 0 and 1 of its input (the interpolation filter's and
+        // the cores' sub-samples); lanes 2 and 3 of the input are lanes 0 and 1 of kLag steps
+        // before.
+        const auto lanes = [&](uint32_t t, Float4 fresh) {
+            const Float4 before = steps[static_cast<int32_t>(t) - static_cast<int32_t>(kLag)];
+            steps[t] = OversamplingLowpass::ProcessLanes<false>(JoinLow(fresh, before), c0, c1, c2, z0, z1, Mask4 {});
+        };
+        // The cores at step t: sub-samples go through them in pairs from the first of the run.
+        const auto core = [&](uint32_t t) {
+            const uint32_t s = t - kStart[1];
+            if ((s & 1u) != 0)
+                return pending;
+            if (s + 1 < count)
+            {
+                const Float4 taps = pathPair(steps[t - kCoreLag][2], steps[t + 1 - kCoreLag][2]);
+                pending = taps[1];
+                return taps[0];
+            }
+            return outGain * path(steps[t - kCoreLag][2]);
+        };
+
+        // Steps `from` to `to`, in pairs where the cores' pairs fall; without the cores, lane 1
+        // is fed zeros.
+        const auto steps2 = [&](uint32_t from, uint32_t to, auto withCores) {
+            constexpr bool kCores = decltype(withCores)::value;
+            uint32_t t = from;
+            if (((t - kStart[1]) & 1u) != 0)
+            {
+                lanes(t, Float4 { stuffed[t], kCores ? core(t) : 0.0f, 0.0f, 0.0f });
+                ++t;
+            }
+            for (; t + 1 < to; t += 2)
+            {
+                Float4 taps {};
+                if constexpr (kCores)
+                    taps = pathPair(steps[t - kCoreLag][2], steps[t + 1 - kCoreLag][2]);
+                // Lanes 0 and 1 of steps t and t + 1.
+                const Float4 fresh = InterleaveLow(Load4(stuffed + t), taps);
+                lanes(t, fresh);
+                lanes(t + 1, UpperHalf(fresh));
+            }
+            if (t < to)
+                lanes(t, Float4 { stuffed[t], kCores ? core(t) : 0.0f, 0.0f, 0.0f });
+        };
+
+        // Lanes join the pipeline and leave it at staggered steps, so the run splits into stretches
+        // over which the same lanes hold sub-samples. A stretch where some do not is run in full
+        // and the others' memories put back afterwards.
+        uint32_t bounds[8] = { kStart[0], kStart[1], kStart[2], kStart[3], count + kStart[0], count + kStart[1],
+            count + kStart[2], count + kStart[3] };
+        std::sort(bounds, bounds + 8);
+        for (int32_t b = 0; b < 7; ++b)
+        {
+            const uint32_t from = bounds[b];
+            const uint32_t to = bounds[b + 1];
+            if (from == to)
+                continue;
+            bool live[4];
+            for (uint32_t lane = 0; lane < 4; ++lane)
+                live[lane] = from >= kStart[lane] && from < count + kStart[lane];
+            if (live[0] && live[1] && live[2] && live[3])
+            {
+                steps2(from, to, std::true_type {});
+                continue;
+            }
+            Float4 keep0[4];
+            Float4 keep1[4];
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                keep0[k] = z0[k];
+                keep1[k] = z1[k];
+            }
+            if (live[1])
+                steps2(from, to, std::true_type {});
+            else
+                steps2(from, to, std::false_type {});
+            const Mask4 valid { live[0] ? -1 : 0, live[1] ? -1 : 0, live[2] ? -1 : 0, live[3] ? -1 : 0 };
+            for (int32_t k = 0; k < 4; ++k)
+            {
+                z0[k] = Select4(valid, z0[k], keep0[k]);
+                z1[k] = Select4(valid, z1[k], keep1[k]);
+            }
+        }
+        for (uint32_t n = 0; n < count / factor; ++n)
+            out[first + n] = scale * steps[n * factor + factor - 1 + kDepth][3];
     }
 
     for (int32_t k = 0; k < 4; ++k)
     {
         mInterpolation.z[k][0] = z0[k][0];
-        mInterpolation.z[k + 4][0] = z0[k][1];
-        mDecimation.z[k][0] = z0[k][2];
+        mDecimation.z[k][0] = z0[k][1];
+        mInterpolation.z[k + 4][0] = z0[k][2];
         mDecimation.z[k + 4][0] = z0[k][3];
         mInterpolation.z[k][1] = z1[k][0];
-        mInterpolation.z[k + 4][1] = z1[k][1];
-        mDecimation.z[k][1] = z1[k][2];
+        mDecimation.z[k][1] = z1[k][1];
+        mInterpolation.z[k + 4][1] = z1[k][2];
         mDecimation.z[k + 4][1] = z1[k][3];
     }
     mHighpass.p = hpState;
@@ -424,8 +621,23 @@ bool VCF::ProcessBlock(BlockSpec& block)
     const float cutoffSpread = mParams[kCutoffDispAmt].GetPlainValue();
     const float resonanceSpread = mParams[kResonanceDispAmt].GetPlainValue();
 
-    CoreCoefficients hp {};
-    CoreCoefficients lp {};
+    // A core's matrix from its control values, remade only when one of them has moved (compared
+    // bit for bit).
+    const auto matrixFor = [this](CachedMatrix& cache, const CoreLaw& law, const std::array<float, 7>& controls,
+                               bool highpassTap) -> const CoreMatrix& {
+        if (!cache.valid || std::memcmp(cache.controls, controls.data(), sizeof cache.controls) != 0)
+        {
+            const float g = Conductance(law, controls[0], controls[1], controls[2]);
+            const float rho = Resonance(law, controls[3], controls[4], controls[5], controls[6]);
+            cache.matrix = MakeCoreMatrix(ComputeCore(g, rho), highpassTap);
+            std::memcpy(cache.controls, controls.data(), sizeof cache.controls);
+            cache.valid = true;
+        }
+        return cache.matrix;
+    };
+    // A core that is off is never read.
+    const CoreMatrix* hpMatrix = &mHighpassMatrix.matrix;
+    const CoreMatrix* lpMatrix = &mLowpassMatrix.matrix;
     if (highpassOn)
     {
         const float f = mParams[kHpfCutoffFreq].GetNormalizedValue();
@@ -435,13 +647,12 @@ bool VCF::ProcessBlock(BlockSpec& block)
                              + FirstSampleOf(block, kInHpCutoff1) + FirstSampleOf(block, kInHpCutoff2))
                 * 10.155488f
             + 1.636083f * b;
-        const float g = Conductance(kHighpassLaw, cv, b,
-            1.0f + mParams[kHPCutoffDisp].GetPlainValue() * cutoffSpread);
         const float offset = FirstSampleOf(block, kInHpResonance);
         const float r = mParams[kHpfResonance].GetNormalizedValue() + offset + FirstSampleOf(block, kInHpResonanceCurve);
-        const float rho = Resonance(kHighpassLaw, r, q,
-            1.0f + mParams[kHPResonanceDisp].GetPlainValue() * resonanceSpread, offset);
-        hp = ComputeCore(g, rho);
+        hpMatrix = &matrixFor(mHighpassMatrix, kHighpassLaw,
+            { cv, b, 1.0f + mParams[kHPCutoffDisp].GetPlainValue() * cutoffSpread, r, q,
+                1.0f + mParams[kHPResonanceDisp].GetPlainValue() * resonanceSpread, offset },
+            true);
     }
     if (lowpassOn)
     {
@@ -452,24 +663,21 @@ bool VCF::ProcessBlock(BlockSpec& block)
                              + FirstSampleOf(block, kInLpCutoff1) + FirstSampleOf(block, kInLpCutoff2))
                 * 10.037172f
             + 4.936593f * b;
-        const float g = Conductance(kLowpassLaw, cv, b,
-            1.0f + mParams[kLPCutoffDisp].GetPlainValue() * cutoffSpread);
         const float offset = FirstSampleOf(block, kInLpResonance);
         const float r = mParams[kLpfResonance].GetNormalizedValue() + offset + FirstSampleOf(block, kInLpResonanceCurve);
-        const float rho = Resonance(kLowpassLaw, r, q,
-            1.0f + mParams[kLPResonanceDisp].GetPlainValue() * resonanceSpread, offset);
-        lp = ComputeCore(g, rho);
+        lpMatrix = &matrixFor(mLowpassMatrix, kLowpassLaw,
+            { cv, b, 1.0f + mParams[kLPCutoffDisp].GetPlainValue() * cutoffSpread, r, q,
+                1.0f + mParams[kLPResonanceDisp].GetPlainValue() * resonanceSpread, offset },
+            false);
     }
 
     const float scale = highpassOn && lowpassOn ? 1.0f : kSingleScale;
-    const CoreMatrix hpMatrix = highpassOn ? MakeCoreMatrix(hp) : CoreMatrix {};
-    const CoreMatrix lpMatrix = lowpassOn ? MakeCoreMatrix(lp) : CoreMatrix {};
     if (highpassOn && lowpassOn)
-        RenderOversampled<true, true>(in, out, frames, scale, hpMatrix, lpMatrix);
+        RenderOversampled<true, true>(in, out, frames, scale, *hpMatrix, *lpMatrix);
     else if (highpassOn)
-        RenderOversampled<true, false>(in, out, frames, scale, hpMatrix, lpMatrix);
+        RenderOversampled<true, false>(in, out, frames, scale, *hpMatrix, *lpMatrix);
     else
-        RenderOversampled<false, true>(in, out, frames, scale, hpMatrix, lpMatrix);
+        RenderOversampled<false, true>(in, out, frames, scale, *hpMatrix, *lpMatrix);
     return true;
 }
 

@@ -78,13 +78,29 @@ private:
     };
     // One core's sub-step as a linear map of its state (the four capacitors' damped-trapezoidal
     // sums) and input: column k of `a` is the next state per unit of state k, `b` per unit of input;
-    // the lowpass and highpass taps are read likewise through `lp`/`lpIn` and `hp`/`hpIn`.
+    // the core's output tap (its lowpass or highpass node) is read likewise through `tap`/`tapIn`.
+    // The same map taken two sub-steps at a time: `a2` and `ab` are the square of `a` and `a`
+    // times `b`; the tap of the second sub-step is read from the first state through `tapA` (the
+    // tap row times `a`) and the first input through `tapB` (the tap row times `b`).
     struct CoreMatrix
     {
         Float4 a[4];
         Float4 b;
-        Float4 lp, hp;
-        float lpIn, hpIn;
+        Float4 tap;
+        float tapIn;
+        Float4 a2[4];
+        Float4 ab;
+        Float4 tapA;
+        float tapB;
+    };
+    // The matrix a core last used and the control values its laws made it from (control value,
+    // brilliance, cutoff spread, resonance value, common resonance, resonance spread, offset):
+    // a block whose controls have not moved reuses it.
+    struct CachedMatrix
+    {
+        float controls[7] = {};
+        bool valid = false;
+        CoreMatrix matrix {};
     };
     struct CoreState
     {
@@ -94,8 +110,9 @@ private:
 
     void ClearCores() noexcept;
     CoreCoefficients ComputeCore(float g, float rho) const noexcept;
-    // Derives the linear map of one sub-step from the block's coefficients, in double precision.
-    CoreMatrix MakeCoreMatrix(const CoreCoefficients& c) const noexcept;
+    // Derives the linear map of one sub-step from the block's coefficients, in double precision,
+    // with the highpass or the lowpass node as the tap.
+    CoreMatrix MakeCoreMatrix(const CoreCoefficients& c, bool highpassTap) const noexcept;
     // Interpolates, filters and decimates one run of frames at the oversampled rate.
     template <bool kHighpass, bool kLowpass>
     void RenderOversampled(const float* in, float* out, uint32_t frames, float scale, const CoreMatrix& hp,
@@ -112,6 +129,8 @@ private:
     float mA6 = 0.0f, mA7 = 0.0f, mA8 = 0.0f, mA9 = 0.0f, mA10 = 0.0f;
     CoreState mHighpass;
     CoreState mLowpass;
+    CachedMatrix mHighpassMatrix;
+    CachedMatrix mLowpassMatrix;
     OversamplingLowpass::State mInterpolation;
     OversamplingLowpass::State mDecimation;
     float mKeyFollowNote = 0.0f;

@@ -829,3 +829,114 @@ TEST(VCF, BlockCallsDoNotAllocate)
         EXPECT_NO_ALLOCATION(harness.Render(vcf, kMeasureBlock));
     }
 }
+
+namespace {
+
+// Renders `signal` through `vcf` (already prepared and set up on `harness`) in blocks whose lengths
+// cycle through `blocks`.
+std::vector<float> RenderInBlocks(VCF& vcf, ModuleHarness& harness, const std::vector<float>& signal,
+    const std::vector<uint32_t>& blocks)
+{
+    std::vector<float> result;
+    for (size_t done = 0, next = 0; done < signal.size(); ++next)
+    {
+        const uint32_t frames = static_cast<uint32_t>(std::min<size_t>(blocks[next % blocks.size()], signal.size() - done));
+        std::copy(signal.begin() + static_cast<std::ptrdiff_t>(done), signal.begin() + static_cast<std::ptrdiff_t>(done + frames),
+            harness.Input(0));
+        harness.Render(vcf, frames);
+        result.insert(result.end(), harness.Output(0), harness.Output(0) + frames);
+        done += frames;
+    }
+    return result;
+}
+
+std::vector<float> RenderInBlocks(float fs, const Settings& s, const std::vector<float>& signal,
+    const std::vector<uint32_t>& blocks)
+{
+    VCF vcf;
+    ModuleHarness harness(VCF::kInputCount, 1, kMeasureBlock);
+    vcf.SetSampleRate(kMeasureBlock, fs);
+    Apply(vcf, harness, s);
+    return RenderInBlocks(vcf, harness, signal, blocks);
+}
+
+} // namespace
+
+TEST(VCF, OddAndShortBlocksRenderLikeWholeOnes)
+{
+    // The cores take sub-samples two at a time from the start of each block, so a block with an
+    // odd number of them ends on a single step: rounding aside, the lengths must not show.
+    const std::vector<uint32_t> odd = { 1, 3, 7, 2, 5, 64, 13, 1, 30 };
+    const std::vector<uint32_t> whole = { kMeasureBlock };
+    const Settings cases[] = {
+        Settings::Lowpass(0.35f).Set(VCF::kLpfResonance, 0.9f).Set(VCF::kResonance, 0.1f),
+        Settings::Highpass(0.3f).Set(VCF::kHpfResonance, 0.8f),
+        Settings::Lowpass(0.4f).Set(VCF::kLpfResonance, 0.7f).Set(VCF::kHpfOn, 1.0f).Set(VCF::kHpfCutoffFreq, 0.25f)
+            .Set(VCF::kHpfResonance, 0.6f),
+    };
+    const auto in = Noise(3000, 31);
+    // Factors 3, 2 and 1.
+    for (float fs : { 32000.0f, 48000.0f, 96000.0f })
+        for (size_t c = 0; c < std::size(cases); ++c)
+        {
+            SCOPED_TRACE(testing::Message() << "rate " << fs << " case " << c);
+            const auto a = RenderInBlocks(fs, cases[c], in, whole);
+            const auto b = RenderInBlocks(fs, cases[c], in, odd);
+            for (float y : b)
+                ASSERT_TRUE(std::isfinite(y));
+            // At twice the rate a pair is one frame: no block length can split one.
+            if (fs == 48000.0f)
+                EXPECT_EQ(a, b);
+            else
+                EXPECT_LT(WorstRelativeError(b, a), 1e-5);
+        }
+}
+
+TEST(VCF, ARateChangeRemakesTheCoreMatrices)
+{
+    // Held controls reuse the cores' matrices from block to block; a new rate must not.
+    const Settings s = Settings::Lowpass(0.3f).Set(VCF::kLpfResonance, 0.8f).Set(VCF::kHpfOn, 1.0f).Set(VCF::kHpfCutoffFreq, 0.2f);
+    const auto in = Noise(1024, 5);
+    for (float second : { 96000.0f, 44100.0f })
+    {
+        VCF vcf;
+        ModuleHarness harness(VCF::kInputCount, 1, kMeasureBlock);
+        vcf.SetSampleRate(kMeasureBlock, second == 96000.0f ? 48000.0f : 96000.0f);
+        Apply(vcf, harness, s);
+        RenderInBlocks(vcf, harness, in, { kMeasureBlock });
+        vcf.SetSampleRate(kMeasureBlock, second);
+        EXPECT_EQ(RenderInBlocks(vcf, harness, in, { kMeasureBlock }), RenderInBlocks(second, s, in, { kMeasureBlock }))
+            << second;
+    }
+}
+
+TEST(VCF, ControlsMovedBetweenBlocksRemakeTheCores)
+{
+    // A core's matrix is reused while its controls hold; a control that moves, even back to an
+    // earlier value, must take effect at its block.
+    const float fs = 48000.0f;
+    Settings settings[2] = { Settings::Lowpass(0.3f).Set(VCF::kLpfResonance, 0.7f).Set(VCF::kHpfOn, 1.0f),
+        Settings::Lowpass(0.3f).Set(VCF::kLpfResonance, 0.7f).Set(VCF::kHpfOn, 1.0f) };
+    settings[1].In(VCF::kInLpCutoff1, 0.1f).In(VCF::kInHpCutoff1, 0.05f).In(VCF::kInLpResonance, 0.2f);
+    // Held for two blocks, then switched, then back.
+    const auto which = [](uint32_t b) { return (b / 2) % 2; };
+    const auto in = Noise(16 * kMeasureBlock, 44);
+
+    VCF vcf;
+    ModuleHarness harness(VCF::kInputCount, 1, kMeasureBlock);
+    vcf.SetSampleRate(kMeasureBlock, fs);
+    Apply(vcf, harness, settings[0]);
+    const auto got = RenderThrough(vcf, harness, 0, 0, in, [&](uint32_t b) {
+        for (uint32_t i = 1; i < VCF::kInputCount; ++i)
+            harness.FillInput(i, settings[which(b)].inputs[i]);
+    });
+    VcfModel model(fs);
+    std::vector<double> expected;
+    for (size_t n = 0; n < in.size(); ++n)
+    {
+        if (n % kMeasureBlock == 0)
+            model.Block(settings[which(static_cast<uint32_t>(n / kMeasureBlock))]);
+        expected.push_back(model.Frame(in[n]));
+    }
+    EXPECT_LT(WorstRelativeError(got, expected), 5e-4);
+}
