@@ -369,7 +369,7 @@ inline Float4 UpperHalf(Float4 a) noexcept
 } // namespace
 
 template <bool kHighpass, bool kLowpass>
-void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float scale, const CoreMatrix& hp,
+TARSYN_VECTOR_CLONES void VCF::RenderOversampled(const float* in, float* out, uint32_t frames, float scale, const CoreMatrix& hp,
     const CoreMatrix& lp) noexcept
 {
     const bool oversampled = mFactor != 1 && mSet != nullptr;
