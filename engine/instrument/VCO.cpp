@@ -217,6 +217,54 @@ void CorrectNearEvent(const EventShape& s, float phase, float threshold, float& 
     saw = core + 1.5480683f * (rk + (sr + sw) * (k1 + 0.125f) + k2 * sw);
 }
 
+// The phase advances by fl(phase + delta). For a phase in [2^-(r+1), 2^-r) that sum stays on
+// that range's grid and rounds delta to the same multiple of the grid every time, unless delta
+// falls exactly halfway (then the rounding alternates). So while four steps stay inside the
+// range, the phases are the first one plus 1 to 4 times that rounded step, all exact.
+constexpr uint32_t kPhaseRanges = 8;
+
+struct PhaseSteps
+{
+    struct Range
+    {
+        Float4 steps; // 1 to 4 rounded steps
+        float step4; // infinite where the range cannot be stepped this way
+        float limit; // the range's upper end
+    };
+    Range ranges[kPhaseRanges];
+
+    explicit PhaseSteps(float delta) noexcept
+    {
+        float limit = 1.0f;
+        for (Range& r : ranges)
+        {
+            const float low = 0.5f * limit;
+            float step = 0.0f;
+            bool usable = false;
+            if (delta < low)
+            {
+                step = (low + delta) - low;
+                // delta - step is exact; half the grid means a tie.
+                usable = std::fabs(delta - step) != low * 0x1p-24f;
+            }
+            r.steps = Float4 { step, 2.0f * step, 3.0f * step, 4.0f * step };
+            r.step4 = usable ? 4.0f * step : INFINITY;
+            r.limit = limit;
+            limit = low;
+        }
+    }
+};
+
+// The range of a phase in [0, 1): 0 for [1/2, 1), 1 for [1/4, 1/2), ...; kPhaseRanges or more
+// below the ranges kept (and for zero).
+inline uint32_t PhaseRange(float phase) noexcept
+{
+    uint32_t bits;
+    std::memcpy(&bits, &phase, sizeof(bits));
+    const uint32_t exponent = bits >> 23;
+    return exponent <= 126u ? 126u - exponent : kPhaseRanges;
+}
+
 } // namespace
 
 VCO::VCO()
@@ -252,6 +300,7 @@ void VCO::ResetState(bool /*flag*/)
     mSinePrevAntiderivative = 0.0f;
     mDecimation[0].Clear();
     mDecimation[1].Clear();
+    mSineStale = false;
 }
 
 bool VCO::PrepareBlock(BlockSpec& /*block*/)
@@ -347,6 +396,76 @@ void VCO::Decimate(const float* sub0, const float* sub1, uint32_t frames, const 
     }
     d0.FlushTiny();
     d1.FlushTiny();
+}
+
+void VCO::DecimateMain(const float* sub0, uint32_t frames, const float* noise, float noiseLevel, float* out0) noexcept
+{
+    const OversamplingLowpass::Set& set = *mDecimationSet;
+    OversamplingLowpass::State& d = mDecimation[0];
+    // Lane l runs sections 2l and 2l + 1.
+    Float4 c0[2], c1[2], c2[2], z0[2], z1[2];
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        const auto lanes = [&](int32_t i) {
+            return Float4 { set.sections[k][i], set.sections[k + 2][i], set.sections[k + 4][i], set.sections[k + 6][i] };
+        };
+        c0[k] = lanes(0);
+        c1[k] = lanes(1);
+        c2[k] = lanes(2);
+        z0[k] = Float4 { d.z[k][0], d.z[k + 2][0], d.z[k + 4][0], d.z[k + 6][0] };
+        z1[k] = Float4 { d.z[k][1], d.z[k + 2][1], d.z[k + 4][1], d.z[k + 6][1] };
+    }
+
+    // Each lane takes the previous lane's output from kLag steps back, so lane l works on
+    // sub-sample t - l * kLag at step t and no step waits on the one just before it.
+    constexpr uint32_t kLag = 2;
+    constexpr uint32_t kDepth = 3 * kLag;
+    const uint32_t count = frames * static_cast<uint32_t>(mFactor);
+    alignas(16) Float4 steps[kChunk + kDepth];
+    const float gain = set.gain;
+    const auto input = [&](uint32_t t) {
+        const Float4 previous = t >= kLag ? steps[t - kLag] : Float4 {};
+        const float x = t < count ? sub0[t] * gain : 0.0f;
+#if defined(__clang__)
+        return __builtin_shufflevector(previous, Float4 { x, x, x, x }, 4, 0, 1, 2);
+#else
+        return __builtin_shuffle(previous, Float4 { x, x, x, x }, Mask4 { 4, 0, 1, 2 });
+#endif
+    };
+    // While the pipeline fills and drains, a lane without a sub-sample keeps its memories.
+    const Mask4 laneDelay { 0, static_cast<int32_t>(kLag), static_cast<int32_t>(2 * kLag), static_cast<int32_t>(kDepth) };
+    const auto valid = [&](uint32_t t) {
+        const Mask4 u = Mask4 { static_cast<int32_t>(t), static_cast<int32_t>(t), static_cast<int32_t>(t),
+                            static_cast<int32_t>(t) }
+            - laneDelay;
+        const int32_t n = static_cast<int32_t>(count);
+        return (u >= 0) & (u < Mask4 { n, n, n, n });
+    };
+    const uint32_t fillEnd = count < kDepth ? count : kDepth;
+    uint32_t t = 0;
+    for (; t < fillEnd; ++t)
+        steps[t] = OversamplingLowpass::ProcessLaneSections<2, true>(input(t), c0, c1, c2, z0, z1, valid(t));
+    for (; t < count; ++t)
+        steps[t] = OversamplingLowpass::ProcessLaneSections<2, false>(input(t), c0, c1, c2, z0, z1, Mask4 {});
+    for (; t < count + kDepth; ++t)
+        steps[t] = OversamplingLowpass::ProcessLaneSections<2, true>(input(t), c0, c1, c2, z0, z1, valid(t));
+
+    const uint32_t factor = static_cast<uint32_t>(mFactor);
+    if (out0 != nullptr)
+        for (uint32_t i = 0; i < frames; ++i)
+        {
+            const float y = steps[i * factor + factor - 1 + kDepth][3];
+            const float noiseSample = noise != nullptr ? noise[i] : 0.0f;
+            out0[i] = -(noiseSample * noiseLevel + y);
+        }
+
+    for (int32_t k = 0; k < 2; ++k)
+        for (int32_t l = 0; l < 4; ++l)
+        {
+            d.z[k + 2 * l][0] = z0[k][l];
+            d.z[k + 2 * l][1] = z1[k][l];
+        }
+    d.FlushTiny();
 }
 
 bool VCO::ProcessBlock(BlockSpec& block)
@@ -455,6 +574,44 @@ bool VCO::ProcessBlock(BlockSpec& block)
     const int32_t factor = mFactor;
     const uint32_t chunkFrames = static_cast<uint32_t>(kChunk / factor);
 
+    // Without output 1 the sine-like wave is not drawn at all; when it is asked for again, its
+    // memories start from rest rather than from wherever they were left.
+    const bool sineWanted = out1 != nullptr;
+    if (!sineWanted)
+    {
+        mSineStale = true;
+    }
+    else if (mSineStale)
+    {
+        mSinePrevInput = 0.0f;
+        mSinePrevAntiderivative = 0.0f;
+        mDecimation[1].Clear();
+        mSineStale = false;
+    }
+    // The shaped triangle feeds the triangle wave and the sine-like wave; the events of a wave
+    // that is off leave the other waves as they are, so they need no correction.
+    const bool shapeTriangle = triangle != 0.0f || sineWanted;
+    const bool pulseEvents = square != 0.0f;
+    const bool peakEvents = shapeTriangle && !highFrequencyTriangle;
+
+    const PhaseSteps phaseSteps(delta);
+
+    // Smoother powers: within a frame the width target holds, so the j-th sub-sample after the
+    // frame starts lies a^(j+1) of the way back towards where the smoother started.
+    float smootherPowers[OversamplingLowpass::kMaxFactor];
+    {
+        float power = 1.0f;
+        for (int32_t j = 0; j < factor; ++j)
+        {
+            power *= mPwmSmoothing;
+            smootherPowers[j] = power;
+        }
+    }
+    const float b1 = smootherPowers[factor - 1];
+    const float b2 = b1 * b1;
+    const float b3 = b2 * b1;
+    const float b4 = b2 * b2;
+
     // Sub-sample buffers; index 0 of the shaper inputs and antiderivatives holds the previous
     // sub-sample, so that each lane finds its predecessor one float to the left.
     alignas(16) float phases[kChunk];
@@ -465,9 +622,12 @@ bool VCO::ProcessBlock(BlockSpec& block)
     alignas(16) float spikes[kChunk];
     alignas(16) float antiderivatives[kChunk + 4];
     alignas(16) float sines[kChunk + 4];
+    alignas(16) float triangles[kChunk];
     alignas(16) float sub0s[kChunk];
     alignas(16) float sub1s[kChunk];
     alignas(16) int32_t nearEvent[kChunk];
+    alignas(16) float targets[kChunk + 1];
+    alignas(16) float deviations[kChunk];
 
     for (uint32_t first = 0; first < frames; first += chunkFrames)
     {
@@ -475,13 +635,41 @@ bool VCO::ProcessBlock(BlockSpec& block)
         const uint32_t subCount = count * static_cast<uint32_t>(factor);
         const uint32_t vectorCount = (subCount + 3u) & ~3u;
 
-        // The phase and the smoothed width modulation each follow their own previous value, so
-        // they are the one serial part. A settled smoother under a steady target stays put.
+        // The phase, exactly as one add per sub-sample would leave it (the events and the pitch
+        // depend on its rounding). Within one power-of-two range the add rounds delta the same
+        // way every time, so the range's rounded step carries it four sub-samples per add.
+        float phase = mPhase;
+        for (uint32_t j = 0; j < vectorCount;)
+        {
+            const uint32_t range = PhaseRange(phase);
+            if (range < kPhaseRanges)
+            {
+                const PhaseSteps::Range& r = phaseSteps.ranges[range];
+                for (; j < vectorCount && phase + r.step4 < r.limit; j += 4)
+                {
+                    Store4(phases + j, Splat4(phase) + r.steps);
+                    phase += r.step4;
+                }
+                if (j >= vectorCount)
+                    break;
+            }
+            // Across a range boundary or the wrap: one sub-sample at a time.
+            for (uint32_t k = 0; k < 4; ++k, ++j)
+            {
+                phase += delta;
+                while (phase >= 1.0f)
+                    phase -= 1.0f;
+                phases[j] = phase;
+            }
+        }
+        phase = phases[subCount - 1];
+        mPhase = phase;
+
+        // The smoothed width modulation. A settled smoother under a steady target stays put.
         bool steady = std::isfinite(mSmoothedPwm) && mSmoothedPwm == (pulseOffset + depthCurve * 0.0f) * modSpread;
         if (pwmSignal != nullptr)
             for (uint32_t i = 0; i < count && steady; ++i)
                 steady = pwmSignal[first + i] == 0.0f;
-        float phase = mPhase;
         if (steady)
         {
             float threshold = thresholdBase + mSmoothedPwm;
@@ -489,45 +677,50 @@ bool VCO::ProcessBlock(BlockSpec& block)
                 threshold = thresholdLow;
             if (threshold > thresholdHigh)
                 threshold = thresholdHigh;
-            for (uint32_t j = 0; j < subCount; ++j)
-            {
-                phase += delta;
-                while (phase >= 1.0f)
-                    phase -= 1.0f;
-                phases[j] = phase;
+            for (uint32_t j = 0; j < vectorCount; ++j)
                 thresholds[j] = threshold;
-            }
         }
         else
         {
-            float smoothed = mSmoothedPwm;
-            uint32_t j = 0;
             for (uint32_t i = 0; i < count; ++i)
+                targets[i] = (pulseOffset + depthCurve * (pwmSignal != nullptr ? pwmSignal[first + i] : 0.0f)) * modSpread;
+            targets[count] = targets[count - 1];
+            // The smoother's distance from each frame's target where the frame starts; it carries
+            // from frame to frame as e' = b e + (m - m'), four frames per step of the chain.
+            float e = mSmoothedPwm - targets[0];
+            uint32_t i = 0;
+            for (; i + 4 <= count; i += 4)
             {
-                const float m = (pulseOffset + depthCurve * (pwmSignal != nullptr ? pwmSignal[first + i] : 0.0f)) * modSpread;
+                const float d0 = targets[i] - targets[i + 1];
+                const float d1 = targets[i + 1] - targets[i + 2];
+                const float d2 = targets[i + 2] - targets[i + 3];
+                const float d3 = targets[i + 3] - targets[i + 4];
+                deviations[i] = e;
+                deviations[i + 1] = b1 * e + d0;
+                deviations[i + 2] = b2 * e + (b1 * d0 + d1);
+                deviations[i + 3] = b3 * e + ((b2 * d0 + b1 * d1) + d2);
+                e = b4 * e + (((b3 * d0 + b2 * d1) + b1 * d2) + d3);
+            }
+            for (; i < count; ++i)
+            {
+                deviations[i] = e;
+                e = b1 * e + (targets[i] - targets[i + 1]);
+            }
+            uint32_t j = 0;
+            for (i = 0; i < count; ++i)
                 for (int32_t sub = 0; sub < factor; ++sub, ++j)
                 {
-                    phase += delta;
-                    while (phase >= 1.0f)
-                        phase -= 1.0f;
-                    phases[j] = phase;
-                    smoothed = m + mPwmSmoothing * (smoothed - m);
-                    float threshold = thresholdBase + smoothed;
+                    float threshold = thresholdBase + (targets[i] + smootherPowers[sub] * deviations[i]);
                     if (threshold < thresholdLow)
                         threshold = thresholdLow;
                     if (threshold > thresholdHigh)
                         threshold = thresholdHigh;
                     thresholds[j] = threshold;
                 }
-            }
-            mSmoothedPwm = smoothed;
-        }
-        mPhase = phase;
-        // The padding lanes repeat the last sub-sample and are never used.
-        for (uint32_t j = subCount; j < vectorCount; ++j)
-        {
-            phases[j] = phases[subCount - 1];
-            thresholds[j] = thresholds[subCount - 1];
+            mSmoothedPwm = targets[count - 1] + b1 * deviations[count - 1];
+            // The padding lanes repeat the last sub-sample and are never used.
+            for (; j < vectorCount; ++j)
+                thresholds[j] = thresholds[subCount - 1];
         }
 
         // Away from every event the corrections are all zero and each wave is its plain core;
@@ -542,10 +735,13 @@ bool VCO::ProcessBlock(BlockSpec& block)
             const Float4 p = Load4(phases + j);
             const Float4 t = Load4(thresholds + j);
             const Float4 delayed = Select4(p >= vK1, p - vK1, p + vK2);
-            const Float4 pulsePhase = Select4(p < t, p - t + one, p - t);
-            Mask4 near = (p < vWindow) | (one - p < vWindow) | (delayed < vWindow) | (one - delayed < vWindow)
-                | (one - pulsePhase < vWindow) | (pulsePhase < vWindow);
-            if (!highFrequencyTriangle)
+            Mask4 near = (p < vWindow) | (one - p < vWindow) | (delayed < vWindow) | (one - delayed < vWindow);
+            if (pulseEvents)
+            {
+                const Float4 pulsePhase = Select4(p < t, p - t + one, p - t);
+                near |= (one - pulsePhase < vWindow) | (pulsePhase < vWindow);
+            }
+            if (peakEvents)
             {
                 const Float4 peak = Select4(p < Splat4(kTrianglePeak), p - Splat4(kTrianglePeak) + one,
                     p - Splat4(kTrianglePeak));
@@ -570,37 +766,56 @@ bool VCO::ProcessBlock(BlockSpec& block)
         // First-order antiderivative anti-aliasing, with the plain shaper when the input barely
         // moved: the triangle first, then the sine-like wave drawn from it.
         shaped[0] = mTriPrevInput;
-        antiderivatives[0] = mTriPrevAntiderivative;
-        for (uint32_t j = 0; j < vectorCount; j += 4)
-            Store4(antiderivatives + 1 + j, TriangleAntiderivative(Load4(shaped + 1 + j)));
-        sines[0] = mSinePrevInput;
-        for (uint32_t j = 0; j < vectorCount; j += 4)
+        if (shapeTriangle)
         {
-            const Float4 e = Load4(shaped + 1 + j);
-            const Float4 step = e - Load4(shaped + j);
-            const Float4 yt = Select4(step * step >= Splat4(1e-8f),
-                (Load4(antiderivatives + 1 + j) - Load4(antiderivatives + j)) / step, TriangleShaper(e));
-            Store4(sub0s + j, yt);
-            Store4(sines + 1 + j, yt - vSineA * yt + vSineB);
+            antiderivatives[0] = mTriPrevAntiderivative;
+            for (uint32_t j = 0; j < vectorCount; j += 4)
+                Store4(antiderivatives + 1 + j, TriangleAntiderivative(Load4(shaped + 1 + j)));
+            for (uint32_t j = 0; j < vectorCount; j += 4)
+            {
+                const Float4 e = Load4(shaped + 1 + j);
+                const Float4 step = e - Load4(shaped + j);
+                Store4(triangles + j, Select4(step * step >= Splat4(1e-8f),
+                    (Load4(antiderivatives + 1 + j) - Load4(antiderivatives + j)) / step, TriangleShaper(e)));
+            }
+            mTriPrevAntiderivative = antiderivatives[subCount];
+        }
+        else
+        {
+            // Only the history is kept, as the full path would leave it.
+            mTriPrevAntiderivative = TriangleAntiderivative(shaped[subCount]);
         }
         mTriPrevInput = shaped[subCount];
-        mTriPrevAntiderivative = antiderivatives[subCount];
-        antiderivatives[0] = mSinePrevAntiderivative;
-        for (uint32_t j = 0; j < vectorCount; j += 4)
-            Store4(antiderivatives + 1 + j, SineAntiderivative(Load4(sines + 1 + j)));
-        for (uint32_t j = 0; j < vectorCount; j += 4)
+
+        if (sineWanted)
         {
-            const Float4 v = Load4(sines + 1 + j);
-            const Float4 step = v - Load4(sines + j);
-            const Float4 ys = Select4(step * step >= Splat4(1e-8f),
-                (Load4(antiderivatives + 1 + j) - Load4(antiderivatives + j)) / step, SineShaper(v));
-            const Float4 spike = Load4(spikes + j);
-            const Float4 yt = Load4(sub0s + j);
-            Store4(sub0s + j, vTriangle * (yt + spike) + vSquare * Load4(squares + j) + vSaw * Load4(saws + j));
-            Store4(sub1s + j, Splat4(0.09f) * spike + ys);
+            sines[0] = mSinePrevInput;
+            for (uint32_t j = 0; j < vectorCount; j += 4)
+            {
+                const Float4 yt = Load4(triangles + j);
+                Store4(sines + 1 + j, yt - vSineA * yt + vSineB);
+            }
+            antiderivatives[0] = mSinePrevAntiderivative;
+            for (uint32_t j = 0; j < vectorCount; j += 4)
+                Store4(antiderivatives + 1 + j, SineAntiderivative(Load4(sines + 1 + j)));
+            for (uint32_t j = 0; j < vectorCount; j += 4)
+            {
+                const Float4 v = Load4(sines + 1 + j);
+                const Float4 step = v - Load4(sines + j);
+                const Float4 ys = Select4(step * step >= Splat4(1e-8f),
+                    (Load4(antiderivatives + 1 + j) - Load4(antiderivatives + j)) / step, SineShaper(v));
+                Store4(sub1s + j, Splat4(0.09f) * Load4(spikes + j) + ys);
+            }
+            mSinePrevInput = sines[subCount];
+            mSinePrevAntiderivative = antiderivatives[subCount];
         }
-        mSinePrevInput = sines[subCount];
-        mSinePrevAntiderivative = antiderivatives[subCount];
+        if (triangle != 0.0f)
+            for (uint32_t j = 0; j < vectorCount; j += 4)
+                Store4(sub0s + j, vTriangle * (Load4(triangles + j) + Load4(spikes + j))
+                        + vSquare * Load4(squares + j) + vSaw * Load4(saws + j));
+        else
+            for (uint32_t j = 0; j < vectorCount; j += 4)
+                Store4(sub0s + j, vSquare * Load4(squares + j) + vSaw * Load4(saws + j));
 
         float* y0 = out0 != nullptr ? out0 + first : nullptr;
         float* y1 = out1 != nullptr ? out1 + first : nullptr;
@@ -614,6 +829,11 @@ bool VCO::ProcessBlock(BlockSpec& block)
                 if (y1 != nullptr)
                     y1[i] = -sub1s[i];
             }
+            continue;
+        }
+        if (y1 == nullptr)
+        {
+            DecimateMain(sub0s, count, noise != nullptr ? noise + first : nullptr, noiseLevel, y0);
             continue;
         }
         Decimate(sub0s, sub1s, count, noise != nullptr ? noise + first : nullptr, noiseLevel, y0, y1);

@@ -2,7 +2,8 @@
 // The oscillator of one voice: a modelled sawtooth core with a short reset interval, a pulse of
 // modulated width, a shaped triangle and a sine-like wave, band-limited by polynomial corrections
 // and run at twice the sample rate below 88.2 kHz. Output 0 is the wave mix plus noise, output 1
-// the sine-like wave, both inverted.
+// the sine-like wave, both inverted. A block without output 1 skips the sine-like wave, which
+// then starts again from rest.
 
 #include "engine/framework/UnitModule.h"
 #include "engine/instrument/OversamplingLowpass.h"
@@ -73,6 +74,8 @@ private:
     // Band-limits both channels' sub-samples and keeps every factor-th one, adding the noise.
     void Decimate(const float* sub0, const float* sub1, uint32_t frames, const float* noise, float noiseLevel,
         float* out0, float* out1) noexcept;
+    // The same for the main channel alone, its eight sections spread over the four lanes.
+    void DecimateMain(const float* sub0, uint32_t frames, const float* noise, float noiseLevel, float* out0) noexcept;
 
     float mSampleRate = 0.0f;
     int32_t mFactor = 1;
@@ -86,6 +89,8 @@ private:
     float mTriPrevAntiderivative = 0.0f;
     float mTriPrevInput = 0.0f;
     float mSinePrevAntiderivative = 0.0f;
+    // Set while blocks run without the sine-like output: its memories no longer follow the wave.
+    bool mSineStale = false;
     OversamplingLowpass::State mDecimation[2];
     float mSmoothedPwm = 0.0f;
     // Fixed by construction; kept as members as the circuit model states them.
