@@ -293,7 +293,8 @@ void VCO::PrepareToPlay(uint32_t /*maxBlockSize*/, float sampleRate)
 
 void VCO::ResetState(bool /*flag*/)
 {
-    mSmoothedPwm = 0.0f;
+    mPwmDeviation = 0.0f;
+    mPwmTarget = 0.0f;
     mSinePrevInput = 0.0f;
     mTriPrevAntiderivative = 0.0f;
     mTriPrevInput = 0.0f;
@@ -608,9 +609,6 @@ bool VCO::ProcessBlock(BlockSpec& block)
         }
     }
     const float b1 = smootherPowers[factor - 1];
-    const float b2 = b1 * b1;
-    const float b3 = b2 * b1;
-    const float b4 = b2 * b2;
 
     // Sub-sample buffers; index 0 of the shaper inputs and antiderivatives holds the previous
     // sub-sample, so that each lane finds its predecessor one float to the left.
@@ -626,7 +624,7 @@ bool VCO::ProcessBlock(BlockSpec& block)
     alignas(16) float sub0s[kChunk];
     alignas(16) float sub1s[kChunk];
     alignas(16) int32_t nearEvent[kChunk];
-    alignas(16) float targets[kChunk + 1];
+    alignas(16) float targets[kChunk];
     alignas(16) float deviations[kChunk];
 
     for (uint32_t first = 0; first < frames; first += chunkFrames)
@@ -665,14 +663,17 @@ bool VCO::ProcessBlock(BlockSpec& block)
         phase = phases[subCount - 1];
         mPhase = phase;
 
-        // The smoothed width modulation. A settled smoother under a steady target stays put.
-        bool steady = std::isfinite(mSmoothedPwm) && mSmoothedPwm == (pulseOffset + depthCurve * 0.0f) * modSpread;
-        if (pwmSignal != nullptr)
-            for (uint32_t i = 0; i < count && steady; ++i)
-                steady = pwmSignal[first + i] == 0.0f;
+        // The smoothed width modulation, carried frame to frame as its distance from each frame's
+        // target (within a frame the target holds, so the j-th sub-sample lies a^(j+1) of that
+        // distance away). A settled smoother under a steady target stays put.
+        for (uint32_t i = 0; i < count; ++i)
+            targets[i] = (pulseOffset + depthCurve * (pwmSignal != nullptr ? pwmSignal[first + i] : 0.0f)) * modSpread;
+        bool steady = mPwmDeviation == 0.0f;
+        for (uint32_t i = 0; i < count && steady; ++i)
+            steady = targets[i] == mPwmTarget;
         if (steady)
         {
-            float threshold = thresholdBase + mSmoothedPwm;
+            float threshold = thresholdBase + mPwmTarget;
             if (threshold < thresholdLow)
                 threshold = thresholdLow;
             if (threshold > thresholdHigh)
@@ -682,32 +683,20 @@ bool VCO::ProcessBlock(BlockSpec& block)
         }
         else
         {
+            // The one serial part: e' = b e + (m - m') per frame.
+            float carried = mPwmDeviation;
+            float previous = mPwmTarget;
             for (uint32_t i = 0; i < count; ++i)
-                targets[i] = (pulseOffset + depthCurve * (pwmSignal != nullptr ? pwmSignal[first + i] : 0.0f)) * modSpread;
-            targets[count] = targets[count - 1];
-            // The smoother's distance from each frame's target where the frame starts; it carries
-            // from frame to frame as e' = b e + (m - m'), four frames per step of the chain.
-            float e = mSmoothedPwm - targets[0];
-            uint32_t i = 0;
-            for (; i + 4 <= count; i += 4)
             {
-                const float d0 = targets[i] - targets[i + 1];
-                const float d1 = targets[i + 1] - targets[i + 2];
-                const float d2 = targets[i + 2] - targets[i + 3];
-                const float d3 = targets[i + 3] - targets[i + 4];
+                const float e = carried + (previous - targets[i]);
                 deviations[i] = e;
-                deviations[i + 1] = b1 * e + d0;
-                deviations[i + 2] = b2 * e + (b1 * d0 + d1);
-                deviations[i + 3] = b3 * e + ((b2 * d0 + b1 * d1) + d2);
-                e = b4 * e + (((b3 * d0 + b2 * d1) + b1 * d2) + d3);
+                carried = b1 * e;
+                previous = targets[i];
             }
-            for (; i < count; ++i)
-            {
-                deviations[i] = e;
-                e = b1 * e + (targets[i] - targets[i + 1]);
-            }
+            mPwmDeviation = carried;
+            mPwmTarget = previous;
             uint32_t j = 0;
-            for (i = 0; i < count; ++i)
+            for (uint32_t i = 0; i < count; ++i)
                 for (int32_t sub = 0; sub < factor; ++sub, ++j)
                 {
                     float threshold = thresholdBase + (targets[i] + smootherPowers[sub] * deviations[i]);
@@ -717,7 +706,6 @@ bool VCO::ProcessBlock(BlockSpec& block)
                         threshold = thresholdHigh;
                     thresholds[j] = threshold;
                 }
-            mSmoothedPwm = targets[count - 1] + b1 * deviations[count - 1];
             // The padding lanes repeat the last sub-sample and are never used.
             for (; j < vectorCount; ++j)
                 thresholds[j] = thresholds[subCount - 1];

@@ -92,7 +92,9 @@ private:
     // Set while blocks run without the sine-like output: its memories no longer follow the wave.
     bool mSineStale = false;
     OversamplingLowpass::State mDecimation[2];
-    float mSmoothedPwm = 0.0f;
+    // The width smoother: the last frame's target and the smoother's distance from it.
+    float mPwmTarget = 0.0f;
+    float mPwmDeviation = 0.0f;
     // Fixed by construction; kept as members as the circuit model states them.
     float mPulseWidthScale = 0.42f;
     float mDepthFactor[4] = { 5.0f, 2.4999998f, 5.0000005f, 5.0000005f };
