@@ -134,6 +134,13 @@ inline T SineShaper(T v) noexcept
         - 0.004137259f;
 }
 
+// The triangle core away from every event, drawn from the sawtooth core.
+inline Float4 PlainTriangle(Float4 core) noexcept
+{
+    return Max4(Min4(Splat4(2.2609115f) * core + Splat4(0.72353685f), Splat4(-2.3517177f) * core + Splat4(2.8806033f)),
+        Splat4(-1.7588559f));
+}
+
 // Where the two slopes of the triangle core meet, in cycles.
 constexpr float kTrianglePeak = 0.5182394f;
 
@@ -231,28 +238,37 @@ struct PhaseSteps
         float step4; // infinite where the range cannot be stepped this way
         float limit; // the range's upper end
     };
-    Range ranges[kPhaseRanges];
 
-    explicit PhaseSteps(float delta) noexcept
+    explicit PhaseSteps(float delta) noexcept : mDelta(delta) {}
+
+    // Worked out on first use: a low note passes through few ranges in a block.
+    const Range& Get(uint32_t range) noexcept
     {
-        float limit = 1.0f;
-        for (Range& r : ranges)
+        Range& r = mRanges[range];
+        if ((mReady & (1u << range)) == 0)
         {
+            mReady |= 1u << range;
+            const float limit = 1.0f / static_cast<float>(1u << range);
             const float low = 0.5f * limit;
             float step = 0.0f;
             bool usable = false;
-            if (delta < low)
+            if (mDelta < low)
             {
-                step = (low + delta) - low;
+                step = (low + mDelta) - low;
                 // delta - step is exact; half the grid means a tie.
-                usable = std::fabs(delta - step) != low * 0x1p-24f;
+                usable = std::fabs(mDelta - step) != low * 0x1p-24f;
             }
             r.steps = Float4 { step, 2.0f * step, 3.0f * step, 4.0f * step };
             r.step4 = usable ? 4.0f * step : INFINITY;
             r.limit = limit;
-            limit = low;
         }
+        return r;
     }
+
+private:
+    float mDelta;
+    uint32_t mReady = 0;
+    Range mRanges[kPhaseRanges];
 };
 
 // The range of a phase in [0, 1): 0 for [1/2, 1), 1 for [1/4, 1/2), ...; kPhaseRanges or more
@@ -417,45 +433,55 @@ void VCO::DecimateMain(const float* sub0, uint32_t frames, const float* noise, f
         z1[k] = Float4 { d.z[k][1], d.z[k + 2][1], d.z[k + 4][1], d.z[k + 6][1] };
     }
 
-    // Each lane takes the previous lane's output from kLag steps back, so lane l works on
-    // sub-sample t - l * kLag at step t and no step waits on the one just before it.
-    constexpr uint32_t kLag = 2;
-    constexpr uint32_t kDepth = 3 * kLag;
+    // Each lane takes the previous lane's output from two steps back, so lane l works on
+    // sub-sample t - 2 l at step t and no step waits on the one just before it.
+    constexpr uint32_t kDepth = 6;
     const uint32_t count = frames * static_cast<uint32_t>(mFactor);
-    alignas(16) Float4 steps[kChunk + kDepth];
     const float gain = set.gain;
-    const auto input = [&](uint32_t t) {
-        const Float4 previous = t >= kLag ? steps[t - kLag] : Float4 {};
-        const float x = t < count ? sub0[t] * gain : 0.0f;
-#if defined(__clang__)
-        return __builtin_shufflevector(previous, Float4 { x, x, x, x }, 4, 0, 1, 2);
-#else
-        return __builtin_shuffle(previous, Float4 { x, x, x, x }, Mask4 { 4, 0, 1, 2 });
-#endif
-    };
+    Float4 older {}; // the output of step t - 2
+    Float4 newer {}; // the output of step t - 1
+    alignas(16) float last[kChunk + kDepth]; // lane 3 of each step
     // While the pipeline fills and drains, a lane without a sub-sample keeps its memories.
-    const Mask4 laneDelay { 0, static_cast<int32_t>(kLag), static_cast<int32_t>(2 * kLag), static_cast<int32_t>(kDepth) };
-    const auto valid = [&](uint32_t t) {
-        const Mask4 u = Mask4 { static_cast<int32_t>(t), static_cast<int32_t>(t), static_cast<int32_t>(t),
-                            static_cast<int32_t>(t) }
-            - laneDelay;
-        const int32_t n = static_cast<int32_t>(count);
-        return (u >= 0) & (u < Mask4 { n, n, n, n });
+    const Mask4 laneDelay { 0, 2, 4, static_cast<int32_t>(kDepth) };
+    const int32_t n = static_cast<int32_t>(count);
+    const auto advance = [&]<bool kMasked>(uint32_t t) {
+        const float x = !kMasked || t < count ? sub0[t] * gain : 0.0f;
+#if defined(__clang__)
+        const Float4 in = __builtin_shufflevector(older, Float4 { x, x, x, x }, 4, 0, 1, 2);
+#else
+        const Float4 in = __builtin_shuffle(older, Float4 { x, x, x, x }, Mask4 { 4, 0, 1, 2 });
+#endif
+        Mask4 valid {};
+        if constexpr (kMasked)
+        {
+            const int32_t at = static_cast<int32_t>(t);
+            const Mask4 u = Mask4 { at, at, at, at } - laneDelay;
+            valid = (u >= 0) & (u < Mask4 { n, n, n, n });
+        }
+        const Float4 y = OversamplingLowpass::ProcessLaneSections<2, kMasked>(in, c0, c1, c2, z0, z1, valid);
+        last[t] = y[3];
+        older = newer;
+        newer = y;
     };
     const uint32_t fillEnd = count < kDepth ? count : kDepth;
     uint32_t t = 0;
     for (; t < fillEnd; ++t)
-        steps[t] = OversamplingLowpass::ProcessLaneSections<2, true>(input(t), c0, c1, c2, z0, z1, valid(t));
+        advance.template operator()<true>(t);
+    for (; t + 1 < count; t += 2)
+    {
+        advance.template operator()<false>(t);
+        advance.template operator()<false>(t + 1);
+    }
     for (; t < count; ++t)
-        steps[t] = OversamplingLowpass::ProcessLaneSections<2, false>(input(t), c0, c1, c2, z0, z1, Mask4 {});
+        advance.template operator()<false>(t);
     for (; t < count + kDepth; ++t)
-        steps[t] = OversamplingLowpass::ProcessLaneSections<2, true>(input(t), c0, c1, c2, z0, z1, valid(t));
+        advance.template operator()<true>(t);
 
     const uint32_t factor = static_cast<uint32_t>(mFactor);
     if (out0 != nullptr)
         for (uint32_t i = 0; i < frames; ++i)
         {
-            const float y = steps[i * factor + factor - 1 + kDepth][3];
+            const float y = last[i * factor + factor - 1 + kDepth];
             const float noiseSample = noise != nullptr ? noise[i] : 0.0f;
             out0[i] = -(noiseSample * noiseLevel + y);
         }
@@ -595,7 +621,7 @@ bool VCO::ProcessBlock(BlockSpec& block)
     const bool pulseEvents = square != 0.0f;
     const bool peakEvents = shapeTriangle && !highFrequencyTriangle;
 
-    const PhaseSteps phaseSteps(delta);
+    PhaseSteps phaseSteps(delta);
 
     // Smoother powers: within a frame the width target holds, so the j-th sub-sample after the
     // frame starts lies a^(j+1) of the way back towards where the smoother started.
@@ -642,7 +668,7 @@ bool VCO::ProcessBlock(BlockSpec& block)
             const uint32_t range = PhaseRange(phase);
             if (range < kPhaseRanges)
             {
-                const PhaseSteps::Range& r = phaseSteps.ranges[range];
+                const PhaseSteps::Range& r = phaseSteps.Get(range);
                 for (; j < vectorCount && phase + r.step4 < r.limit; j += 4)
                 {
                     Store4(phases + j, Splat4(phase) + r.steps);
@@ -666,11 +692,36 @@ bool VCO::ProcessBlock(BlockSpec& block)
         // The smoothed width modulation, carried frame to frame as its distance from each frame's
         // target (within a frame the target holds, so the j-th sub-sample lies a^(j+1) of that
         // distance away). A settled smoother under a steady target stays put.
-        for (uint32_t i = 0; i < count; ++i)
-            targets[i] = (pulseOffset + depthCurve * (pwmSignal != nullptr ? pwmSignal[first + i] : 0.0f)) * modSpread;
         bool steady = mPwmDeviation == 0.0f;
-        for (uint32_t i = 0; i < count && steady; ++i)
-            steady = targets[i] == mPwmTarget;
+        if (pwmSignal == nullptr)
+        {
+            const float target = (pulseOffset + depthCurve * 0.0f) * modSpread;
+            for (uint32_t i = 0; i < count; ++i)
+                targets[i] = target;
+            steady = steady && target == mPwmTarget;
+        }
+        else
+        {
+            const float* signal = pwmSignal + first;
+            const Float4 vOffset = Splat4(pulseOffset);
+            const Float4 vDepth = Splat4(depthCurve);
+            const Float4 vSpread = Splat4(modSpread);
+            const Float4 vHeld = Splat4(mPwmTarget);
+            Mask4 moved {};
+            uint32_t i = 0;
+            for (; i + 4 <= count; i += 4)
+            {
+                const Float4 target = (vOffset + vDepth * Load4(signal + i)) * vSpread;
+                Store4(targets + i, target);
+                moved |= target != vHeld;
+            }
+            for (; i < count; ++i)
+            {
+                targets[i] = (pulseOffset + depthCurve * signal[i]) * modSpread;
+                steady = steady && targets[i] == mPwmTarget;
+            }
+            steady = steady && !Any4(moved);
+        }
         if (steady)
         {
             float threshold = thresholdBase + mPwmTarget;
@@ -712,11 +763,13 @@ bool VCO::ProcessBlock(BlockSpec& block)
         }
 
         // Away from every event the corrections are all zero and each wave is its plain core;
-        // the few sub-samples near an event are corrected one by one below.
+        // the few sub-samples near an event are corrected one by one below. Without the
+        // triangle wave the main mix needs no shaping and is made here.
         const Float4 vK1 = Splat4(k1);
         const Float4 vK2 = Splat4(k2);
         const Float4 vWindow = Splat4(window);
         const Float4 one = Splat4(1.0f);
+        const bool mixNow = triangle == 0.0f;
         bool anyEvent = false;
         for (uint32_t j = 0; j < vectorCount; j += 4)
         {
@@ -738,21 +791,50 @@ bool VCO::ProcessBlock(BlockSpec& block)
             anyEvent = anyEvent || Any4(near);
             std::memcpy(nearEvent + j, &near, sizeof(near));
             const Float4 core = Select4(p < vK1, Splat4(-1.5239133f), Splat4(3.0961366f) * p - Splat4(1.1368963f));
-            const Float4 tau = Max4(Min4(Splat4(2.2609115f) * core + Splat4(0.72353685f),
-                                        Splat4(-2.3517177f) * core + Splat4(2.8806033f)),
-                Splat4(-1.7588559f));
-            Store4(shaped + 1 + j, tau);
-            Store4(squares + j, Select4(p < t, Splat4(-1.65f), Splat4(1.54f)));
-            Store4(saws + j, core);
-            Store4(spikes + j, Splat4(0.0f));
+            if (shapeTriangle)
+            {
+                Store4(shaped + 1 + j, PlainTriangle(core));
+                Store4(spikes + j, Splat4(0.0f));
+            }
+            const Float4 level = Select4(p < t, Splat4(-1.65f), Splat4(1.54f));
+            if (mixNow)
+            {
+                Store4(sub0s + j, vSquare * level + vSaw * core);
+            }
+            else
+            {
+                Store4(squares + j, level);
+                Store4(saws + j, core);
+            }
         }
         if (anyEvent)
             for (uint32_t j = 0; j < subCount; ++j)
                 if (nearEvent[j] != 0)
-                    CorrectNearEvent(shape, phases[j], thresholds[j], shaped[1 + j], squares[j], saws[j], spikes[j]);
+                {
+                    float e, level, core, spike;
+                    CorrectNearEvent(shape, phases[j], thresholds[j], e, level, core, spike);
+                    shaped[1 + j] = e;
+                    spikes[j] = spike;
+                    if (mixNow)
+                    {
+                        sub0s[j] = square * level + saw * core;
+                    }
+                    else
+                    {
+                        squares[j] = level;
+                        saws[j] = core;
+                    }
+                }
 
         // First-order antiderivative anti-aliasing, with the plain shaper when the input barely
         // moved: the triangle first, then the sine-like wave drawn from it.
+        if (!shapeTriangle && nearEvent[subCount - 1] == 0)
+        {
+            // Only the last input is kept, for the history.
+            const float p = phases[subCount - 1];
+            shaped[subCount] =
+                PlainTriangle(Splat4(p < k1 ? -1.5239133f : 3.0961366f * p - 1.1368963f))[0];
+        }
         shaped[0] = mTriPrevInput;
         if (shapeTriangle)
         {
@@ -797,13 +879,10 @@ bool VCO::ProcessBlock(BlockSpec& block)
             mSinePrevInput = sines[subCount];
             mSinePrevAntiderivative = antiderivatives[subCount];
         }
-        if (triangle != 0.0f)
+        if (!mixNow)
             for (uint32_t j = 0; j < vectorCount; j += 4)
                 Store4(sub0s + j, vTriangle * (Load4(triangles + j) + Load4(spikes + j))
                         + vSquare * Load4(squares + j) + vSaw * Load4(saws + j));
-        else
-            for (uint32_t j = 0; j < vectorCount; j += 4)
-                Store4(sub0s + j, vSquare * Load4(squares + j) + vSaw * Load4(saws + j));
 
         float* y0 = out0 != nullptr ? out0 + first : nullptr;
         float* y1 = out1 != nullptr ? out1 + first : nullptr;
