@@ -58,6 +58,17 @@ const float* SampleInput(const BlockSpec& block, uint32_t input) noexcept
     return block.inputs[input];
 }
 
+// fmin and fmax for a first argument that may be NaN and a second that is not, inline.
+inline float MinOf(float a, float b) noexcept
+{
+    return a < b ? a : b;
+}
+
+inline float MaxOf(float a, float b) noexcept
+{
+    return a > b ? a : b;
+}
+
 // Correction kernels over a distance x in oversampled samples, 0 <= x < 2: the residuals of a
 // step, a ramp and an impulse rendered through a cubic B-spline. The fractions are the single-
 // precision values the model was tuned with.
@@ -199,7 +210,7 @@ void CorrectNearEvent(const EventShape& s, float phase, float threshold, float& 
     const float sf = pulsePhase < window ? StepKernel(inverse * pulsePhase) : 0.0f;
 
     const float core = phase < k1 ? -1.5239133f : 3.0961366f * phase - 1.1368963f;
-    const float tau = std::fmax(std::fmin(2.2609115f * core + 0.72353685f, -2.3517177f * core + 2.8806033f), -1.7588559f);
+    const float tau = MaxOf(MinOf(2.2609115f * core + 0.72353685f, -2.3517177f * core + 2.8806033f), -1.7588559f);
 
     const float sw = sb - sa; // the falling step at the wrap
     const float sr = sc - sd; // the rising step at the end of the reset interval
@@ -563,8 +574,8 @@ bool VCO::ProcessBlock(BlockSpec& block)
 
     // Pulse-width terms that do not change within the block.
     const float pwSpread = mParams[kPWDisp].GetPlainValue() * mParams[kPWDispAmt].GetPlainValue();
-    const float widthLow = std::fmax(0.48f * (1.0f + pwSpread), 0.01f);
-    const float widthHigh = std::fmin(0.9f * (1.0f + pwSpread), 0.99f);
+    const float widthLow = MaxOf(0.48f * (1.0f + pwSpread), 0.01f);
+    const float widthHigh = MinOf(0.9f * (1.0f + pwSpread), 0.99f);
     float depth = mParams[kPWM].GetNormalizedValue() + FirstSample(block, kInPwmDepth);
     depth = depth < 0.0f ? 0.0f : (depth > 1.0f ? 1.0f : depth);
     float depthCurve;
@@ -584,8 +595,8 @@ bool VCO::ProcessBlock(BlockSpec& block)
         width = widthLow;
     if (width > widthHigh)
         width = widthHigh;
-    const float thresholdLow = std::fmax(0.05f * modSpread, 0.01f);
-    const float thresholdHigh = std::fmin(0.94f * modSpread, 0.99f);
+    const float thresholdLow = MaxOf(0.05f * modSpread, 0.01f);
+    const float thresholdHigh = MinOf(0.94f * modSpread, 0.99f);
     const float thresholdBase = width + 0.5f * pwSpread;
     const bool highFrequencyTriangle = k1 >= kTrianglePeak;
 
@@ -622,6 +633,7 @@ bool VCO::ProcessBlock(BlockSpec& block)
     const bool peakEvents = shapeTriangle && !highFrequencyTriangle;
 
     PhaseSteps phaseSteps(delta);
+    const float reach = window + (window * 0x1p-12f + 0x1p-20f);
 
     // Smoother powers: within a frame the width target holds, so the j-th sub-sample after the
     // frame starts lies a^(j+1) of the way back towards where the smoother started.
@@ -765,29 +777,30 @@ bool VCO::ProcessBlock(BlockSpec& block)
         // Away from every event the corrections are all zero and each wave is its plain core;
         // the few sub-samples near an event are corrected one by one below. Without the
         // triangle wave the main mix needs no shaping and is made here.
+        // The search reaches a little past the correction windows, so that no rounding in it can
+        // miss a sub-sample that the corrections would change (one found needlessly is left as
+        // it was): the wrap and the end of the reset interval lie within one reach of the
+        // interval [0, k1], a pulse edge or the triangle's peak within one reach around the circle.
         const Float4 vK1 = Splat4(k1);
-        const Float4 vK2 = Splat4(k2);
-        const Float4 vWindow = Splat4(window);
-        const Float4 one = Splat4(1.0f);
+        const Float4 vReach = Splat4(reach);
+        const Float4 vBeforeWrap = Splat4(1.0f - reach);
+        const Float4 vAfterReset = Splat4(k1 + reach);
+        const Mask4 magnitude = Mask4 { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
+        const auto nearOnCircle = [&](Float4 p, Float4 event) {
+            const Float4 distance = reinterpret_cast<Float4>(reinterpret_cast<Mask4>(p - event) & magnitude);
+            return (distance < vReach) | (distance > vBeforeWrap);
+        };
         const bool mixNow = triangle == 0.0f;
         bool anyEvent = false;
         for (uint32_t j = 0; j < vectorCount; j += 4)
         {
             const Float4 p = Load4(phases + j);
             const Float4 t = Load4(thresholds + j);
-            const Float4 delayed = Select4(p >= vK1, p - vK1, p + vK2);
-            Mask4 near = (p < vWindow) | (one - p < vWindow) | (delayed < vWindow) | (one - delayed < vWindow);
+            Mask4 near = (p < vAfterReset) | (p > vBeforeWrap);
             if (pulseEvents)
-            {
-                const Float4 pulsePhase = Select4(p < t, p - t + one, p - t);
-                near |= (one - pulsePhase < vWindow) | (pulsePhase < vWindow);
-            }
+                near |= nearOnCircle(p, t);
             if (peakEvents)
-            {
-                const Float4 peak = Select4(p < Splat4(kTrianglePeak), p - Splat4(kTrianglePeak) + one,
-                    p - Splat4(kTrianglePeak));
-                near |= (peak < vWindow) | (one - peak < vWindow);
-            }
+                near |= nearOnCircle(p, Splat4(kTrianglePeak));
             anyEvent = anyEvent || Any4(near);
             std::memcpy(nearEvent + j, &near, sizeof(near));
             const Float4 core = Select4(p < vK1, Splat4(-1.5239133f), Splat4(3.0961366f) * p - Splat4(1.1368963f));
