@@ -610,7 +610,8 @@ bool VCO::ProcessBlock(BlockSpec& block)
     const Float4 vSineA = Splat4(sineA);
     const Float4 vSineB = Splat4(sineB);
     const int32_t factor = mFactor;
-    const uint32_t chunkFrames = static_cast<uint32_t>(kChunk / factor);
+    // Whole groups of four frames per pass (see the width smoother).
+    const uint32_t chunkFrames = static_cast<uint32_t>(kChunk / factor) & ~3u;
 
     // Without output 1 the sine-like wave is not drawn at all; when it is asked for again, its
     // memories start from rest rather than from wherever they were left.
@@ -647,6 +648,9 @@ bool VCO::ProcessBlock(BlockSpec& block)
         }
     }
     const float b1 = smootherPowers[factor - 1];
+    const float b2 = b1 * b1;
+    const float b3 = b2 * b1;
+    const float b4 = b2 * b2;
 
     // Sub-sample buffers; index 0 of the shaper inputs and antiderivatives holds the previous
     // sub-sample, so that each lane finds its predecessor one float to the left.
@@ -746,10 +750,26 @@ bool VCO::ProcessBlock(BlockSpec& block)
         }
         else
         {
-            // The one serial part: e' = b e + (m - m') per frame.
+            // The one serial part: e' = b e + (m - m') per frame, carried over groups of four
+            // frames counted from the block's start (blocks are whole groups), each frame of a
+            // group worked out from the group's first, so that block lengths change nothing.
             float carried = mPwmDeviation;
             float previous = mPwmTarget;
-            for (uint32_t i = 0; i < count; ++i)
+            uint32_t i = 0;
+            for (; i + 4 <= count; i += 4)
+            {
+                const float e = carried + (previous - targets[i]);
+                const float d0 = targets[i] - targets[i + 1];
+                const float d1 = targets[i + 1] - targets[i + 2];
+                const float d2 = targets[i + 2] - targets[i + 3];
+                deviations[i] = e;
+                deviations[i + 1] = b1 * e + d0;
+                deviations[i + 2] = b2 * e + (b1 * d0 + d1);
+                deviations[i + 3] = b3 * e + ((b2 * d0 + b1 * d1) + d2);
+                carried = b4 * e + ((b3 * d0 + b2 * d1) + b1 * d2);
+                previous = targets[i + 3];
+            }
+            for (; i < count; ++i)
             {
                 const float e = carried + (previous - targets[i]);
                 deviations[i] = e;
@@ -758,8 +778,29 @@ bool VCO::ProcessBlock(BlockSpec& block)
             }
             mPwmDeviation = carried;
             mPwmTarget = previous;
+            const Float4 vLow = Splat4(thresholdLow);
+            const Float4 vHigh = Splat4(thresholdHigh);
+            const auto limit = [&](Float4 threshold) {
+                threshold = Select4(threshold < vLow, vLow, threshold);
+                return Select4(threshold > vHigh, vHigh, threshold);
+            };
             uint32_t j = 0;
-            for (uint32_t i = 0; i < count; ++i)
+            if (factor == 2)
+            {
+                const Float4 vBase = Splat4(thresholdBase);
+                const Float4 powers { smootherPowers[0], smootherPowers[1], smootherPowers[0], smootherPowers[1] };
+                for (i = 0; i + 2 <= count; i += 2, j += 4)
+                {
+                    const Float4 m { targets[i], targets[i], targets[i + 1], targets[i + 1] };
+                    const Float4 e { deviations[i], deviations[i], deviations[i + 1], deviations[i + 1] };
+                    Store4(thresholds + j, limit(vBase + (m + powers * e)));
+                }
+            }
+            else
+            {
+                i = 0;
+            }
+            for (; i < count; ++i)
                 for (int32_t sub = 0; sub < factor; ++sub, ++j)
                 {
                     float threshold = thresholdBase + (targets[i] + smootherPowers[sub] * deviations[i]);

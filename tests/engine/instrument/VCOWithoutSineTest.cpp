@@ -104,7 +104,7 @@ const Case kCases[] = {
     { "32 kHz (three times), near the top", 32000.0f, 52, 14000.0f, true },
     { "96 kHz (not oversampled), width modulated", 96000.0f, 48, 330.0f, true },
     { "four-frame blocks", 48000.0f, 4, 700.0f, true },
-    { "20 kHz (five times), a pass of one frame", 20000.0f, 76, 5000.0f, true },
+    { "20 kHz (five times), a short last pass", 20000.0f, 76, 5000.0f, true },
 };
 
 } // namespace
