@@ -235,52 +235,7 @@ void CorrectNearEvent(const EventShape& s, float phase, float threshold, float& 
     saw = core + 1.5480683f * (rk + (sr + sw) * (k1 + 0.125f) + k2 * sw);
 }
 
-// The phase advances by fl(phase + delta). For a phase in [2^-(r+1), 2^-r) that sum stays on
-// that range's grid and rounds delta to the same multiple of the grid every time, unless delta
-// falls exactly halfway (then the rounding alternates). So while four steps stay inside the
-// range, the phases are the first one plus 1 to 4 times that rounded step, all exact.
-constexpr uint32_t kPhaseRanges = 8;
-
-struct PhaseSteps
-{
-    struct Range
-    {
-        Float4 steps; // 1 to 4 rounded steps
-        float step4; // infinite where the range cannot be stepped this way
-        float limit; // the range's upper end
-    };
-
-    explicit PhaseSteps(float delta) noexcept : mDelta(delta) {}
-
-    // Worked out on first use: a low note passes through few ranges in a block.
-    const Range& Get(uint32_t range) noexcept
-    {
-        Range& r = mRanges[range];
-        if ((mReady & (1u << range)) == 0)
-        {
-            mReady |= 1u << range;
-            const float limit = 1.0f / static_cast<float>(1u << range);
-            const float low = 0.5f * limit;
-            float step = 0.0f;
-            bool usable = false;
-            if (mDelta < low)
-            {
-                step = (low + mDelta) - low;
-                // delta - step is exact; half the grid means a tie.
-                usable = std::fabs(mDelta - step) != low * 0x1p-24f;
-            }
-            r.steps = Float4 { step, 2.0f * step, 3.0f * step, 4.0f * step };
-            r.step4 = usable ? 4.0f * step : INFINITY;
-            r.limit = limit;
-        }
-        return r;
-    }
-
-private:
-    float mDelta;
-    uint32_t mReady = 0;
-    Range mRanges[kPhaseRanges];
-};
+constexpr uint32_t kPhaseRanges = VCO::kPhaseRanges;
 
 // The range of a phase in [0, 1): 0 for [1/2, 1), 1 for [1/4, 1/2), ...; kPhaseRanges or more
 // below the ranges kept (and for zero).
@@ -343,6 +298,38 @@ void VCO::SetPhase(float phase) noexcept
     if (!(wrapped >= 0.0f && wrapped < 1.0f))
         wrapped = 0.0f;
     mPhase = wrapped;
+}
+
+void VCO::PhaseSteps::Reset(float delta) noexcept
+{
+    if (delta != mDelta)
+    {
+        mDelta = delta;
+        mReady = 0;
+    }
+}
+
+const VCO::PhaseSteps::Range& VCO::PhaseSteps::Get(uint32_t range) noexcept
+{
+    Range& r = mRanges[range];
+    if ((mReady & (1u << range)) == 0)
+    {
+        mReady |= 1u << range;
+        const float limit = 1.0f / static_cast<float>(1u << range);
+        const float low = 0.5f * limit;
+        float step = 0.0f;
+        bool usable = false;
+        if (mDelta < low)
+        {
+            step = (low + mDelta) - low;
+            // delta - step is exact; half the grid means a tie.
+            usable = std::fabs(mDelta - step) != low * 0x1p-24f;
+        }
+        r.steps = Float4 { step, 2.0f * step, 3.0f * step, 4.0f * step };
+        r.step4 = usable ? 4.0f * step : INFINITY;
+        r.limit = limit;
+    }
+    return r;
 }
 
 namespace {
@@ -449,18 +436,30 @@ void VCO::DecimateMain(const float* sub0, uint32_t frames, const float* noise, f
     constexpr uint32_t kDepth = 6;
     const uint32_t count = frames * static_cast<uint32_t>(mFactor);
     const float gain = set.gain;
+    // The scaled input, with silence after it for the drain.
+    alignas(16) float scaled[kChunk + kDepth];
+    {
+        const Float4 vGain = Splat4(gain);
+        uint32_t v = 0;
+        for (; v + 4 <= count; v += 4)
+            Store4(scaled + v, Load4(sub0 + v) * vGain);
+        for (; v < count; ++v)
+            scaled[v] = sub0[v] * gain;
+        for (; v < count + kDepth; ++v)
+            scaled[v] = 0.0f;
+    }
     Float4 older {}; // the output of step t - 2
     Float4 newer {}; // the output of step t - 1
-    alignas(16) float last[kChunk + kDepth]; // lane 3 of each step
+    alignas(16) Float4 results[kChunk + kDepth];
     // While the pipeline fills and drains, a lane without a sub-sample keeps its memories.
     const Mask4 laneDelay { 0, 2, 4, static_cast<int32_t>(kDepth) };
     const int32_t n = static_cast<int32_t>(count);
     const auto advance = [&]<bool kMasked>(uint32_t t) {
-        const float x = !kMasked || t < count ? sub0[t] * gain : 0.0f;
+        const Float4 x { scaled[t], 0.0f, 0.0f, 0.0f };
 #if defined(__clang__)
-        const Float4 in = __builtin_shufflevector(older, Float4 { x, x, x, x }, 4, 0, 1, 2);
+        const Float4 in = __builtin_shufflevector(older, x, 4, 0, 1, 2);
 #else
-        const Float4 in = __builtin_shuffle(older, Float4 { x, x, x, x }, Mask4 { 4, 0, 1, 2 });
+        const Float4 in = __builtin_shuffle(older, x, Mask4 { 4, 0, 1, 2 });
 #endif
         Mask4 valid {};
         if constexpr (kMasked)
@@ -470,7 +469,7 @@ void VCO::DecimateMain(const float* sub0, uint32_t frames, const float* noise, f
             valid = (u >= 0) & (u < Mask4 { n, n, n, n });
         }
         const Float4 y = OversamplingLowpass::ProcessLaneSections<2, kMasked>(in, c0, c1, c2, z0, z1, valid);
-        last[t] = y[3];
+        results[t] = y;
         older = newer;
         newer = y;
     };
@@ -492,7 +491,7 @@ void VCO::DecimateMain(const float* sub0, uint32_t frames, const float* noise, f
     if (out0 != nullptr)
         for (uint32_t i = 0; i < frames; ++i)
         {
-            const float y = last[i * factor + factor - 1 + kDepth];
+            const float y = results[i * factor + factor - 1 + kDepth][3];
             const float noiseSample = noise != nullptr ? noise[i] : 0.0f;
             out0[i] = -(noiseSample * noiseLevel + y);
         }
@@ -633,7 +632,7 @@ bool VCO::ProcessBlock(BlockSpec& block)
     const bool pulseEvents = square != 0.0f;
     const bool peakEvents = shapeTriangle && !highFrequencyTriangle;
 
-    PhaseSteps phaseSteps(delta);
+    mPhaseSteps.Reset(delta);
     const float reach = window + (window * 0x1p-12f + 0x1p-20f);
 
     // Smoother powers: within a frame the width target holds, so the j-th sub-sample after the
@@ -684,7 +683,7 @@ bool VCO::ProcessBlock(BlockSpec& block)
             const uint32_t range = PhaseRange(phase);
             if (range < kPhaseRanges)
             {
-                const PhaseSteps::Range& r = phaseSteps.Get(range);
+                const PhaseSteps::Range& r = mPhaseSteps.Get(range);
                 for (; j < vectorCount && phase + r.step4 < r.limit; j += 4)
                 {
                     Store4(phases + j, Splat4(phase) + r.steps);

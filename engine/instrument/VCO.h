@@ -67,9 +67,37 @@ public:
     float GetPhase() const noexcept { return mPhase; }
     int32_t GetOversamplingFactor() const noexcept { return mFactor; }
 
+    // Power-of-two ranges of the phase that it crosses four sub-samples per add.
+    static constexpr uint32_t kPhaseRanges = 8;
+
 private:
     // Sub-samples rendered per pass of the vector stages.
     static constexpr int32_t kChunk = 128;
+
+    // The phase advances by fl(phase + delta). For a phase in [2^-(r+1), 2^-r) that sum stays on
+    // that range's grid and rounds delta to the same multiple of the grid every time, unless
+    // delta falls exactly halfway (then the rounding alternates). So while four steps stay inside
+    // the range, the phases are the first one plus 1 to 4 times that rounded step, all exact.
+    class PhaseSteps
+    {
+    public:
+        struct Range
+        {
+            Float4 steps; // 1 to 4 rounded steps
+            float step4; // infinite where the range cannot be stepped this way
+            float limit; // the range's upper end
+        };
+
+        // Forgets the ranges when the increment changed.
+        void Reset(float delta) noexcept;
+        // Worked out on first use: a low note passes through few ranges in a block.
+        const Range& Get(uint32_t range) noexcept;
+
+    private:
+        Range mRanges[kPhaseRanges] = {};
+        float mDelta = -1.0f;
+        uint32_t mReady = 0;
+    };
 
     // Band-limits both channels' sub-samples and keeps every factor-th one, adding the noise.
     void Decimate(const float* sub0, const float* sub1, uint32_t frames, const float* noise, float noiseLevel,
@@ -92,6 +120,7 @@ private:
     // Set while blocks run without the sine-like output: its memories no longer follow the wave.
     bool mSineStale = false;
     OversamplingLowpass::State mDecimation[2];
+    PhaseSteps mPhaseSteps;
     // The width smoother: the last frame's target and the smoother's distance from it.
     float mPwmTarget = 0.0f;
     float mPwmDeviation = 0.0f;
