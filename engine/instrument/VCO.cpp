@@ -5,6 +5,11 @@
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -56,6 +61,16 @@ const float* SampleInput(const BlockSpec& block, uint32_t input) noexcept
     if (input >= block.inputCount || block.inputs == nullptr)
         return nullptr;
     return block.inputs[input];
+}
+
+// One bit per lane of a comparison's result, lane 0 lowest.
+inline uint32_t LaneBits(Mask4 mask) noexcept
+{
+#if defined(__SSE__)
+    return static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+#else
+    return (mask[0] != 0 ? 1u : 0u) | (mask[1] != 0 ? 2u : 0u) | (mask[2] != 0 ? 4u : 0u) | (mask[3] != 0 ? 8u : 0u);
+#endif
 }
 
 // fmin and fmax for a first argument that may be NaN and a second that is not, inline.
@@ -664,7 +679,8 @@ bool VCO::ProcessBlock(BlockSpec& block)
     alignas(16) float triangles[kChunk];
     alignas(16) float sub0s[kChunk];
     alignas(16) float sub1s[kChunk];
-    alignas(16) int32_t nearEvent[kChunk];
+    // One bit per sub-sample near an event.
+    uint64_t nearEvent[kChunk / 64];
     alignas(16) float targets[kChunk];
     alignas(16) float deviations[kChunk];
 
@@ -831,7 +847,8 @@ bool VCO::ProcessBlock(BlockSpec& block)
             return (distance < vReach) | (distance > vBeforeWrap);
         };
         const bool mixNow = triangle == 0.0f;
-        bool anyEvent = false;
+        for (uint64_t& word : nearEvent)
+            word = 0;
         for (uint32_t j = 0; j < vectorCount; j += 4)
         {
             const Float4 p = Load4(phases + j);
@@ -841,8 +858,7 @@ bool VCO::ProcessBlock(BlockSpec& block)
                 near |= nearOnCircle(p, t);
             if (peakEvents)
                 near |= nearOnCircle(p, Splat4(kTrianglePeak));
-            anyEvent = anyEvent || Any4(near);
-            std::memcpy(nearEvent + j, &near, sizeof(near));
+            nearEvent[j / 64] |= static_cast<uint64_t>(LaneBits(near)) << (j % 64);
             const Float4 core = Select4(p < vK1, Splat4(-1.5239133f), Splat4(3.0961366f) * p - Splat4(1.1368963f));
             if (shapeTriangle)
             {
@@ -860,28 +876,33 @@ bool VCO::ProcessBlock(BlockSpec& block)
                 Store4(saws + j, core);
             }
         }
-        if (anyEvent)
-            for (uint32_t j = 0; j < subCount; ++j)
-                if (nearEvent[j] != 0)
+        // The padding lanes are never used.
+        if (subCount % 64 != 0)
+            nearEvent[subCount / 64] &= (uint64_t { 1 } << (subCount % 64)) - 1;
+        for (uint32_t word = subCount / 64 + (subCount % 64 != 0 ? 1 : 0); word < kChunk / 64; ++word)
+            nearEvent[word] = 0;
+        for (uint32_t word = 0; word < kChunk / 64; ++word)
+            for (uint64_t bits = nearEvent[word]; bits != 0; bits &= bits - 1)
+            {
+                const uint32_t j = word * 64 + static_cast<uint32_t>(std::countr_zero(bits));
+                float e, level, core, spike;
+                CorrectNearEvent(shape, phases[j], thresholds[j], e, level, core, spike);
+                shaped[1 + j] = e;
+                spikes[j] = spike;
+                if (mixNow)
                 {
-                    float e, level, core, spike;
-                    CorrectNearEvent(shape, phases[j], thresholds[j], e, level, core, spike);
-                    shaped[1 + j] = e;
-                    spikes[j] = spike;
-                    if (mixNow)
-                    {
-                        sub0s[j] = square * level + saw * core;
-                    }
-                    else
-                    {
-                        squares[j] = level;
-                        saws[j] = core;
-                    }
+                    sub0s[j] = square * level + saw * core;
                 }
+                else
+                {
+                    squares[j] = level;
+                    saws[j] = core;
+                }
+            }
 
         // First-order antiderivative anti-aliasing, with the plain shaper when the input barely
         // moved: the triangle first, then the sine-like wave drawn from it.
-        if (!shapeTriangle && nearEvent[subCount - 1] == 0)
+        if (!shapeTriangle && ((nearEvent[(subCount - 1) / 64] >> ((subCount - 1) % 64)) & 1u) == 0)
         {
             // Only the last input is kept, for the history.
             const float p = phases[subCount - 1];
