@@ -385,10 +385,33 @@ void VCO::Decimate(const float* sub0, const float* sub1, uint32_t frames, const 
     const uint32_t count = frames * static_cast<uint32_t>(mFactor);
     // Step t feeds sub-sample t to the first half and takes the second half's result for t - 4.
     alignas(16) Float4 steps[kChunk + kLag];
-    const float gain = set.gain;
-    const auto input = [&](uint32_t t) {
-        return t < count ? Float4 { sub0[t] * gain, sub1[t] * gain, 0.0f, 0.0f } : Float4 {};
-    };
+    // The scaled inputs, the channels interleaved: lanes 0 and 1 at 2 t are sub-sample t's.
+    alignas(16) float pairs[2 * kChunk + 4];
+    {
+        const float gain = set.gain;
+        const Float4 vGain = Splat4(gain);
+        uint32_t v = 0;
+        for (; v + 4 <= count; v += 4)
+        {
+            const Float4 a = Load4(sub0 + v) * vGain;
+            const Float4 b = Load4(sub1 + v) * vGain;
+#if defined(__clang__)
+            Store4(pairs + 2 * v, __builtin_shufflevector(a, b, 0, 4, 1, 5));
+            Store4(pairs + 2 * v + 4, __builtin_shufflevector(a, b, 2, 6, 3, 7));
+#else
+            Store4(pairs + 2 * v, __builtin_shuffle(a, b, Mask4 { 0, 4, 1, 5 }));
+            Store4(pairs + 2 * v + 4, __builtin_shuffle(a, b, Mask4 { 2, 6, 3, 7 }));
+#endif
+        }
+        for (; v < count; ++v)
+        {
+            pairs[2 * v] = sub0[v] * gain;
+            pairs[2 * v + 1] = sub1[v] * gain;
+        }
+        for (uint32_t w = 2 * count; w < 2 * count + 4; ++w)
+            pairs[w] = 0.0f;
+    }
+    const auto input = [&](uint32_t t) { return Load4(pairs + 2 * t); };
     const Mask4 lowOnly { -1, -1, 0, 0 };
     const Mask4 highOnly { 0, 0, -1, -1 };
     const uint32_t fill = count < kLag ? count : kLag;
