@@ -183,9 +183,10 @@ struct EventShape
 };
 
 // One sub-sample near an event: the triangle core, the square and sawtooth terms and the spike,
-// each with its correction kernels.
-void CorrectNearEvent(const EventShape& s, float phase, float threshold, float& e, float& square, float& saw,
-    float& spike) noexcept
+// each with its correction kernels. Without `triangleTerms` the triangle core and the spike are
+// left at zero.
+void CorrectNearEvent(const EventShape& s, float phase, float threshold, bool triangleTerms, float& e, float& square,
+    float& saw, float& spike) noexcept
 {
     const float delta = s.delta;
     const float inverse = s.inverse;
@@ -212,25 +213,34 @@ void CorrectNearEvent(const EventShape& s, float phase, float threshold, float& 
     if (delayed < window)
     {
         sc = StepKernel(inverse * delayed);
-        bc = ImpulseKernel(inverse * delayed);
+        if (triangleTerms)
+            bc = ImpulseKernel(inverse * delayed);
         qc = RampKernel(inverse * delayed);
     }
     if (1.0f - delayed < window)
     {
         sd = StepKernel(inverse * (1.0f - delayed));
-        bd = ImpulseKernel(inverse * (1.0f - delayed));
+        if (triangleTerms)
+            bd = ImpulseKernel(inverse * (1.0f - delayed));
         qd = RampKernel(inverse * (1.0f - delayed));
     }
     const float se = 1.0f - pulsePhase < window ? StepKernel(inverse * (1.0f - pulsePhase)) : 0.0f;
     const float sf = pulsePhase < window ? StepKernel(inverse * pulsePhase) : 0.0f;
 
     const float core = phase < k1 ? -1.5239133f : 3.0961366f * phase - 1.1368963f;
-    const float tau = MaxOf(MinOf(2.2609115f * core + 0.72353685f, -2.3517177f * core + 2.8806033f), -1.7588559f);
 
     const float sw = sb - sa; // the falling step at the wrap
     const float sr = sc - sd; // the rising step at the end of the reset interval
     const float rk = (qc + qd - qa - qb) * delta;
+    const float level = phase < threshold ? -1.65f : 1.54f;
+    square = level + 1.595f * (sw - se + sf);
+    saw = core + 1.5480683f * (rk + (sr + sw) * (k1 + 0.125f) + k2 * sw);
+    e = 0.0f;
+    spike = 0.0f;
+    if (!triangleTerms)
+        return;
 
+    const float tau = MaxOf(MinOf(2.2609115f * core + 0.72353685f, -2.3517177f * core + 2.8806033f), -1.7588559f);
     if (s.highFrequencyTriangle)
     {
         e = tau + 0.015939752f * (sr + sw) + 3.6406193f * (sr * k2 - rk);
@@ -245,9 +255,6 @@ void CorrectNearEvent(const EventShape& s, float phase, float threshold, float& 
         e = tau + 3.500045f * (0.004554156f * sw + rk + sr * (k1 - 0.01257539f)) + 7.1406646f * delta * (qa + qb - qp - qq);
     }
     spike = (bc + bd) * s.spikeGain;
-    const float level = phase < threshold ? -1.65f : 1.54f;
-    square = level + 1.595f * (sw - se + sf);
-    saw = core + 1.5480683f * (rk + (sr + sw) * (k1 + 0.125f) + k2 * sw);
 }
 
 constexpr uint32_t kPhaseRanges = VCO::kPhaseRanges;
@@ -909,7 +916,9 @@ bool VCO::ProcessBlock(BlockSpec& block)
             {
                 const uint32_t j = word * 64 + static_cast<uint32_t>(std::countr_zero(bits));
                 float e, level, core, spike;
-                CorrectNearEvent(shape, phases[j], thresholds[j], e, level, core, spike);
+                // Without the triangle's shaping only the last sub-sample's core is kept.
+                CorrectNearEvent(shape, phases[j], thresholds[j], shapeTriangle || j == subCount - 1, e, level, core,
+                    spike);
                 shaped[1 + j] = e;
                 spikes[j] = spike;
                 if (mixNow)
