@@ -257,18 +257,6 @@ void CorrectNearEvent(const EventShape& s, float phase, float threshold, bool tr
     spike = (bc + bd) * s.spikeGain;
 }
 
-constexpr uint32_t kPhaseRanges = VCO::kPhaseRanges;
-
-// The range of a phase in [0, 1): 0 for [1/2, 1), 1 for [1/4, 1/2), ...; kPhaseRanges or more
-// below the ranges kept (and for zero).
-inline uint32_t PhaseRange(float phase) noexcept
-{
-    uint32_t bits;
-    std::memcpy(&bits, &phase, sizeof(bits));
-    const uint32_t exponent = bits >> 23;
-    return exponent <= 126u ? 126u - exponent : kPhaseRanges;
-}
-
 } // namespace
 
 VCO::VCO()
@@ -320,6 +308,14 @@ void VCO::SetPhase(float phase) noexcept
     if (!(wrapped >= 0.0f && wrapped < 1.0f))
         wrapped = 0.0f;
     mPhase = wrapped;
+}
+
+uint32_t VCO::PhaseSteps::RangeOf(float phase) noexcept
+{
+    uint32_t bits;
+    std::memcpy(&bits, &phase, sizeof(bits));
+    const uint32_t exponent = bits >> 23;
+    return exponent <= 126u ? 126u - exponent : kPhaseRanges;
 }
 
 void VCO::PhaseSteps::Reset(float delta) noexcept
@@ -726,7 +722,7 @@ bool VCO::ProcessBlock(BlockSpec& block)
         float phase = mPhase;
         for (uint32_t j = 0; j < vectorCount;)
         {
-            const uint32_t range = PhaseRange(phase);
+            const uint32_t range = PhaseSteps::RangeOf(phase);
             if (range < kPhaseRanges)
             {
                 const PhaseSteps::Range& r = mPhaseSteps.Get(range);

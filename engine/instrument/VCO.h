@@ -67,12 +67,11 @@ public:
     float GetPhase() const noexcept { return mPhase; }
     int32_t GetOversamplingFactor() const noexcept { return mFactor; }
 
-    // Power-of-two ranges of the phase that it crosses four sub-samples per add.
-    static constexpr uint32_t kPhaseRanges = 8;
-
 private:
     // Sub-samples rendered per pass of the vector stages.
     static constexpr int32_t kChunk = 128;
+    // Power-of-two ranges of the phase that it crosses four sub-samples per add.
+    static constexpr uint32_t kPhaseRanges = 8;
 
     // The phase advances by fl(phase + delta). For a phase in [2^-(r+1), 2^-r) that sum stays on
     // that range's grid and rounds delta to the same multiple of the grid every time, unless
@@ -88,6 +87,9 @@ private:
             float limit; // the range's upper end
         };
 
+        // The range of a phase in [0, 1): 0 for [1/2, 1), 1 for [1/4, 1/2), ...; kPhaseRanges or
+        // more below the ranges kept (and for zero).
+        static uint32_t RangeOf(float phase) noexcept;
         // Forgets the ranges when the increment changed.
         void Reset(float delta) noexcept;
         // Worked out on first use: a low note passes through few ranges in a block.
