@@ -73,6 +73,21 @@ inline uint32_t LaneBits(Mask4 mask) noexcept
 #endif
 }
 
+// First-order antiderivative anti-aliasing of one step: the antiderivative's difference quotient,
+// or the shaper itself where the input barely moved, each worked out only when a lane takes it.
+template <typename Shaper>
+inline Float4 Antialiased(Float4 step, Float4 antiderivative, Float4 previousAntiderivative, Float4 input,
+    Shaper shaper) noexcept
+{
+    const Mask4 moved = step * step >= Splat4(1e-8f);
+    const uint32_t lanes = LaneBits(moved);
+    if (lanes == 0xfu)
+        return (antiderivative - previousAntiderivative) / step;
+    if (lanes == 0u)
+        return shaper(input);
+    return Select4(moved, (antiderivative - previousAntiderivative) / step, shaper(input));
+}
+
 // fmin and fmax for a first argument that may be NaN and a second that is not, inline.
 inline float MinOf(float a, float b) noexcept
 {
@@ -947,8 +962,8 @@ bool VCO::ProcessBlock(BlockSpec& block)
             {
                 const Float4 e = Load4(shaped + 1 + j);
                 const Float4 step = e - Load4(shaped + j);
-                Store4(triangles + j, Select4(step * step >= Splat4(1e-8f),
-                    (Load4(antiderivatives + 1 + j) - Load4(antiderivatives + j)) / step, TriangleShaper(e)));
+                Store4(triangles + j, Antialiased(step, Load4(antiderivatives + 1 + j), Load4(antiderivatives + j), e,
+                                          [](Float4 x) { return TriangleShaper(x); }));
             }
             mTriPrevAntiderivative = antiderivatives[subCount];
         }
@@ -974,8 +989,8 @@ bool VCO::ProcessBlock(BlockSpec& block)
             {
                 const Float4 v = Load4(sines + 1 + j);
                 const Float4 step = v - Load4(sines + j);
-                const Float4 ys = Select4(step * step >= Splat4(1e-8f),
-                    (Load4(antiderivatives + 1 + j) - Load4(antiderivatives + j)) / step, SineShaper(v));
+                const Float4 ys = Antialiased(step, Load4(antiderivatives + 1 + j), Load4(antiderivatives + j), v,
+                    [](Float4 x) { return SineShaper(x); });
                 Store4(sub1s + j, Splat4(0.09f) * Load4(spikes + j) + ys);
             }
             mSinePrevInput = sines[subCount];
