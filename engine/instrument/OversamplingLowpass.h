@@ -132,6 +132,9 @@ public:
         }
         return x;
     }
+
+    // State::FlushTiny for memories held in lanes.
+    static void FlushTinyLanes(Float4* lanes, int32_t count) noexcept;
 };
 
 } // namespace Orvessa::Processor

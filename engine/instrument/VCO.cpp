@@ -444,16 +444,19 @@ void VCO::Decimate(const float* sub0, const float* sub1, uint32_t frames, const 
         steps[t] = OversamplingLowpass::ProcessLanes<true>(JoinLow(Float4 {}, steps[t - kLag]), c0, c1, c2, z0, z1, highOnly);
 
     const uint32_t factor = static_cast<uint32_t>(mFactor);
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        const Float4 y = steps[i * factor + factor - 1 + kLag];
-        const float noiseSample = noise != nullptr ? noise[i] : 0.0f;
-        if (out0 != nullptr)
-            out0[i] = -(noiseSample * noiseLevel + y[2]);
-        if (out1 != nullptr)
-            out1[i] = -y[3];
-    }
+    const Float4* kept = steps + factor - 1 + kLag;
+    if (out0 != nullptr)
+        for (uint32_t i = 0; i < frames; ++i)
+        {
+            const float noiseSample = noise != nullptr ? noise[i] : 0.0f;
+            out0[i] = -(noiseSample * noiseLevel + kept[i * factor][2]);
+        }
+    if (out1 != nullptr)
+        for (uint32_t i = 0; i < frames; ++i)
+            out1[i] = -kept[i * factor][3];
 
+    OversamplingLowpass::FlushTinyLanes(z0, 4);
+    OversamplingLowpass::FlushTinyLanes(z1, 4);
     for (int32_t k = 0; k < 4; ++k)
     {
         d0.z[k][0] = z0[k][0];
@@ -465,8 +468,6 @@ void VCO::Decimate(const float* sub0, const float* sub1, uint32_t frames, const 
         d0.z[k + 4][1] = z1[k][2];
         d1.z[k + 4][1] = z1[k][3];
     }
-    d0.FlushTiny();
-    d1.FlushTiny();
 }
 
 void VCO::DecimateMain(const float* sub0, uint32_t frames, const float* noise, float noiseLevel, float* out0) noexcept
@@ -552,13 +553,14 @@ void VCO::DecimateMain(const float* sub0, uint32_t frames, const float* noise, f
             out0[i] = -(noiseSample * noiseLevel + y);
         }
 
+    OversamplingLowpass::FlushTinyLanes(z0, 2);
+    OversamplingLowpass::FlushTinyLanes(z1, 2);
     for (int32_t k = 0; k < 2; ++k)
         for (int32_t l = 0; l < 4; ++l)
         {
             d.z[k + 2 * l][0] = z0[k][l];
             d.z[k + 2 * l][1] = z1[k][l];
         }
-    d.FlushTiny();
 }
 
 bool VCO::ProcessBlock(BlockSpec& block)
