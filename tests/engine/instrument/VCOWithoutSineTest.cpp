@@ -9,11 +9,27 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 using Orvessa::BlockSpec;
 using Orvessa::Processor::VCO;
 using Orvessa::Test::ModuleHarness;
+
+namespace {
+
+// The oscillator as a voice without the sine-like wave wires it: one output only.
+class VcoWithoutSineOutput : public VCO
+{
+public:
+    VcoWithoutSineOutput() { mNumOutputs = 1; }
+};
+
+} // namespace
+
+// Extreme settings and inputs through the single-channel path too.
+TARSYN_REGISTER_MODULE_SWEEP(VcoWithoutSineOutput,
+    { "VCO without output 1", [] { return std::make_unique<VcoWithoutSineOutput>(); }, VCO::kParamCount, 2 });
 
 namespace {
 
