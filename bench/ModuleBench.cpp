@@ -94,10 +94,10 @@ void Render(benchmark::State& state, dsp::Module& module, ModuleHarness& harness
 
 void NoChange(uint64_t) {}
 
-void Vco(benchmark::State& state)
+void RenderVco(benchmark::State& state, uint32_t outputs)
 {
     VCO vco;
-    ModuleHarness harness(VCO::kInputCount, VCO::kOutputCount, kFrames);
+    ModuleHarness harness(VCO::kInputCount, outputs, kFrames);
     FeedAudio(harness, VCO::kInputCount, {});
     vco.SetSampleRate(kFrames, kSampleRate);
     vco.SetParameterPlainValue(VCO::kFreq, 220.0f);
@@ -120,8 +120,20 @@ void Vco(benchmark::State& state)
     }
     Render(state, vco, harness, NoChange);
 }
+
+void Vco(benchmark::State& state)
+{
+    RenderVco(state, VCO::kOutputCount);
+}
 // First argument: 1 sawtooth, 2 pulse, 7 all three waves; second: pulse-width modulation.
 BENCHMARK(Vco)->Args({ 1, 0 })->Args({ 2, 0 })->Args({ 7, 0 })->Args({ 2, 1 });
+
+// Without output 1, as a voice whose amplifier takes none of the sine-like wave runs it.
+void VcoWithoutSine(benchmark::State& state)
+{
+    RenderVco(state, 1);
+}
+BENCHMARK(VcoWithoutSine)->Args({ 3, 0 })->Args({ 7, 0 })->Args({ 3, 1 });
 
 #if defined(TARSYN_BENCH_VCF)
 void Vcf(benchmark::State& state)

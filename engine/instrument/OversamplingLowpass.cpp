@@ -119,4 +119,13 @@ const OversamplingLowpass::Set* OversamplingLowpass::SetForFactor(int32_t factor
     return &kSets[factor - kMinFactor];
 }
 
+// ---- Single-channel pipelining (the oscillator's decimation) ----
+
+void OversamplingLowpass::FlushTinyLanes(Float4* lanes, int32_t count) noexcept
+{
+    const Float4 above { kTinyMemory, kTinyMemory, kTinyMemory, kTinyMemory };
+    for (int32_t i = 0; i < count; ++i)
+        lanes[i] = Select4((lanes[i] < above) & (lanes[i] > -above), Float4 {}, lanes[i]);
+}
+
 } // namespace Orvessa::Processor

@@ -112,6 +112,29 @@ private:
             z1 = n1;
         }
     }
+
+    // ---- Single-channel pipelining (the oscillator's decimation) ----
+public:
+    // ProcessLanes with kSections sections per lane instead of four, so that one channel's eight
+    // sections spread over the four lanes two by two; the arithmetic of each section is that of
+    // ProcessLanes, so a channel filtered either way comes out the same.
+    template <int32_t kSections, bool kMasked>
+    static Float4 ProcessLaneSections(Float4 x, const Float4* c0, const Float4* c1, const Float4* c2, Float4* z0,
+        Float4* z1, Mask4 valid) noexcept
+    {
+        for (int32_t k = 0; k < kSections; ++k)
+        {
+            const Float4 y = x + z0[k];
+            const Float4 n0 = ((c0[k] + c1[k]) * x + z1[k]) + c1[k] * z0[k];
+            const Float4 n1 = (1.0f + c2[k]) * x + c2[k] * z0[k];
+            StoreLane<kMasked>(z0[k], z1[k], n0, n1, valid);
+            x = y;
+        }
+        return x;
+    }
+
+    // State::FlushTiny for memories held in lanes.
+    static void FlushTinyLanes(Float4* lanes, int32_t count) noexcept;
 };
 
 } // namespace Orvessa::Processor

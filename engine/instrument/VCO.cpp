@@ -5,6 +5,11 @@
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -56,6 +61,42 @@ const float* SampleInput(const BlockSpec& block, uint32_t input) noexcept
     if (input >= block.inputCount || block.inputs == nullptr)
         return nullptr;
     return block.inputs[input];
+}
+
+// One bit per lane of a comparison's result, lane 0 lowest.
+inline uint32_t LaneBits(Mask4 mask) noexcept
+{
+#if defined(__SSE__)
+    return static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+#else
+    return (mask[0] != 0 ? 1u : 0u) | (mask[1] != 0 ? 2u : 0u) | (mask[2] != 0 ? 4u : 0u) | (mask[3] != 0 ? 8u : 0u);
+#endif
+}
+
+// First-order antiderivative anti-aliasing of one step: the antiderivative's difference quotient,
+// or the shaper itself where the input barely moved, each worked out only when a lane takes it.
+template <typename Shaper>
+inline Float4 Antialiased(Float4 step, Float4 antiderivative, Float4 previousAntiderivative, Float4 input,
+    Shaper shaper) noexcept
+{
+    const Mask4 moved = step * step >= Splat4(1e-8f);
+    const uint32_t lanes = LaneBits(moved);
+    if (lanes == 0xfu)
+        return (antiderivative - previousAntiderivative) / step;
+    if (lanes == 0u)
+        return shaper(input);
+    return Select4(moved, (antiderivative - previousAntiderivative) / step, shaper(input));
+}
+
+// fmin and fmax for a first argument that may be NaN and a second that is not, inline.
+inline float MinOf(float a, float b) noexcept
+{
+    return a < b ? a : b;
+}
+
+inline float MaxOf(float a, float b) noexcept
+{
+    return a > b ? a : b;
 }
 
 // Correction kernels over a distance x in oversampled samples, 0 <= x < 2: the residuals of a
@@ -134,6 +175,13 @@ inline T SineShaper(T v) noexcept
         - 0.004137259f;
 }
 
+// The triangle core away from every event, drawn from the sawtooth core.
+inline Float4 PlainTriangle(Float4 core) noexcept
+{
+    return Max4(Min4(Splat4(2.2609115f) * core + Splat4(0.72353685f), Splat4(-2.3517177f) * core + Splat4(2.8806033f)),
+        Splat4(-1.7588559f));
+}
+
 // Where the two slopes of the triangle core meet, in cycles.
 constexpr float kTrianglePeak = 0.5182394f;
 
@@ -150,9 +198,10 @@ struct EventShape
 };
 
 // One sub-sample near an event: the triangle core, the square and sawtooth terms and the spike,
-// each with its correction kernels.
-void CorrectNearEvent(const EventShape& s, float phase, float threshold, float& e, float& square, float& saw,
-    float& spike) noexcept
+// each with its correction kernels. Without `triangleTerms` the triangle core and the spike are
+// left at zero.
+void CorrectNearEvent(const EventShape& s, float phase, float threshold, bool triangleTerms, float& e, float& square,
+    float& saw, float& spike) noexcept
 {
     const float delta = s.delta;
     const float inverse = s.inverse;
@@ -179,25 +228,34 @@ void CorrectNearEvent(const EventShape& s, float phase, float threshold, float& 
     if (delayed < window)
     {
         sc = StepKernel(inverse * delayed);
-        bc = ImpulseKernel(inverse * delayed);
+        if (triangleTerms)
+            bc = ImpulseKernel(inverse * delayed);
         qc = RampKernel(inverse * delayed);
     }
     if (1.0f - delayed < window)
     {
         sd = StepKernel(inverse * (1.0f - delayed));
-        bd = ImpulseKernel(inverse * (1.0f - delayed));
+        if (triangleTerms)
+            bd = ImpulseKernel(inverse * (1.0f - delayed));
         qd = RampKernel(inverse * (1.0f - delayed));
     }
     const float se = 1.0f - pulsePhase < window ? StepKernel(inverse * (1.0f - pulsePhase)) : 0.0f;
     const float sf = pulsePhase < window ? StepKernel(inverse * pulsePhase) : 0.0f;
 
     const float core = phase < k1 ? -1.5239133f : 3.0961366f * phase - 1.1368963f;
-    const float tau = std::fmax(std::fmin(2.2609115f * core + 0.72353685f, -2.3517177f * core + 2.8806033f), -1.7588559f);
 
     const float sw = sb - sa; // the falling step at the wrap
     const float sr = sc - sd; // the rising step at the end of the reset interval
     const float rk = (qc + qd - qa - qb) * delta;
+    const float level = phase < threshold ? -1.65f : 1.54f;
+    square = level + 1.595f * (sw - se + sf);
+    saw = core + 1.5480683f * (rk + (sr + sw) * (k1 + 0.125f) + k2 * sw);
+    e = 0.0f;
+    spike = 0.0f;
+    if (!triangleTerms)
+        return;
 
+    const float tau = MaxOf(MinOf(2.2609115f * core + 0.72353685f, -2.3517177f * core + 2.8806033f), -1.7588559f);
     if (s.highFrequencyTriangle)
     {
         e = tau + 0.015939752f * (sr + sw) + 3.6406193f * (sr * k2 - rk);
@@ -212,9 +270,6 @@ void CorrectNearEvent(const EventShape& s, float phase, float threshold, float& 
         e = tau + 3.500045f * (0.004554156f * sw + rk + sr * (k1 - 0.01257539f)) + 7.1406646f * delta * (qa + qb - qp - qq);
     }
     spike = (bc + bd) * s.spikeGain;
-    const float level = phase < threshold ? -1.65f : 1.54f;
-    square = level + 1.595f * (sw - se + sf);
-    saw = core + 1.5480683f * (rk + (sr + sw) * (k1 + 0.125f) + k2 * sw);
 }
 
 } // namespace
@@ -245,13 +300,15 @@ void VCO::PrepareToPlay(uint32_t /*maxBlockSize*/, float sampleRate)
 
 void VCO::ResetState(bool /*flag*/)
 {
-    mSmoothedPwm = 0.0f;
+    mPwmDeviation = 0.0f;
+    mPwmTarget = 0.0f;
     mSinePrevInput = 0.0f;
     mTriPrevAntiderivative = 0.0f;
     mTriPrevInput = 0.0f;
     mSinePrevAntiderivative = 0.0f;
     mDecimation[0].Clear();
     mDecimation[1].Clear();
+    mSineStale = false;
 }
 
 bool VCO::PrepareBlock(BlockSpec& /*block*/)
@@ -266,6 +323,46 @@ void VCO::SetPhase(float phase) noexcept
     if (!(wrapped >= 0.0f && wrapped < 1.0f))
         wrapped = 0.0f;
     mPhase = wrapped;
+}
+
+uint32_t VCO::PhaseSteps::RangeOf(float phase) noexcept
+{
+    uint32_t bits;
+    std::memcpy(&bits, &phase, sizeof(bits));
+    const uint32_t exponent = bits >> 23;
+    return exponent <= 126u ? 126u - exponent : kPhaseRanges;
+}
+
+void VCO::PhaseSteps::Reset(float delta) noexcept
+{
+    if (delta != mDelta)
+    {
+        mDelta = delta;
+        mReady = 0;
+    }
+}
+
+const VCO::PhaseSteps::Range& VCO::PhaseSteps::Get(uint32_t range) noexcept
+{
+    Range& r = mRanges[range];
+    if ((mReady & (1u << range)) == 0)
+    {
+        mReady |= 1u << range;
+        const float limit = 1.0f / static_cast<float>(1u << range);
+        const float low = 0.5f * limit;
+        float step = 0.0f;
+        bool usable = false;
+        if (mDelta < low)
+        {
+            step = (low + mDelta) - low;
+            // delta - step is exact; half the grid means a tie.
+            usable = std::fabs(mDelta - step) != low * 0x1p-24f;
+        }
+        r.steps = Float4 { step, 2.0f * step, 3.0f * step, 4.0f * step };
+        r.step4 = usable ? 4.0f * step : INFINITY;
+        r.limit = limit;
+    }
+    return r;
 }
 
 namespace {
@@ -306,10 +403,33 @@ void VCO::Decimate(const float* sub0, const float* sub1, uint32_t frames, const 
     const uint32_t count = frames * static_cast<uint32_t>(mFactor);
     // Step t feeds sub-sample t to the first half and takes the second half's result for t - 4.
     alignas(16) Float4 steps[kChunk + kLag];
-    const float gain = set.gain;
-    const auto input = [&](uint32_t t) {
-        return t < count ? Float4 { sub0[t] * gain, sub1[t] * gain, 0.0f, 0.0f } : Float4 {};
-    };
+    // The scaled inputs, the channels interleaved: lanes 0 and 1 at 2 t are sub-sample t's.
+    alignas(16) float pairs[2 * kChunk + 4];
+    {
+        const float gain = set.gain;
+        const Float4 vGain = Splat4(gain);
+        uint32_t v = 0;
+        for (; v + 4 <= count; v += 4)
+        {
+            const Float4 a = Load4(sub0 + v) * vGain;
+            const Float4 b = Load4(sub1 + v) * vGain;
+#if defined(__clang__)
+            Store4(pairs + 2 * v, __builtin_shufflevector(a, b, 0, 4, 1, 5));
+            Store4(pairs + 2 * v + 4, __builtin_shufflevector(a, b, 2, 6, 3, 7));
+#else
+            Store4(pairs + 2 * v, __builtin_shuffle(a, b, Mask4 { 0, 4, 1, 5 }));
+            Store4(pairs + 2 * v + 4, __builtin_shuffle(a, b, Mask4 { 2, 6, 3, 7 }));
+#endif
+        }
+        for (; v < count; ++v)
+        {
+            pairs[2 * v] = sub0[v] * gain;
+            pairs[2 * v + 1] = sub1[v] * gain;
+        }
+        for (uint32_t w = 2 * count; w < 2 * count + 4; ++w)
+            pairs[w] = 0.0f;
+    }
+    const auto input = [&](uint32_t t) { return Load4(pairs + 2 * t); };
     const Mask4 lowOnly { -1, -1, 0, 0 };
     const Mask4 highOnly { 0, 0, -1, -1 };
     const uint32_t fill = count < kLag ? count : kLag;
@@ -324,16 +444,19 @@ void VCO::Decimate(const float* sub0, const float* sub1, uint32_t frames, const 
         steps[t] = OversamplingLowpass::ProcessLanes<true>(JoinLow(Float4 {}, steps[t - kLag]), c0, c1, c2, z0, z1, highOnly);
 
     const uint32_t factor = static_cast<uint32_t>(mFactor);
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        const Float4 y = steps[i * factor + factor - 1 + kLag];
-        const float noiseSample = noise != nullptr ? noise[i] : 0.0f;
-        if (out0 != nullptr)
-            out0[i] = -(noiseSample * noiseLevel + y[2]);
-        if (out1 != nullptr)
-            out1[i] = -y[3];
-    }
+    const Float4* kept = steps + factor - 1 + kLag;
+    if (out0 != nullptr)
+        for (uint32_t i = 0; i < frames; ++i)
+        {
+            const float noiseSample = noise != nullptr ? noise[i] : 0.0f;
+            out0[i] = -(noiseSample * noiseLevel + kept[i * factor][2]);
+        }
+    if (out1 != nullptr)
+        for (uint32_t i = 0; i < frames; ++i)
+            out1[i] = -kept[i * factor][3];
 
+    OversamplingLowpass::FlushTinyLanes(z0, 4);
+    OversamplingLowpass::FlushTinyLanes(z1, 4);
     for (int32_t k = 0; k < 4; ++k)
     {
         d0.z[k][0] = z0[k][0];
@@ -345,8 +468,99 @@ void VCO::Decimate(const float* sub0, const float* sub1, uint32_t frames, const 
         d0.z[k + 4][1] = z1[k][2];
         d1.z[k + 4][1] = z1[k][3];
     }
-    d0.FlushTiny();
-    d1.FlushTiny();
+}
+
+void VCO::DecimateMain(const float* sub0, uint32_t frames, const float* noise, float noiseLevel, float* out0) noexcept
+{
+    const OversamplingLowpass::Set& set = *mDecimationSet;
+    OversamplingLowpass::State& d = mDecimation[0];
+    // Lane l runs sections 2l and 2l + 1.
+    Float4 c0[2], c1[2], c2[2], z0[2], z1[2];
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        const auto lanes = [&](int32_t i) {
+            return Float4 { set.sections[k][i], set.sections[k + 2][i], set.sections[k + 4][i], set.sections[k + 6][i] };
+        };
+        c0[k] = lanes(0);
+        c1[k] = lanes(1);
+        c2[k] = lanes(2);
+        z0[k] = Float4 { d.z[k][0], d.z[k + 2][0], d.z[k + 4][0], d.z[k + 6][0] };
+        z1[k] = Float4 { d.z[k][1], d.z[k + 2][1], d.z[k + 4][1], d.z[k + 6][1] };
+    }
+
+    // Each lane takes the previous lane's output from two steps back, so lane l works on
+    // sub-sample t - 2 l at step t and no step waits on the one just before it.
+    constexpr uint32_t kDepth = 6;
+    const uint32_t count = frames * static_cast<uint32_t>(mFactor);
+    const float gain = set.gain;
+    // The scaled input, with silence after it for the drain.
+    alignas(16) float scaled[kChunk + kDepth];
+    {
+        const Float4 vGain = Splat4(gain);
+        uint32_t v = 0;
+        for (; v + 4 <= count; v += 4)
+            Store4(scaled + v, Load4(sub0 + v) * vGain);
+        for (; v < count; ++v)
+            scaled[v] = sub0[v] * gain;
+        for (; v < count + kDepth; ++v)
+            scaled[v] = 0.0f;
+    }
+    Float4 older {}; // the output of step t - 2
+    Float4 newer {}; // the output of step t - 1
+    alignas(16) Float4 results[kChunk + kDepth];
+    // While the pipeline fills and drains, a lane without a sub-sample keeps its memories.
+    const Mask4 laneDelay { 0, 2, 4, static_cast<int32_t>(kDepth) };
+    const int32_t n = static_cast<int32_t>(count);
+    const auto advance = [&]<bool kMasked>(uint32_t t) {
+        const Float4 x { scaled[t], 0.0f, 0.0f, 0.0f };
+#if defined(__clang__)
+        const Float4 in = __builtin_shufflevector(older, x, 4, 0, 1, 2);
+#else
+        const Float4 in = __builtin_shuffle(older, x, Mask4 { 4, 0, 1, 2 });
+#endif
+        Mask4 valid {};
+        if constexpr (kMasked)
+        {
+            const int32_t at = static_cast<int32_t>(t);
+            const Mask4 u = Mask4 { at, at, at, at } - laneDelay;
+            valid = (u >= 0) & (u < Mask4 { n, n, n, n });
+        }
+        const Float4 y = OversamplingLowpass::ProcessLaneSections<2, kMasked>(in, c0, c1, c2, z0, z1, valid);
+        results[t] = y;
+        older = newer;
+        newer = y;
+    };
+    const uint32_t fillEnd = count < kDepth ? count : kDepth;
+    uint32_t t = 0;
+    for (; t < fillEnd; ++t)
+        advance.template operator()<true>(t);
+    for (; t + 1 < count; t += 2)
+    {
+        advance.template operator()<false>(t);
+        advance.template operator()<false>(t + 1);
+    }
+    for (; t < count; ++t)
+        advance.template operator()<false>(t);
+    for (; t < count + kDepth; ++t)
+        advance.template operator()<true>(t);
+
+    const uint32_t factor = static_cast<uint32_t>(mFactor);
+    if (out0 != nullptr)
+        for (uint32_t i = 0; i < frames; ++i)
+        {
+            const float y = results[i * factor + factor - 1 + kDepth][3];
+            const float noiseSample = noise != nullptr ? noise[i] : 0.0f;
+            out0[i] = -(noiseSample * noiseLevel + y);
+        }
+
+    OversamplingLowpass::FlushTinyLanes(z0, 2);
+    OversamplingLowpass::FlushTinyLanes(z1, 2);
+    for (int32_t k = 0; k < 2; ++k)
+        for (int32_t l = 0; l < 4; ++l)
+        {
+            d.z[k + 2 * l][0] = z0[k][l];
+            d.z[k + 2 * l][1] = z1[k][l];
+        }
 }
 
 bool VCO::ProcessBlock(BlockSpec& block)
@@ -417,8 +631,8 @@ bool VCO::ProcessBlock(BlockSpec& block)
 
     // Pulse-width terms that do not change within the block.
     const float pwSpread = mParams[kPWDisp].GetPlainValue() * mParams[kPWDispAmt].GetPlainValue();
-    const float widthLow = std::fmax(0.48f * (1.0f + pwSpread), 0.01f);
-    const float widthHigh = std::fmin(0.9f * (1.0f + pwSpread), 0.99f);
+    const float widthLow = MaxOf(0.48f * (1.0f + pwSpread), 0.01f);
+    const float widthHigh = MinOf(0.9f * (1.0f + pwSpread), 0.99f);
     float depth = mParams[kPWM].GetNormalizedValue() + FirstSample(block, kInPwmDepth);
     depth = depth < 0.0f ? 0.0f : (depth > 1.0f ? 1.0f : depth);
     float depthCurve;
@@ -438,8 +652,8 @@ bool VCO::ProcessBlock(BlockSpec& block)
         width = widthLow;
     if (width > widthHigh)
         width = widthHigh;
-    const float thresholdLow = std::fmax(0.05f * modSpread, 0.01f);
-    const float thresholdHigh = std::fmin(0.94f * modSpread, 0.99f);
+    const float thresholdLow = MaxOf(0.05f * modSpread, 0.01f);
+    const float thresholdHigh = MinOf(0.94f * modSpread, 0.99f);
     const float thresholdBase = width + 0.5f * pwSpread;
     const bool highFrequencyTriangle = k1 >= kTrianglePeak;
 
@@ -453,7 +667,47 @@ bool VCO::ProcessBlock(BlockSpec& block)
     const Float4 vSineA = Splat4(sineA);
     const Float4 vSineB = Splat4(sineB);
     const int32_t factor = mFactor;
-    const uint32_t chunkFrames = static_cast<uint32_t>(kChunk / factor);
+    // Whole groups of four frames per pass (see the width smoother).
+    const uint32_t chunkFrames = static_cast<uint32_t>(kChunk / factor) & ~3u;
+
+    // Without output 1 the sine-like wave is not drawn at all; when it is asked for again, its
+    // memories start from rest rather than from wherever they were left.
+    const bool sineWanted = out1 != nullptr;
+    if (!sineWanted)
+    {
+        mSineStale = true;
+    }
+    else if (mSineStale)
+    {
+        mSinePrevInput = 0.0f;
+        mSinePrevAntiderivative = 0.0f;
+        mDecimation[1].Clear();
+        mSineStale = false;
+    }
+    // The shaped triangle feeds the triangle wave and the sine-like wave; the events of a wave
+    // that is off leave the other waves as they are, so they need no correction.
+    const bool shapeTriangle = triangle != 0.0f || sineWanted;
+    const bool pulseEvents = square != 0.0f;
+    const bool peakEvents = shapeTriangle && !highFrequencyTriangle;
+
+    mPhaseSteps.Reset(delta);
+    const float reach = window + (window * 0x1p-12f + 0x1p-20f);
+
+    // Smoother powers: within a frame the width target holds, so the j-th sub-sample after the
+    // frame starts lies a^(j+1) of the way back towards where the smoother started.
+    float smootherPowers[OversamplingLowpass::kMaxFactor];
+    {
+        float power = 1.0f;
+        for (int32_t j = 0; j < factor; ++j)
+        {
+            power *= mPwmSmoothing;
+            smootherPowers[j] = power;
+        }
+    }
+    const float b1 = smootherPowers[factor - 1];
+    const float b2 = b1 * b1;
+    const float b3 = b2 * b1;
+    const float b4 = b2 * b2;
 
     // Sub-sample buffers; index 0 of the shaper inputs and antiderivatives holds the previous
     // sub-sample, so that each lane finds its predecessor one float to the left.
@@ -465,9 +719,13 @@ bool VCO::ProcessBlock(BlockSpec& block)
     alignas(16) float spikes[kChunk];
     alignas(16) float antiderivatives[kChunk + 4];
     alignas(16) float sines[kChunk + 4];
+    alignas(16) float triangles[kChunk];
     alignas(16) float sub0s[kChunk];
     alignas(16) float sub1s[kChunk];
-    alignas(16) int32_t nearEvent[kChunk];
+    // One bit per sub-sample near an event.
+    uint64_t nearEvent[kChunk / 64];
+    alignas(16) float targets[kChunk];
+    alignas(16) float deviations[kChunk];
 
     for (uint32_t first = 0; first < frames; first += chunkFrames)
     {
@@ -475,132 +733,275 @@ bool VCO::ProcessBlock(BlockSpec& block)
         const uint32_t subCount = count * static_cast<uint32_t>(factor);
         const uint32_t vectorCount = (subCount + 3u) & ~3u;
 
-        // The phase and the smoothed width modulation each follow their own previous value, so
-        // they are the one serial part. A settled smoother under a steady target stays put.
-        bool steady = std::isfinite(mSmoothedPwm) && mSmoothedPwm == (pulseOffset + depthCurve * 0.0f) * modSpread;
-        if (pwmSignal != nullptr)
-            for (uint32_t i = 0; i < count && steady; ++i)
-                steady = pwmSignal[first + i] == 0.0f;
+        // The phase, exactly as one add per sub-sample would leave it (the events and the pitch
+        // depend on its rounding). Within one power-of-two range the add rounds delta the same
+        // way every time, so the range's rounded step carries it four sub-samples per add.
         float phase = mPhase;
-        if (steady)
+        for (uint32_t j = 0; j < vectorCount;)
         {
-            float threshold = thresholdBase + mSmoothedPwm;
-            if (threshold < thresholdLow)
-                threshold = thresholdLow;
-            if (threshold > thresholdHigh)
-                threshold = thresholdHigh;
-            for (uint32_t j = 0; j < subCount; ++j)
+            const uint32_t range = PhaseSteps::RangeOf(phase);
+            if (range < kPhaseRanges)
+            {
+                const PhaseSteps::Range& r = mPhaseSteps.Get(range);
+                for (; j < vectorCount && phase + r.step4 < r.limit; j += 4)
+                {
+                    Store4(phases + j, Splat4(phase) + r.steps);
+                    phase += r.step4;
+                }
+                if (j >= vectorCount)
+                    break;
+            }
+            // Across a range boundary or the wrap: one sub-sample at a time.
+            for (uint32_t k = 0; k < 4; ++k, ++j)
             {
                 phase += delta;
                 while (phase >= 1.0f)
                     phase -= 1.0f;
                 phases[j] = phase;
-                thresholds[j] = threshold;
             }
+        }
+        phase = phases[subCount - 1];
+        mPhase = phase;
+
+        // The smoothed width modulation, carried frame to frame as its distance from each frame's
+        // target (within a frame the target holds, so the j-th sub-sample lies a^(j+1) of that
+        // distance away). A settled smoother under a steady target stays put.
+        bool steady = mPwmDeviation == 0.0f;
+        if (pwmSignal == nullptr)
+        {
+            const float target = (pulseOffset + depthCurve * 0.0f) * modSpread;
+            for (uint32_t i = 0; i < count; ++i)
+                targets[i] = target;
+            steady = steady && target == mPwmTarget;
         }
         else
         {
-            float smoothed = mSmoothedPwm;
-            uint32_t j = 0;
-            for (uint32_t i = 0; i < count; ++i)
+            const float* signal = pwmSignal + first;
+            const Float4 vOffset = Splat4(pulseOffset);
+            const Float4 vDepth = Splat4(depthCurve);
+            const Float4 vSpread = Splat4(modSpread);
+            const Float4 vHeld = Splat4(mPwmTarget);
+            Mask4 moved {};
+            uint32_t i = 0;
+            for (; i + 4 <= count; i += 4)
             {
-                const float m = (pulseOffset + depthCurve * (pwmSignal != nullptr ? pwmSignal[first + i] : 0.0f)) * modSpread;
+                const Float4 target = (vOffset + vDepth * Load4(signal + i)) * vSpread;
+                Store4(targets + i, target);
+                moved |= target != vHeld;
+            }
+            for (; i < count; ++i)
+            {
+                targets[i] = (pulseOffset + depthCurve * signal[i]) * modSpread;
+                steady = steady && targets[i] == mPwmTarget;
+            }
+            steady = steady && !Any4(moved);
+        }
+        if (steady)
+        {
+            float threshold = thresholdBase + mPwmTarget;
+            if (threshold < thresholdLow)
+                threshold = thresholdLow;
+            if (threshold > thresholdHigh)
+                threshold = thresholdHigh;
+            for (uint32_t j = 0; j < vectorCount; ++j)
+                thresholds[j] = threshold;
+        }
+        else
+        {
+            // The one serial part: e' = b e + (m - m') per frame, carried over groups of four
+            // frames counted from the block's start (blocks are whole groups), each frame of a
+            // group worked out from the group's first, so that block lengths change nothing.
+            float carried = mPwmDeviation;
+            float previous = mPwmTarget;
+            uint32_t i = 0;
+            for (; i + 4 <= count; i += 4)
+            {
+                const float e = carried + (previous - targets[i]);
+                const float d0 = targets[i] - targets[i + 1];
+                const float d1 = targets[i + 1] - targets[i + 2];
+                const float d2 = targets[i + 2] - targets[i + 3];
+                deviations[i] = e;
+                deviations[i + 1] = b1 * e + d0;
+                deviations[i + 2] = b2 * e + (b1 * d0 + d1);
+                deviations[i + 3] = b3 * e + ((b2 * d0 + b1 * d1) + d2);
+                carried = b4 * e + ((b3 * d0 + b2 * d1) + b1 * d2);
+                previous = targets[i + 3];
+            }
+            for (; i < count; ++i)
+            {
+                const float e = carried + (previous - targets[i]);
+                deviations[i] = e;
+                carried = b1 * e;
+                previous = targets[i];
+            }
+            mPwmDeviation = carried;
+            mPwmTarget = previous;
+            const Float4 vLow = Splat4(thresholdLow);
+            const Float4 vHigh = Splat4(thresholdHigh);
+            const auto limit = [&](Float4 threshold) {
+                threshold = Select4(threshold < vLow, vLow, threshold);
+                return Select4(threshold > vHigh, vHigh, threshold);
+            };
+            uint32_t j = 0;
+            if (factor == 2)
+            {
+                const Float4 vBase = Splat4(thresholdBase);
+                const Float4 powers { smootherPowers[0], smootherPowers[1], smootherPowers[0], smootherPowers[1] };
+                for (i = 0; i + 2 <= count; i += 2, j += 4)
+                {
+                    const Float4 m { targets[i], targets[i], targets[i + 1], targets[i + 1] };
+                    const Float4 e { deviations[i], deviations[i], deviations[i + 1], deviations[i + 1] };
+                    Store4(thresholds + j, limit(vBase + (m + powers * e)));
+                }
+            }
+            else
+            {
+                i = 0;
+            }
+            for (; i < count; ++i)
                 for (int32_t sub = 0; sub < factor; ++sub, ++j)
                 {
-                    phase += delta;
-                    while (phase >= 1.0f)
-                        phase -= 1.0f;
-                    phases[j] = phase;
-                    smoothed = m + mPwmSmoothing * (smoothed - m);
-                    float threshold = thresholdBase + smoothed;
+                    float threshold = thresholdBase + (targets[i] + smootherPowers[sub] * deviations[i]);
                     if (threshold < thresholdLow)
                         threshold = thresholdLow;
                     if (threshold > thresholdHigh)
                         threshold = thresholdHigh;
                     thresholds[j] = threshold;
                 }
-            }
-            mSmoothedPwm = smoothed;
-        }
-        mPhase = phase;
-        // The padding lanes repeat the last sub-sample and are never used.
-        for (uint32_t j = subCount; j < vectorCount; ++j)
-        {
-            phases[j] = phases[subCount - 1];
-            thresholds[j] = thresholds[subCount - 1];
+            // The padding lanes repeat the last sub-sample and are never used.
+            for (; j < vectorCount; ++j)
+                thresholds[j] = thresholds[subCount - 1];
         }
 
         // Away from every event the corrections are all zero and each wave is its plain core;
-        // the few sub-samples near an event are corrected one by one below.
+        // the few sub-samples near an event are corrected one by one below. Without the
+        // triangle wave the main mix needs no shaping and is made here.
+        // The search reaches a little past the correction windows, so that no rounding in it can
+        // miss a sub-sample that the corrections would change (one found needlessly is left as
+        // it was): the wrap and the end of the reset interval lie within one reach of the
+        // interval [0, k1], a pulse edge or the triangle's peak within one reach around the circle.
         const Float4 vK1 = Splat4(k1);
-        const Float4 vK2 = Splat4(k2);
-        const Float4 vWindow = Splat4(window);
-        const Float4 one = Splat4(1.0f);
-        bool anyEvent = false;
+        const Float4 vReach = Splat4(reach);
+        const Float4 vBeforeWrap = Splat4(1.0f - reach);
+        const Float4 vAfterReset = Splat4(k1 + reach);
+        const Mask4 magnitude = Mask4 { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
+        const auto nearOnCircle = [&](Float4 p, Float4 event) {
+            const Float4 distance = reinterpret_cast<Float4>(reinterpret_cast<Mask4>(p - event) & magnitude);
+            return (distance < vReach) | (distance > vBeforeWrap);
+        };
+        const bool mixNow = triangle == 0.0f;
+        for (uint64_t& word : nearEvent)
+            word = 0;
         for (uint32_t j = 0; j < vectorCount; j += 4)
         {
             const Float4 p = Load4(phases + j);
             const Float4 t = Load4(thresholds + j);
-            const Float4 delayed = Select4(p >= vK1, p - vK1, p + vK2);
-            const Float4 pulsePhase = Select4(p < t, p - t + one, p - t);
-            Mask4 near = (p < vWindow) | (one - p < vWindow) | (delayed < vWindow) | (one - delayed < vWindow)
-                | (one - pulsePhase < vWindow) | (pulsePhase < vWindow);
-            if (!highFrequencyTriangle)
-            {
-                const Float4 peak = Select4(p < Splat4(kTrianglePeak), p - Splat4(kTrianglePeak) + one,
-                    p - Splat4(kTrianglePeak));
-                near |= (peak < vWindow) | (one - peak < vWindow);
-            }
-            anyEvent = anyEvent || Any4(near);
-            std::memcpy(nearEvent + j, &near, sizeof(near));
+            Mask4 near = (p < vAfterReset) | (p > vBeforeWrap);
+            if (pulseEvents)
+                near |= nearOnCircle(p, t);
+            if (peakEvents)
+                near |= nearOnCircle(p, Splat4(kTrianglePeak));
+            nearEvent[j / 64] |= static_cast<uint64_t>(LaneBits(near)) << (j % 64);
             const Float4 core = Select4(p < vK1, Splat4(-1.5239133f), Splat4(3.0961366f) * p - Splat4(1.1368963f));
-            const Float4 tau = Max4(Min4(Splat4(2.2609115f) * core + Splat4(0.72353685f),
-                                        Splat4(-2.3517177f) * core + Splat4(2.8806033f)),
-                Splat4(-1.7588559f));
-            Store4(shaped + 1 + j, tau);
-            Store4(squares + j, Select4(p < t, Splat4(-1.65f), Splat4(1.54f)));
-            Store4(saws + j, core);
-            Store4(spikes + j, Splat4(0.0f));
+            if (shapeTriangle)
+            {
+                Store4(shaped + 1 + j, PlainTriangle(core));
+                Store4(spikes + j, Splat4(0.0f));
+            }
+            const Float4 level = Select4(p < t, Splat4(-1.65f), Splat4(1.54f));
+            if (mixNow)
+            {
+                Store4(sub0s + j, vSquare * level + vSaw * core);
+            }
+            else
+            {
+                Store4(squares + j, level);
+                Store4(saws + j, core);
+            }
         }
-        if (anyEvent)
-            for (uint32_t j = 0; j < subCount; ++j)
-                if (nearEvent[j] != 0)
-                    CorrectNearEvent(shape, phases[j], thresholds[j], shaped[1 + j], squares[j], saws[j], spikes[j]);
+        // The padding lanes are never used.
+        if (subCount % 64 != 0)
+            nearEvent[subCount / 64] &= (uint64_t { 1 } << (subCount % 64)) - 1;
+        for (uint32_t word = subCount / 64 + (subCount % 64 != 0 ? 1 : 0); word < kChunk / 64; ++word)
+            nearEvent[word] = 0;
+        for (uint32_t word = 0; word < kChunk / 64; ++word)
+            for (uint64_t bits = nearEvent[word]; bits != 0; bits &= bits - 1)
+            {
+                const uint32_t j = word * 64 + static_cast<uint32_t>(std::countr_zero(bits));
+                float e, level, core, spike;
+                // Without the triangle's shaping only the last sub-sample's core is kept.
+                CorrectNearEvent(shape, phases[j], thresholds[j], shapeTriangle || j == subCount - 1, e, level, core,
+                    spike);
+                shaped[1 + j] = e;
+                spikes[j] = spike;
+                if (mixNow)
+                {
+                    sub0s[j] = square * level + saw * core;
+                }
+                else
+                {
+                    squares[j] = level;
+                    saws[j] = core;
+                }
+            }
 
         // First-order antiderivative anti-aliasing, with the plain shaper when the input barely
         // moved: the triangle first, then the sine-like wave drawn from it.
-        shaped[0] = mTriPrevInput;
-        antiderivatives[0] = mTriPrevAntiderivative;
-        for (uint32_t j = 0; j < vectorCount; j += 4)
-            Store4(antiderivatives + 1 + j, TriangleAntiderivative(Load4(shaped + 1 + j)));
-        sines[0] = mSinePrevInput;
-        for (uint32_t j = 0; j < vectorCount; j += 4)
+        if (!shapeTriangle && ((nearEvent[(subCount - 1) / 64] >> ((subCount - 1) % 64)) & 1u) == 0)
         {
-            const Float4 e = Load4(shaped + 1 + j);
-            const Float4 step = e - Load4(shaped + j);
-            const Float4 yt = Select4(step * step >= Splat4(1e-8f),
-                (Load4(antiderivatives + 1 + j) - Load4(antiderivatives + j)) / step, TriangleShaper(e));
-            Store4(sub0s + j, yt);
-            Store4(sines + 1 + j, yt - vSineA * yt + vSineB);
+            // Only the last input is kept, for the history.
+            const float p = phases[subCount - 1];
+            shaped[subCount] =
+                PlainTriangle(Splat4(p < k1 ? -1.5239133f : 3.0961366f * p - 1.1368963f))[0];
+        }
+        shaped[0] = mTriPrevInput;
+        if (shapeTriangle)
+        {
+            antiderivatives[0] = mTriPrevAntiderivative;
+            for (uint32_t j = 0; j < vectorCount; j += 4)
+                Store4(antiderivatives + 1 + j, TriangleAntiderivative(Load4(shaped + 1 + j)));
+            for (uint32_t j = 0; j < vectorCount; j += 4)
+            {
+                const Float4 e = Load4(shaped + 1 + j);
+                const Float4 step = e - Load4(shaped + j);
+                Store4(triangles + j, Antialiased(step, Load4(antiderivatives + 1 + j), Load4(antiderivatives + j), e,
+                                          [](Float4 x) { return TriangleShaper(x); }));
+            }
+            mTriPrevAntiderivative = antiderivatives[subCount];
+        }
+        else
+        {
+            // Only the history is kept, as the full path would leave it.
+            mTriPrevAntiderivative = TriangleAntiderivative(shaped[subCount]);
         }
         mTriPrevInput = shaped[subCount];
-        mTriPrevAntiderivative = antiderivatives[subCount];
-        antiderivatives[0] = mSinePrevAntiderivative;
-        for (uint32_t j = 0; j < vectorCount; j += 4)
-            Store4(antiderivatives + 1 + j, SineAntiderivative(Load4(sines + 1 + j)));
-        for (uint32_t j = 0; j < vectorCount; j += 4)
+
+        if (sineWanted)
         {
-            const Float4 v = Load4(sines + 1 + j);
-            const Float4 step = v - Load4(sines + j);
-            const Float4 ys = Select4(step * step >= Splat4(1e-8f),
-                (Load4(antiderivatives + 1 + j) - Load4(antiderivatives + j)) / step, SineShaper(v));
-            const Float4 spike = Load4(spikes + j);
-            const Float4 yt = Load4(sub0s + j);
-            Store4(sub0s + j, vTriangle * (yt + spike) + vSquare * Load4(squares + j) + vSaw * Load4(saws + j));
-            Store4(sub1s + j, Splat4(0.09f) * spike + ys);
+            sines[0] = mSinePrevInput;
+            for (uint32_t j = 0; j < vectorCount; j += 4)
+            {
+                const Float4 yt = Load4(triangles + j);
+                Store4(sines + 1 + j, yt - vSineA * yt + vSineB);
+            }
+            antiderivatives[0] = mSinePrevAntiderivative;
+            for (uint32_t j = 0; j < vectorCount; j += 4)
+                Store4(antiderivatives + 1 + j, SineAntiderivative(Load4(sines + 1 + j)));
+            for (uint32_t j = 0; j < vectorCount; j += 4)
+            {
+                const Float4 v = Load4(sines + 1 + j);
+                const Float4 step = v - Load4(sines + j);
+                const Float4 ys = Antialiased(step, Load4(antiderivatives + 1 + j), Load4(antiderivatives + j), v,
+                    [](Float4 x) { return SineShaper(x); });
+                Store4(sub1s + j, Splat4(0.09f) * Load4(spikes + j) + ys);
+            }
+            mSinePrevInput = sines[subCount];
+            mSinePrevAntiderivative = antiderivatives[subCount];
         }
-        mSinePrevInput = sines[subCount];
-        mSinePrevAntiderivative = antiderivatives[subCount];
+        if (!mixNow)
+            for (uint32_t j = 0; j < vectorCount; j += 4)
+                Store4(sub0s + j, vTriangle * (Load4(triangles + j) + Load4(spikes + j))
+                        + vSquare * Load4(squares + j) + vSaw * Load4(saws + j));
 
         float* y0 = out0 != nullptr ? out0 + first : nullptr;
         float* y1 = out1 != nullptr ? out1 + first : nullptr;
@@ -614,6 +1015,11 @@ bool VCO::ProcessBlock(BlockSpec& block)
                 if (y1 != nullptr)
                     y1[i] = -sub1s[i];
             }
+            continue;
+        }
+        if (y1 == nullptr)
+        {
+            DecimateMain(sub0s, count, noise != nullptr ? noise + first : nullptr, noiseLevel, y0);
             continue;
         }
         Decimate(sub0s, sub1s, count, noise != nullptr ? noise + first : nullptr, noiseLevel, y0, y1);

@@ -2,7 +2,8 @@
 // The oscillator of one voice: a modelled sawtooth core with a short reset interval, a pulse of
 // modulated width, a shaped triangle and a sine-like wave, band-limited by polynomial corrections
 // and run at twice the sample rate below 88.2 kHz. Output 0 is the wave mix plus noise, output 1
-// the sine-like wave, both inverted.
+// the sine-like wave, both inverted. A block without output 1 skips the sine-like wave, which
+// then starts again from rest.
 
 #include "engine/framework/UnitModule.h"
 #include "engine/instrument/OversamplingLowpass.h"
@@ -69,10 +70,42 @@ public:
 private:
     // Sub-samples rendered per pass of the vector stages.
     static constexpr int32_t kChunk = 128;
+    // Power-of-two ranges of the phase that it crosses four sub-samples per add.
+    static constexpr uint32_t kPhaseRanges = 8;
+
+    // The phase advances by fl(phase + delta). For a phase in [2^-(r+1), 2^-r) that sum stays on
+    // that range's grid and rounds delta to the same multiple of the grid every time, unless
+    // delta falls exactly halfway (then the rounding alternates). So while four steps stay inside
+    // the range, the phases are the first one plus 1 to 4 times that rounded step, all exact.
+    class PhaseSteps
+    {
+    public:
+        struct Range
+        {
+            Float4 steps; // 1 to 4 rounded steps
+            float step4; // infinite where the range cannot be stepped this way
+            float limit; // the range's upper end
+        };
+
+        // The range of a phase in [0, 1): 0 for [1/2, 1), 1 for [1/4, 1/2), ...; kPhaseRanges or
+        // more below the ranges kept (and for zero).
+        static uint32_t RangeOf(float phase) noexcept;
+        // Forgets the ranges when the increment changed.
+        void Reset(float delta) noexcept;
+        // Worked out on first use: a low note passes through few ranges in a block.
+        const Range& Get(uint32_t range) noexcept;
+
+    private:
+        Range mRanges[kPhaseRanges] = {};
+        float mDelta = -1.0f;
+        uint32_t mReady = 0;
+    };
 
     // Band-limits both channels' sub-samples and keeps every factor-th one, adding the noise.
     void Decimate(const float* sub0, const float* sub1, uint32_t frames, const float* noise, float noiseLevel,
         float* out0, float* out1) noexcept;
+    // The same for the main channel alone, its eight sections spread over the four lanes.
+    void DecimateMain(const float* sub0, uint32_t frames, const float* noise, float noiseLevel, float* out0) noexcept;
 
     float mSampleRate = 0.0f;
     int32_t mFactor = 1;
@@ -86,8 +119,13 @@ private:
     float mTriPrevAntiderivative = 0.0f;
     float mTriPrevInput = 0.0f;
     float mSinePrevAntiderivative = 0.0f;
+    // Set while blocks run without the sine-like output: its memories no longer follow the wave.
+    bool mSineStale = false;
     OversamplingLowpass::State mDecimation[2];
-    float mSmoothedPwm = 0.0f;
+    PhaseSteps mPhaseSteps;
+    // The width smoother: the last frame's target and the smoother's distance from it.
+    float mPwmTarget = 0.0f;
+    float mPwmDeviation = 0.0f;
     // Fixed by construction; kept as members as the circuit model states them.
     float mPulseWidthScale = 0.42f;
     float mDepthFactor[4] = { 5.0f, 2.4999998f, 5.0000005f, 5.0000005f };
