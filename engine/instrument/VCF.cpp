@@ -336,36 +336,6 @@ inline Float4 StepCorePair(Float4& p, const CorePair& m, Float4 x0, Float4 x1) n
     return taps;
 }
 
-// Lanes 0 and 1 of each argument, in that order.
-inline Float4 JoinLow(Float4 low, Float4 high) noexcept
-{
-#if defined(__clang__)
-    return __builtin_shufflevector(low, high, 0, 1, 4, 5);
-#else
-    return __builtin_shuffle(low, high, Mask4 { 0, 1, 4, 5 });
-#endif
-}
-
-// Lanes 0 and 1 of each argument, alternating.
-inline Float4 InterleaveLow(Float4 a, Float4 b) noexcept
-{
-#if defined(__clang__)
-    return __builtin_shufflevector(a, b, 0, 4, 1, 5);
-#else
-    return __builtin_shuffle(a, b, Mask4 { 0, 4, 1, 5 });
-#endif
-}
-
-// Lanes 2 and 3 moved down to 0 and 1.
-inline Float4 UpperHalf(Float4 a) noexcept
-{
-#if defined(__clang__)
-    return __builtin_shufflevector(a, a, 2, 3, 2, 3);
-#else
-    return __builtin_shuffle(a, Mask4 { 2, 3, 2, 3 });
-#endif
-}
-
 } // namespace
 
 template <bool kHighpass, bool kLowpass>

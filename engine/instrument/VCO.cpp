@@ -365,21 +365,7 @@ const VCO::PhaseSteps::Range& VCO::PhaseSteps::Get(uint32_t range) noexcept
     return r;
 }
 
-namespace {
-
-// Lanes 0 and 1 of each argument, in that order.
-inline Float4 JoinLow(Float4 low, Float4 high) noexcept
-{
-#if defined(__clang__)
-    return __builtin_shufflevector(low, high, 0, 1, 4, 5);
-#else
-    return __builtin_shuffle(low, high, Mask4 { 0, 1, 4, 5 });
-#endif
-}
-
-} // namespace
-
-void VCO::Decimate(const float* sub0, const float* sub1, uint32_t frames, const float* noise, float noiseLevel,
+TARSYN_VECTOR_CLONES void VCO::Decimate(const float* sub0, const float* sub1, uint32_t frames, const float* noise, float noiseLevel,
     float* out0, float* out1) noexcept
 {
     const OversamplingLowpass::Set& set = *mDecimationSet;
@@ -470,7 +456,7 @@ void VCO::Decimate(const float* sub0, const float* sub1, uint32_t frames, const 
     }
 }
 
-void VCO::DecimateMain(const float* sub0, uint32_t frames, const float* noise, float noiseLevel, float* out0) noexcept
+TARSYN_VECTOR_CLONES void VCO::DecimateMain(const float* sub0, uint32_t frames, const float* noise, float noiseLevel, float* out0) noexcept
 {
     const OversamplingLowpass::Set& set = *mDecimationSet;
     OversamplingLowpass::State& d = mDecimation[0];
@@ -564,6 +550,11 @@ void VCO::DecimateMain(const float* sub0, uint32_t frames, const float* noise, f
 }
 
 bool VCO::ProcessBlock(BlockSpec& block)
+{
+    return Render(block);
+}
+
+TARSYN_VECTOR_CLONES bool VCO::Render(BlockSpec& block)
 {
     const dsp::ScopedDenormalFlush flushDenormals;
     const uint32_t frames = block.frameCount;

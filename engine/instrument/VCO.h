@@ -101,6 +101,9 @@ private:
         uint32_t mReady = 0;
     };
 
+    // The block's rendering; apart from the virtual entry so that it can be compiled for more
+    // than one instruction set.
+    bool Render(BlockSpec& block);
     // Band-limits both channels' sub-samples and keeps every factor-th one, adding the noise.
     void Decimate(const float* sub0, const float* sub1, uint32_t frames, const float* noise, float noiseLevel,
         float* out0, float* out1) noexcept;
