@@ -67,16 +67,7 @@ public:
     static Float4 ProcessLanes(Float4 x, const Float4* c0, const Float4* c1, const Float4* c2, Float4* z0, Float4* z1,
         Mask4 valid) noexcept
     {
-        for (int32_t k = 0; k < 4; ++k)
-        {
-            // y = x + z0; z0' = c1 y + c0 x + z1; z1' = c2 y + x.
-            const Float4 y = x + z0[k];
-            const Float4 n0 = ((c0[k] + c1[k]) * x + z1[k]) + c1[k] * z0[k];
-            const Float4 n1 = (1.0f + c2[k]) * x + c2[k] * z0[k];
-            StoreLane<kMasked>(z0[k], z1[k], n0, n1, valid);
-            x = y;
-        }
-        return x;
+        return ProcessLaneSections<4, kMasked>(x, c0, c1, c2, z0, z1, valid);
     }
 
     // ProcessLanes with the sections' arithmetic exactly as in Process, for a caller whose
@@ -124,6 +115,7 @@ public:
     {
         for (int32_t k = 0; k < kSections; ++k)
         {
+            // y = x + z0; z0' = c1 y + c0 x + z1; z1' = c2 y + x.
             const Float4 y = x + z0[k];
             const Float4 n0 = ((c0[k] + c1[k]) * x + z1[k]) + c1[k] * z0[k];
             const Float4 n1 = (1.0f + c2[k]) * x + c2[k] * z0[k];

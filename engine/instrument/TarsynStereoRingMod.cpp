@@ -230,15 +230,7 @@ bool TarsynStereoRingMod::ProcessBlock(BlockSpec& block)
     // is most of the module's cost, and start again from rest when the mix opens.
     if (mAmountSmoother.mCurrent == 0.0 && mAmountSmoother.mTarget == 0.0)
     {
-        for (uint32_t ch = 0; ch < 2; ++ch)
-        {
-            float* out = ch == 0 ? outLeft : outRight;
-            if (out == nullptr)
-                continue;
-            const float* dry = InputChannel(block, ch == 0 ? kLeftInput : kRightInput);
-            for (uint32_t k = 0; k < frames; ++k)
-                out[k] = dry != nullptr ? dsp::FlushDenormal(kOutputGain * dry[k]) : 0.0f;
-        }
+        MixOutputs(block, outLeft, outRight, nullptr);
         mWetResting = true;
         return true;
     }
@@ -278,20 +270,24 @@ bool TarsynStereoRingMod::ProcessBlock(BlockSpec& block)
     }
 
     // 10: dry to ring-modulated, times 4.
-    const float* mix = mCrossfadeBuffer;
+    MixOutputs(block, outLeft, outRight, mCrossfadeBuffer);
+    return true;
+}
+
+void TarsynStereoRingMod::MixOutputs(const BlockSpec& block, float* outLeft, float* outRight, const float* mix)
+{
     for (uint32_t ch = 0; ch < 2; ++ch)
     {
         float* out = ch == 0 ? outLeft : outRight;
         if (out == nullptr)
             continue;
         const float* dry = InputChannel(block, ch == 0 ? kLeftInput : kRightInput);
-        for (uint32_t k = 0; k < frames; ++k)
+        for (uint32_t k = 0; k < block.frameCount; ++k)
         {
             const float x = dry != nullptr ? dry[k] : 0.0f;
-            out[k] = dsp::FlushDenormal(kOutputGain * (x + (out[k] - x) * mix[k]));
+            out[k] = dsp::FlushDenormal(kOutputGain * (mix != nullptr ? x + (out[k] - x) * mix[k] : x));
         }
     }
-    return true;
 }
 
 } // namespace Orvessa::Processor

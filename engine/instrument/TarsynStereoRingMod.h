@@ -80,6 +80,9 @@ private:
     static float* InputChannel(const BlockSpec& block, uint32_t input);
     static float* OutputChannel(const BlockSpec& block, uint32_t output);
     static void WriteSilence(BlockSpec& block);
+    // Outputs the crossfade of each dry input with the ring-modulated signal already in its
+    // output, times 4; without a crossfade, the dry inputs alone.
+    static void MixOutputs(const BlockSpec& block, float* outLeft, float* outRight, const float* mix);
     // The plain values the smoothers follow, kept inside their ranges whatever was written.
     float DepthValue(const BlockSpec* block);
     float SpeedValue(const BlockSpec* block);

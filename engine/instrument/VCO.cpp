@@ -88,6 +88,22 @@ inline Float4 Antialiased(Float4 step, Float4 antiderivative, Float4 previousAnt
     return Select4(moved, (antiderivative - previousAntiderivative) / step, shaper(input));
 }
 
+// Anti-aliases a run of shaper inputs: inputs[0] and antiderivatives[0] hold the sample before
+// the run, inputs[1..count] the run itself (count a multiple of 4); the shaped run goes to out.
+template <typename Antiderivative, typename Shaper>
+inline void AntialiasRun(const float* inputs, float* antiderivatives, float* out, uint32_t count,
+    Antiderivative antiderivative, Shaper shaper) noexcept
+{
+    for (uint32_t j = 0; j < count; j += 4)
+        Store4(antiderivatives + 1 + j, antiderivative(Load4(inputs + 1 + j)));
+    for (uint32_t j = 0; j < count; j += 4)
+    {
+        const Float4 x = Load4(inputs + 1 + j);
+        Store4(out + j, Antialiased(x - Load4(inputs + j), Load4(antiderivatives + 1 + j), Load4(antiderivatives + j), x,
+                            shaper));
+    }
+}
+
 // fmin and fmax for a first argument that may be NaN and a second that is not, inline.
 inline float MinOf(float a, float b) noexcept
 {
@@ -949,15 +965,8 @@ TARSYN_VECTOR_CLONES bool VCO::Render(BlockSpec& block)
         if (shapeTriangle)
         {
             antiderivatives[0] = mTriPrevAntiderivative;
-            for (uint32_t j = 0; j < vectorCount; j += 4)
-                Store4(antiderivatives + 1 + j, TriangleAntiderivative(Load4(shaped + 1 + j)));
-            for (uint32_t j = 0; j < vectorCount; j += 4)
-            {
-                const Float4 e = Load4(shaped + 1 + j);
-                const Float4 step = e - Load4(shaped + j);
-                Store4(triangles + j, Antialiased(step, Load4(antiderivatives + 1 + j), Load4(antiderivatives + j), e,
-                                          [](Float4 x) { return TriangleShaper(x); }));
-            }
+            AntialiasRun(shaped, antiderivatives, triangles, vectorCount,
+                [](Float4 x) { return TriangleAntiderivative(x); }, [](Float4 x) { return TriangleShaper(x); });
             mTriPrevAntiderivative = antiderivatives[subCount];
         }
         else
@@ -976,16 +985,10 @@ TARSYN_VECTOR_CLONES bool VCO::Render(BlockSpec& block)
                 Store4(sines + 1 + j, yt - vSineA * yt + vSineB);
             }
             antiderivatives[0] = mSinePrevAntiderivative;
+            AntialiasRun(sines, antiderivatives, sub1s, vectorCount, [](Float4 x) { return SineAntiderivative(x); },
+                [](Float4 x) { return SineShaper(x); });
             for (uint32_t j = 0; j < vectorCount; j += 4)
-                Store4(antiderivatives + 1 + j, SineAntiderivative(Load4(sines + 1 + j)));
-            for (uint32_t j = 0; j < vectorCount; j += 4)
-            {
-                const Float4 v = Load4(sines + 1 + j);
-                const Float4 step = v - Load4(sines + j);
-                const Float4 ys = Antialiased(step, Load4(antiderivatives + 1 + j), Load4(antiderivatives + j), v,
-                    [](Float4 x) { return SineShaper(x); });
-                Store4(sub1s + j, Splat4(0.09f) * Load4(spikes + j) + ys);
-            }
+                Store4(sub1s + j, Splat4(0.09f) * Load4(spikes + j) + Load4(sub1s + j));
             mSinePrevInput = sines[subCount];
             mSinePrevAntiderivative = antiderivatives[subCount];
         }
