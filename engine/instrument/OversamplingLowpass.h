@@ -125,6 +125,39 @@ public:
         return x;
     }
 
+    // Two filters of one design in the four lanes, each split in halves: lanes {a 0-3, b 0-3,
+    // a 4-7, b 4-7}. Gathers the coefficients and both filters' memories into that layout...
+    static void GatherHalves(const Set& set, const State& a, const State& b, Float4* c0, Float4* c1, Float4* c2,
+        Float4* z0, Float4* z1) noexcept
+    {
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            const float* lo = set.sections[k];
+            const float* hi = set.sections[k + 4];
+            c0[k] = Float4 { lo[0], lo[0], hi[0], hi[0] };
+            c1[k] = Float4 { lo[1], lo[1], hi[1], hi[1] };
+            c2[k] = Float4 { lo[2], lo[2], hi[2], hi[2] };
+            z0[k] = Float4 { a.z[k][0], b.z[k][0], a.z[k + 4][0], b.z[k + 4][0] };
+            z1[k] = Float4 { a.z[k][1], b.z[k][1], a.z[k + 4][1], b.z[k + 4][1] };
+        }
+    }
+
+    // ...and puts the memories back.
+    static void ScatterHalves(const Float4* z0, const Float4* z1, State& a, State& b) noexcept
+    {
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            a.z[k][0] = z0[k][0];
+            b.z[k][0] = z0[k][1];
+            a.z[k + 4][0] = z0[k][2];
+            b.z[k + 4][0] = z0[k][3];
+            a.z[k][1] = z1[k][0];
+            b.z[k][1] = z1[k][1];
+            a.z[k + 4][1] = z1[k][2];
+            b.z[k + 4][1] = z1[k][3];
+        }
+    }
+
     // State::FlushTiny for memories held in lanes.
     static void FlushTinyLanes(Float4* lanes, int32_t count) noexcept;
 };

@@ -406,16 +406,7 @@ TARSYN_VECTOR_CLONES void VCF::RenderOversampled(const float* in, float* out, ui
     // that the cores move two sub-samples at a time.
     const OversamplingLowpass::Set& set = *mSet;
     Float4 c0[4], c1[4], c2[4], z0[4], z1[4];
-    for (int32_t k = 0; k < 4; ++k)
-    {
-        const float* lo = set.sections[k];
-        const float* hi = set.sections[k + 4];
-        c0[k] = Float4 { lo[0], lo[0], hi[0], hi[0] };
-        c1[k] = Float4 { lo[1], lo[1], hi[1], hi[1] };
-        c2[k] = Float4 { lo[2], lo[2], hi[2], hi[2] };
-        z0[k] = Float4 { mInterpolation.z[k][0], mDecimation.z[k][0], mInterpolation.z[k + 4][0], mDecimation.z[k + 4][0] };
-        z1[k] = Float4 { mInterpolation.z[k][1], mDecimation.z[k][1], mInterpolation.z[k + 4][1], mDecimation.z[k + 4][1] };
-    }
+    OversamplingLowpass::GatherHalves(set, mInterpolation, mDecimation, c0, c1, c2, z0, z1);
     const uint32_t factor = static_cast<uint32_t>(mFactor);
     const float factorF = mFactorF;
     const uint32_t chunkFrames = static_cast<uint32_t>(kChunk) / factor;
@@ -538,17 +529,7 @@ TARSYN_VECTOR_CLONES void VCF::RenderOversampled(const float* in, float* out, ui
             out[first + n] = scale * steps[n * factor + factor - 1 + kDepth][3];
     }
 
-    for (int32_t k = 0; k < 4; ++k)
-    {
-        mInterpolation.z[k][0] = z0[k][0];
-        mDecimation.z[k][0] = z0[k][1];
-        mInterpolation.z[k + 4][0] = z0[k][2];
-        mDecimation.z[k + 4][0] = z0[k][3];
-        mInterpolation.z[k][1] = z1[k][0];
-        mDecimation.z[k][1] = z1[k][1];
-        mInterpolation.z[k + 4][1] = z1[k][2];
-        mDecimation.z[k + 4][1] = z1[k][3];
-    }
+    OversamplingLowpass::ScatterHalves(z0, z1, mInterpolation, mDecimation);
     mHighpass.p = hpState;
     mLowpass.p = lpState;
 }

@@ -388,16 +388,7 @@ TARSYN_VECTOR_CLONES void VCO::Decimate(const float* sub0, const float* sub1, ui
     OversamplingLowpass::State& d0 = mDecimation[0];
     OversamplingLowpass::State& d1 = mDecimation[1];
     Float4 c0[4], c1[4], c2[4], z0[4], z1[4];
-    for (int32_t k = 0; k < 4; ++k)
-    {
-        const float* lo = set.sections[k];
-        const float* hi = set.sections[k + 4];
-        c0[k] = Float4 { lo[0], lo[0], hi[0], hi[0] };
-        c1[k] = Float4 { lo[1], lo[1], hi[1], hi[1] };
-        c2[k] = Float4 { lo[2], lo[2], hi[2], hi[2] };
-        z0[k] = Float4 { d0.z[k][0], d1.z[k][0], d0.z[k + 4][0], d1.z[k + 4][0] };
-        z1[k] = Float4 { d0.z[k][1], d1.z[k][1], d0.z[k + 4][1], d1.z[k + 4][1] };
-    }
+    OversamplingLowpass::GatherHalves(set, d0, d1, c0, c1, c2, z0, z1);
 
     // Lanes 0 and 1 run sections 0-3 of the two channels on the current sub-sample, lanes 2 and 3
     // sections 4-7 on the sub-sample four steps back.
@@ -459,17 +450,7 @@ TARSYN_VECTOR_CLONES void VCO::Decimate(const float* sub0, const float* sub1, ui
 
     OversamplingLowpass::FlushTinyLanes(z0, 4);
     OversamplingLowpass::FlushTinyLanes(z1, 4);
-    for (int32_t k = 0; k < 4; ++k)
-    {
-        d0.z[k][0] = z0[k][0];
-        d1.z[k][0] = z0[k][1];
-        d0.z[k + 4][0] = z0[k][2];
-        d1.z[k + 4][0] = z0[k][3];
-        d0.z[k][1] = z1[k][0];
-        d1.z[k][1] = z1[k][1];
-        d0.z[k + 4][1] = z1[k][2];
-        d1.z[k + 4][1] = z1[k][3];
-    }
+    OversamplingLowpass::ScatterHalves(z0, z1, d0, d1);
 }
 
 TARSYN_VECTOR_CLONES void VCO::DecimateMain(const float* sub0, uint32_t frames, const float* noise, float noiseLevel, float* out0) noexcept
