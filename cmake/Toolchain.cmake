@@ -24,6 +24,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
     $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overread> $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
 endif()
 
+# Every floating-point operation rounds as written: no fused multiply-adds behind the code's back,
+# so that a signal does not depend on the processor, the optimiser or the path through a loop.
+add_compile_options($<$<CXX_COMPILER_ID:GNU>:-ffp-contract=off>)
+
 # Hidden by default: the engine library exports its entry points and nothing else.
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_C_VISIBILITY_PRESET hidden)

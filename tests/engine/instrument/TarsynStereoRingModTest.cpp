@@ -66,6 +66,9 @@ double CarrierShape(double phase)
 // Amplitude of the component at hertz over [start, start + length) of a signal.
 double Amplitude(const std::vector<float>& signal, double sampleRate, double hertz, size_t start, size_t length)
 {
+    // A window past the rendered end has no amplitude: NaN fails every comparison.
+    if (start + length > signal.size())
+        return std::numeric_limits<double>::quiet_NaN();
     std::complex<double> sum = 0.0;
     for (size_t i = start; i < start + length; ++i)
         sum += static_cast<double>(signal[i]) * std::polar(1.0, -2.0 * M_PI * hertz * static_cast<double>(i) / sampleRate);
@@ -306,7 +309,7 @@ std::vector<float> RenderMultiplier(float sampleRate, double seconds, const std:
     multiplier.SetSampleRate(kFrames, sampleRate);
     ModuleHarness harness(2, 1, kFrames);
     std::vector<float> out;
-    const size_t blocks = static_cast<size_t>(seconds * sampleRate / kFrames);
+    const size_t blocks = static_cast<size_t>(std::ceil(seconds * sampleRate / kFrames));
     for (size_t b = 0; b < blocks; ++b)
     {
         for (uint32_t i = 0; i < kFrames; ++i)
