@@ -7,9 +7,9 @@
 #include <cstring>
 
 // The voice loops that dominate the engine's cost are compiled twice, for the x86-64 baseline and
-// for processors with AVX2 and FMA, and the loader picks one at start-up. Fused multiply-adds round
-// a little differently: circuits that magnify last-bit differences stay on the baseline code.
-// Configuring with TARSYN_VECTOR_CLONES=OFF keeps everything on the baseline.
+// for processors with AVX2, and the loader picks one at start-up. The build never contracts into
+// fused multiply-adds, so both compute the same signal. Configuring with TARSYN_VECTOR_CLONES=OFF
+// keeps everything on the baseline.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(TARSYN_NO_VECTOR_CLONES)
 #define TARSYN_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
