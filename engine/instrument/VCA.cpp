@@ -192,11 +192,17 @@ bool VCA::Render(dsp::SmootherLPF& smoother, float* out, uint32_t count)
     return false;
 }
 
+float VCA::SineLevelTarget(float modulation)
+{
+    // Negative sums (and NaN) are silence, never an inverted signal.
+    const float level = GetParameterPlainValue(kSineLevel) + modulation;
+    return level > 0.0f ? level : 0.0f;
+}
+
 bool VCA::WantsSineInput(const float* sineLevelModulation)
 {
     const float modulation = sineLevelModulation != nullptr ? FiniteOrZero(sineLevelModulation[0]) : 0.0f;
-    const bool asksForNone = !(GetParameterPlainValue(kSineLevel) + modulation > 0.0f);
-    return !(asksForNone && mSineLevel.mCurrent == 0.0 && mSineLevel.mTarget == 0.0);
+    return !(SineLevelTarget(modulation) == 0.0f && mSineLevel.mCurrent == 0.0 && mSineLevel.mTarget == 0.0);
 }
 
 bool VCA::ProcessBlock(BlockSpec& block)
@@ -239,7 +245,7 @@ bool VCA::ProcessBlock(BlockSpec& block)
     mFilterLevel.SetTarget(positive(GetParameterPlainValue(kVcfLevel) + FirstSample(block, kVcfLevelModInput)));
     float* filterLevel = Ramp(kFilterLevelRamp);
     Render(mFilterLevel, filterLevel, frames);
-    mSineLevel.SetTarget(positive(GetParameterPlainValue(kSineLevel) + FirstSample(block, kSineLevelModInput)));
+    mSineLevel.SetTarget(SineLevelTarget(FirstSample(block, kSineLevelModInput)));
     float* sineLevel = Ramp(kSineLevelRamp);
     // A sine level resting at zero adds exactly nothing (a NaN product saturates to 0 as well).
     const bool sineHeard = !(Render(mSineLevel, sineLevel, frames) && mSineLevel.mCurrent == 0.0);

@@ -69,6 +69,8 @@ private:
         kRampCount
     };
     float* Ramp(ERamp ramp) { return mRamps.data() + static_cast<size_t>(ramp) * mRampLength; }
+    // The sine-like level the smoother follows, from the knob and this block's modulation.
+    float SineLevelTarget(float modulation);
     // Fills out with count smoothed values; true when they are all one settled value.
     static bool Render(dsp::SmootherLPF& smoother, float* out, uint32_t count);
 
