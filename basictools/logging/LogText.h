@@ -2,6 +2,8 @@
 // The two pieces that the wrapper's diagnostic messages share: a value line and the source
 // location that starts a located message.
 
+#include "basictools/logging/CLog.h"
+
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -26,6 +28,13 @@ inline std::string Location(std::string_view file, int line, std::string_view fu
     std::ostringstream text;
     text << file << ':' << line << " [" << function << "] ";
     return text.str();
+}
+
+// Logs the concatenation of the arguments in a category at a level.
+template <typename... Args>
+void Log(const char* category, int level, const Args&... args)
+{
+    CLog::GetInstance()->LogMessage(category, level, args...);
 }
 
 } // namespace Orvessa::LogText

@@ -23,17 +23,13 @@
 
 namespace Orvessa::WrapperLib {
 
+using LogText::Log;
+
 using namespace Orvessa::Processor;
 
 namespace {
 
 constexpr uint32_t kMaxEngineBlockSize = 4096;
-
-template <typename... Args>
-void Log(const char* category, int level, const Args&... args)
-{
-    CLog::GetInstance()->LogMessage(category, level, args...);
-}
 
 std::string FactoryText(const char* field)
 {
