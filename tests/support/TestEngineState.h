@@ -60,9 +60,13 @@ struct State
     bool noMidiOutput = false;
     uint32_t inputCount = 0;
     uint32_t feedbackCount = 0;
+    // The processor made n-th (from 0) sleeps this long in every block it renders.
+    int32_t slowProcessor = -1;
+    uint32_t slowMicroseconds = 0;
 
     // --- what they record ----------------------------------------------------------------------
     std::atomic<int32_t> liveProcessors { 0 };
+    std::atomic<int32_t> madeProcessors { 0 };
     std::atomic<int32_t> liveFactories { 0 };
     std::atomic<uint64_t> blocks { 0 };
     std::atomic<uint32_t> setCount { 0 };

@@ -141,8 +141,9 @@ void ProcessDataManager::SetUpMidi(Steinberg::Vst::ProcessData* data, ProcessDat
             // Controllers reach the engine as parameters; data and system events are not played.
             continue;
         }
+        // Host notes may be deferred too: the first note of an engine swap must not be lost.
         if (selected == 0 || selected == channel + 1)
-            AddMidiPacket(slot, handler, record, converted, state, false);
+            AddMidiPacket(slot, handler, record, converted, state, true);
     }
 }
 
