@@ -10,6 +10,7 @@
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/EngineHostController.h"
+#include "HostingSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -144,5 +145,89 @@ TEST_F(TarsynDocument, MappingsAndStepsAgreeWithTheEngineModules)
     EXPECT_GT(compared, 3000u);
 }
 
+
+namespace {
+
+// Renders a note played at frame 0 and released at 4,800, in host blocks of `block` frames.
+std::vector<float> RenderNote(EngineHostController& controller, uint32_t block, uint32_t frames, uint32_t noteAt = 0)
+{
+    std::vector<float> out;
+    WrapperTest::HostBlock host(block);
+    for (uint32_t start = 0; start < frames; start += block)
+    {
+        host.Clear();
+        if (noteAt >= start && noteAt < start + block)
+            host.Events().AddMidi(0x90, 57, 100, static_cast<int32_t>(noteAt - start));
+        if (noteAt + 4800 >= start && noteAt + 4800 < start + block)
+            host.Events().AddMidi(0x80, 57, 0, static_cast<int32_t>(noteAt + 4800 - start));
+        EXPECT_TRUE(controller.Process(host.Data()));
+        const std::vector<float> left = host.LeftFrames();
+        out.insert(out.end(), left.begin(), left.end());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(TarsynDocument, HostBlocksOfAnySizeAreHeardOneEngineBlockAfterTheAlignedRender)
+{
+    ASSERT_TRUE(sInitialised);
+    for (const auto& [rate, engineBlock] : { std::pair<float, uint32_t> { 44100.0f, 44 }, { 48000.0f, 48 }, { 96000.0f, 96 } })
+    {
+        EngineHostController aligned;
+        ASSERT_TRUE(aligned.Initialize(kDocument, "Test Host", std::string(TARSYN_ENGINE_LIBRARY)));
+        aligned.SetupProcessing(rate, static_cast<int32_t>(engineBlock * 2));
+        aligned.SetActive(true);
+        const std::vector<float> reference = RenderNote(aligned, engineBlock * 2, 9600);
+        float loudest = 0.0f;
+        for (const float sample : reference)
+            loudest = std::max(loudest, std::fabs(sample));
+        EXPECT_GT(loudest, 0.01f) << rate;
+        EXPECT_NE(reference[static_cast<std::size_t>(engineBlock) + 8], 0.0f) << "no delay when aligned";
+
+        for (const uint32_t block : { 64u, 100u, 1u })
+        {
+            EngineHostController any;
+            ASSERT_TRUE(any.Initialize(kDocument, "Test Host", std::string(TARSYN_ENGINE_LIBRARY)));
+            any.SetupProcessing(rate, std::nullopt);
+            any.SetActive(true);
+            const std::vector<float> out = RenderNote(any, block, block == 1 ? 2400 : 9600);
+            for (uint32_t t = 0; t < engineBlock; ++t)
+                ASSERT_EQ(out[t], 0.0f) << rate << " block " << block << " frame " << t;
+            // The engine seeds its oscillators' phases and its noise from the clock, which no
+            // parameter fixes, so two instances never agree sample for sample (the test engine
+            // shows that); here the late render starts exactly one engine block late.
+            bool soundInSecondBlock = false;
+            for (uint32_t t = engineBlock; t < 2 * engineBlock; ++t)
+                soundInSecondBlock = soundInSecondBlock || out[t] != 0.0f;
+            EXPECT_TRUE(soundInSecondBlock) << rate << " block " << block;
+
+        }
+    }
+}
+
+TEST_F(TarsynDocument, ANoteLateInAHostBlockStartsInTheEngineBlockThatHoldsIt)
+{
+    ASSERT_TRUE(sInitialised);
+    EngineHostController aligned;
+    ASSERT_TRUE(aligned.Initialize(kDocument, "Test Host", std::string(TARSYN_ENGINE_LIBRARY)));
+    aligned.SetupProcessing(44100.0f, 44);
+    aligned.SetActive(true);
+    // Offset 50 of the first 64-frame block lies in the second engine block (frames 44 to 87).
+    const std::vector<float> reference = RenderNote(aligned, 44, 4400, 44);
+    EngineHostController any;
+    ASSERT_TRUE(any.Initialize(kDocument, "Test Host", std::string(TARSYN_ENGINE_LIBRARY)));
+    any.SetupProcessing(44100.0f, std::nullopt);
+    any.SetActive(true);
+    const std::vector<float> out = RenderNote(any, 64, 4400 + 64, 50);
+    // Heard one engine block late: nothing but the engine's idle noise floor until the engine
+    // block after the note's, at frame 88.
+    for (uint32_t t = 0; t < 88; ++t)
+        ASSERT_LT(std::fabs(out[t]), 1e-4f) << t;
+    float loudest = 0.0f;
+    for (uint32_t t = 88; t < 132; ++t)
+        loudest = std::max(loudest, std::fabs(out[t]));
+    EXPECT_GT(loudest, 1e-3f);
+}
 
 #endif

@@ -6,6 +6,7 @@
 #include "basictools/logging/CLog.h"
 #include "basictools/xml_tools/XMLUtils.h"
 #include "wrapperlib/src/OrvessaProcessor/ProcessorDescriptors.h"
+#include "wrapperlib/src/Params/ParamValueConversion.h"
 #include "wrapperlib/src/VST3/HostKinds.h"
 
 #include <algorithm>
@@ -351,23 +352,7 @@ void ReadDefaultValue(ParamDescriptor& d, const Attributes& attributes, const Re
         }
         else
         {
-            const MappingTools::PotardMappingValue& mapping = d.mMapping;
-            float plain = reader.Float(kDefaultvalmapped);
-            if (!mapping.mIsAbsolute)
-            {
-                const float low = std::min(mapping.mMin, mapping.mMax);
-                const float high = std::max(mapping.mMin, mapping.mMax);
-                plain = std::clamp(plain, low, high);
-                value = mapping.mMax == mapping.mMin ? 0.0f : (plain - mapping.mMin) / (mapping.mMax - mapping.mMin);
-            }
-            else
-            {
-                value = plain;
-            }
-            value = mapping.mActiveMapping->Unmap(value);
-            if (mapping.mFlipped)
-                value = 1.0f - value;
-            value = std::clamp(value, 0.0f, 1.0f);
+            value = MappedToNormalised(d.mMapping, reader.Float(kDefaultvalmapped));
         }
         d.mDefaultValue.SetFloat(value);
         d.mResetValue = value;
