@@ -1,9 +1,11 @@
 # Entry points for people; the scripts do the work.
-.PHONY: run test bench clean
+.PHONY: run test tsan bench clean
 run:
 	scripts/run
 test:
 	scripts/test
+tsan:
+	scripts/tsan
 bench:
 	scripts/bench
 clean:

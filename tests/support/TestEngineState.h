@@ -60,9 +60,10 @@ struct State
     bool noMidiOutput = false;
     uint32_t inputCount = 0;
     uint32_t feedbackCount = 0;
-    // The processor made n-th (from 0) sleeps this long in every block it renders.
-    int32_t slowProcessor = -1;
-    uint32_t slowMicroseconds = 0;
+    // The processor made n-th (from 0) sleeps this long in every block it renders (changed while
+    // the part render thread runs, hence atomic).
+    std::atomic<int32_t> slowProcessor { -1 };
+    std::atomic<uint32_t> slowMicroseconds { 0 };
 
     // --- what they record ----------------------------------------------------------------------
     std::atomic<int32_t> liveProcessors { 0 };

@@ -543,9 +543,11 @@ bool PlugInsMixer::Process(ProcessData* data, SEngineTransition& t)
     }
     mPartThreadLoad = 0.0f;
     const uint32_t slots = mPlugInsManager->SlotCount();
+    // The area of a part still out on its thread is its own until it returns (cleared below).
     if (slots >= 2 && n > 0)
         for (uint32_t a = 0; a < (slots - 1) * 2; ++a)
-            std::fill_n(mAreas[a].data(), n, 0.0f);
+            if (!(mPartLate && (a == 2 || a == 3)))
+                std::fill_n(mAreas[a].data(), n, 0.0f);
 
     // Slots that do not render in this block are still serviced.
     if (t.mSwapState[0] == SEngineTransition::kOutgoingOnly)
@@ -617,6 +619,8 @@ bool PlugInsMixer::Process(ProcessData* data, SEngineTransition& t)
             {
                 mPartLate = false;
                 mPlugInsManager->BusyLock(std::min(r2.mSlot, PlugInsManager::kMaxSlots - 1)).ReleaseAudio();
+                std::fill_n(mAreas[2].data(), n, 0.0f);
+                std::fill_n(mAreas[3].data(), n, 0.0f);
             }
             const bool skipR2 = mPartLate;
             uint32_t state1 = 0, state2 = 0;
@@ -649,19 +653,21 @@ bool PlugInsMixer::Process(ProcessData* data, SEngineTransition& t)
                         FinishRecord(r2);
                         mPartThreadLoad = std::max(mPartThreadLoad, r2.mThreadLoad);
                     }
-                    else
-                    {
-                        // Slot 0 must not read the area the late part still writes.
-                        for (float*& input : r0.mInputs)
-                            if (input == mAreas[2].data() || input == mAreas[3].data())
-                                input = mSilence.data();
-                    }
                 }
                 else
                 {
                     RenderRecordNow(r2);
                     FinishRecord(r2);
                 }
+            }
+            if (mPartLate)
+            {
+                // Slot 0 (either engine) must not read the area the late part still writes,
+                // in the block it became late and in every block until it returns.
+                for (RenderRecord* reader : { &r0, &r3 })
+                    for (float*& input : reader->mInputs)
+                        if (input == mAreas[2].data() || input == mAreas[3].data())
+                            input = mSilence.data();
             }
             if (t.mSwapState[0] != SEngineTransition::kBoth && !mPartLate)
             {
