@@ -1,6 +1,6 @@
 // The MIDI file reader on arbitrary bytes, from a buffer of exactly their size: parsing either
-// succeeds or throws CException; a parsed file's events are in time order, at finite times, and
-// its tempo map answers with finite values.
+// succeeds or throws CException; a parsed file's events are in time order, at finite times, one
+// tick at one time, and its tempo map answers with finite beats that never run backwards.
 
 #include "basictools/CException.h"
 #include "tests/fuzz/FuzzCheck.h"
@@ -39,8 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         TARSYN_FUZZ_CHECK(std::isfinite(events[i].seconds) && events[i].seconds >= 0.0);
         TARSYN_FUZZ_CHECK(events[i].status >= 0x80 && events[i].status < 0xF0);
         TARSYN_FUZZ_CHECK(events[i].data1 < 0x80 && events[i].data2 < 0x80);
-        if (i > 0)
-            TARSYN_FUZZ_CHECK(events[i - 1].seconds <= events[i].seconds && events[i - 1].tick <= events[i].tick);
+        if (i == 0)
+            continue;
+        TARSYN_FUZZ_CHECK(events[i - 1].seconds <= events[i].seconds && events[i - 1].tick <= events[i].tick);
+        TARSYN_FUZZ_CHECK(events[i - 1].tick != events[i].tick || events[i - 1].seconds == events[i].seconds);
+        // Beats never run backwards; the tempo map may round a little where a segment starts.
+        const double before = file.BeatsAt(events[i - 1].seconds);
+        const double after = file.BeatsAt(events[i].seconds);
+        TARSYN_FUZZ_CHECK(before <= after + 1e-9 * std::max(1.0, std::abs(after)));
     }
     for (double seconds : { 0.0, 0.5, file.LastEventSeconds(), file.LastEventSeconds() + 1.0 })
     {

@@ -1,7 +1,7 @@
 // The description-file reader on arbitrary text, in both parse modes: parsing either succeeds or
 // throws CException; a parsed document prints (or refuses bad UTF-8 with utf8-cpp's exception)
-// into text that parses again, since that is what saving writes; the raw-text element search
-// stays inside the text.
+// into text that parses again to the same document, since that is what saving writes; the
+// raw-text element search stays inside the text.
 
 #include "basictools/CException.h"
 #include "basictools/xml_tools/XmlDocumentHolder.h"
@@ -64,15 +64,26 @@ void ReadAndWrite(const std::string& text, bool full)
         {
             return;
         }
+        std::unique_ptr<XmlDocumentHolder> again;
         try
         {
-            ParseXmlString(printed, full);
+            again = ParseXmlString(printed, full);
         }
         catch (const CException& error)
         {
             std::fprintf(stderr, "printed document does not parse again: %s\nprinted (%s mode):\n%s\n", error.what(),
                          full ? "full" : "default", printed.c_str());
             TARSYN_FUZZ_CHECK(!"a printed document parses again");
+        }
+        // Without layout the text read back prints the same again: nothing was lost on the way.
+        // Not with processing instructions: "<?xml?>" is one, "<?xml ?>" a declaration.
+        if (flags == kXmlPrintNoIndenting && printed.find("<?") == std::string::npos)
+        {
+            std::string reprinted;
+            PrintXmlNode(reprinted, &again->GetDocument(), flags, 0);
+            if (reprinted != printed)
+                std::fprintf(stderr, "printed:\n%s\nread back and printed:\n%s\n", printed.c_str(), reprinted.c_str());
+            TARSYN_FUZZ_CHECK(reprinted == printed);
         }
     }
 }
