@@ -2,6 +2,10 @@
 
 #include "basictools/resources/Resources.h"
 #include "basictools/xml_tools/XmlDocumentHolder.h"
+#include "duzezeroduzoze/src/OColour.h"
+#include "duzezeroduzoze/src/OFont.h"
+#include "duzezeroduzoze/src/OLookAndFeel.h"
+#include "duzezeroduzoze/src/OrvessaImageManager.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +23,17 @@ public:
         mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         Orvessa::Resources::GetInstance()->AddNewResourcesPath(ResourcesFolder() + "/");
     }
-    void TearDown() override { mJuce.reset(); }
+    void TearDown() override
+    {
+        // The editor's singletons hold JUCE objects: they go before JUCE does.
+        using namespace Orvessa::DuzeZeroduzOze;
+        OLookAndFeel::DestroyInstance();
+        OrvessaImageManager::DestroyInstance();
+        OFont::DestroyInstance();
+        OColour::DestroyInstance();
+        juce::ImageCache::releaseUnusedImages();
+        mJuce.reset();
+    }
 
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce;
