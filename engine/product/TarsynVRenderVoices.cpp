@@ -478,8 +478,9 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
     WriteVoiceSources(frames);
     ProcessExpression(block);
 
-    // A panic or a preset load renders nothing further; the notes above still count.
-    if (OwnPlain(kPanicId) > 0.0f || IsPresetLoading())
+    // A panic renders nothing further; the notes above still count. A preset load renders on: its
+    // start stopped the voices, and the effects ring out.
+    if (OwnPlain(kPanicId) > 0.0f)
         return 1;
 
     RunModule(GetChild<kGliderInitialBend>(), block, nullptr, 0, nullptr, 0);
