@@ -726,18 +726,11 @@ void TarsynVProcessor::WireSingleModules()
 
 void TarsynVProcessor::OnResetState(bool)
 {
-    // The voice manager forgets its voices without telling the product: each started voice is
-    // stopped and freed here first, so no LED, matrix voice or expression mark outlives it.
-    for (uint32_t voice = 0; voice < kVoices; ++voice)
-    {
-        if (mVoices[voice].active == 0)
-            continue;
-        KillVoice(voice);
-        OnVoiceFinished(voice);
-    }
+    // Every started voice is stopped and freed before the manager forgets it, so no LED, matrix
+    // voice or expression mark outlives it.
+    StopAndForgetVoices();
     mKeyDown.fill(0);
     mHeldCount = 0;
-    ResetVoices();
     // No key is held any more: the next note takes every unison voice again.
     SetAutoUnison(*this, IsUnisonEnabled());
     ResetExpressionState();
@@ -1093,11 +1086,7 @@ void TarsynVProcessor::OnPresetLoading(bool loading)
     mPresetLoadingSeen = loading;
     if (loading)
     {
-        for (uint32_t voice = 0; voice < kVoices; ++voice)
-        {
-            if (mVoices[voice].active != 0)
-                KillVoice(voice);
-        }
+        StopVoices();
         return;
     }
     engine::CpuUsageLimiter& limiter = GetLimiter();
