@@ -748,14 +748,28 @@ void TarsynVProcessor::OnResetState(bool)
 
     mMixSmoother.SetValue(OwnPlain(kMix));
 
-    // After a panic or a preset load the pitch is unbent: the wheel and the per-channel bends
-    // stand at their centre, 0 semitones in course mode and a factor of 1 (0 + 1) in linear mode,
-    // so that the next control update does not bring a stale bend back.
+    // After a panic or a preset load the pitch is unbent: the wheel and the per-channel bends go
+    // to their centre, 0 semitones in course mode and a factor of 1 (0 + 1) in linear mode, so
+    // that the next control update does not bring a stale bend back. The plug-in owns these
+    // values: each one moved here is reported to it.
     mPitchBendLinear = OwnPlain(kPitchBendCourse) == 0.0f;
-    SetOwnPlain(kPitchBend, 0.0f);
+    auto centre = [this](uint32_t id) {
+        constexpr float kCentre = 0.5f;
+        if (mParams[id - kFirstOwnId].GetNormalizedValue() != kCentre)
+            SetAndReport(id, kCentre);
+    };
+    centre(kPitchBend);
     for (uint32_t c = 0; c < kMidiChannels; ++c)
-        SetOwnPlain(kMpePitchBend0 + c, 0.0f);
+        centre(kMpePitchBend0 + c);
     mPitchBendSmoother.SetValue(0.0f);
+    mHeldBend.fill(0.0f);
+}
+
+void TarsynVProcessor::SetAndReport(uint32_t id, float normalized)
+{
+    SetParameterValue(id, normalized);
+    if (!IsPresetLoading())
+        ValuePackets().Push(id, normalized);
 }
 
 bool TarsynVProcessor::ProductQueryA()
@@ -1099,14 +1113,9 @@ void TarsynVProcessor::OnPresetLoading(bool loading)
             matrix.SetParameterPlainValue(ModulationsManager::RouteIndex(source, destination), 0.0f);
     }
     // The plug-in's pedal and hardware preset channels follow the engine after a load.
-    auto setAndReport = [this](uint32_t id, float value) {
-        SetParameterValue(id, value);
-        if (!IsPresetLoading())
-            ValuePackets().Push(id, value);
-    };
-    setAndReport(kSustainPedal, 0.0f);
-    setAndReport(kHardwarePresetChannel1, 1.0f);
-    setAndReport(kHardwarePresetChannel1 + 1, 1.0f);
+    SetAndReport(kSustainPedal, 0.0f);
+    SetAndReport(kHardwarePresetChannel1, 1.0f);
+    SetAndReport(kHardwarePresetChannel1 + 1, 1.0f);
 }
 
 } // namespace Orvessa::Processor

@@ -363,6 +363,8 @@ private:
     float OwnPlain(uint32_t id);
     void SetOwnPlain(uint32_t id, float plain);
     void SetOwnNormalized(uint32_t id, float normalized);
+    // Sets a parameter the plug-in owns and reports the new value to it, unless a preset loads.
+    void SetAndReport(uint32_t id, float normalized);
     // Gates of copy voice: of both filter and both amplifier envelopes; of the four dispersed
     // envelopes; of the three function generators (copy 0 of a shared one only with sharedToo).
     void SetEnvelopeGates(uint32_t voice, float gate);

@@ -524,6 +524,10 @@ TEST_F(TarsynVRenderVoicesTest, WithTheCpuLimiterOffNoVoiceIsShedAndThePolyphony
 {
     ASSERT_FALSE(synth->GetLimiter().IsEnabled());
     const float display = synth->GetParameterValue(P::kLimitedPolyphonyDisplay);
+    ParameterPacket* packets = nullptr;
+    int32_t count = -1;
+    // The preparation's reset reported the wheel it centred.
+    synth->ValuePackets().Take(packets, count);
     for (uint8_t note = 60; note < 68; ++note)
         NoteOn(note);
     Render(40);
@@ -533,8 +537,6 @@ TEST_F(TarsynVRenderVoicesTest, WithTheCpuLimiterOffNoVoiceIsShedAndThePolyphony
     EXPECT_FALSE(synth->mCpuLimiting);
     EXPECT_EQ(synth->mPolyDisplayCountdown, 0u);
     EXPECT_EQ(synth->GetParameterValue(P::kLimitedPolyphonyDisplay), display);
-    ParameterPacket* packets = nullptr;
-    int32_t count = -1;
     synth->ValuePackets().Take(packets, count);
     EXPECT_EQ(count, 0);
 }

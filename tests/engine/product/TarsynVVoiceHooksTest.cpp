@@ -302,12 +302,14 @@ TEST_F(TarsynVVoiceHooksTest, PresetLoadingStopsTheVoicesAndItsEndResetsThePlugi
     Matrix().SetParameterPlainValue(ModulationsManager::RouteIndex(21, 40), -0.5f);
     Matrix().SetParameterPlainValue(ModulationsManager::RouteIndex(19, 40), 0.25f);
     synth->SetParameterValue(kSustainPedal, 1.0f);
+    ParameterPacket* packets = nullptr;
+    int32_t count = 0;
+    // The preparation's reset reported the wheel it centred.
+    synth->ValuePackets().Take(packets, count);
 
     synth->SetParameterValue(P::kPresetLoadingId, 1.0f);
     EXPECT_EQ(Generate(voice), 0.0f);
     EXPECT_NE(synth->GetVoice(voice).killed, 0);
-    ParameterPacket* packets = nullptr;
-    int32_t count = 0;
     EXPECT_FALSE(synth->ValuePackets().Take(packets, count));
 
     synth->SetParameterValue(P::kPresetLoadingId, 0.0f);
