@@ -3,6 +3,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/instrument/TarsynLfo.h"
 #include "engine/instrument/TarsynVcaEnv.h"
+#include "engine/framework/MidiEventQueue.h"
 #include "engine/modulation/IGenerator.h"
 
 #include <algorithm>
@@ -45,6 +46,20 @@ bool StandInModule::ProcessBlock(BlockSpec& block)
         if (block.outputs[channel] != nullptr)
             std::fill_n(block.outputs[channel], block.frameCount, 0.0f);
     }
+    return true;
+}
+
+StandInArpeggiator::StandInArpeggiator() : StandInModule(StandIns::Arpeggiator())
+{
+}
+
+bool StandInArpeggiator::ProcessBlock(BlockSpec& block)
+{
+    StandInModule::ProcessBlock(block);
+    if (block.midiIn == nullptr || block.midiOut == nullptr)
+        return true;
+    for (const MidiEventQueue::Entry& event : *block.midiIn)
+        block.midiOut->PushPacked(event.statusAndData1, event.data2);
     return true;
 }
 

@@ -44,6 +44,15 @@ public:
     StandInCopy() : StandInModule(MakeLayout()) {}
 };
 
+// The arpeggiator's place: it hands the block's MIDI on unchanged through the output event list
+// it is given, where the voices take their notes from.
+class StandInArpeggiator : public StandInModule
+{
+public:
+    StandInArpeggiator();
+    bool ProcessBlock(BlockSpec& block) override;
+};
+
 // The layouts, one per module type still to come.
 namespace StandIns {
 

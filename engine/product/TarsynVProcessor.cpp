@@ -193,7 +193,7 @@ constexpr uint32_t kArpSyncedRateCount = 7;
 } // namespace
 
 TarsynVProcessor::TarsynVProcessor()
-    : Base(std::piecewise_construct, std::forward_as_tuple(StandIns::Arpeggiator()),
+    : Base(std::piecewise_construct, std::forward_as_tuple(),
           std::forward_as_tuple("VCO1", Vco1Dispersion()), std::forward_as_tuple("VCO2", Vco2Dispersion()),
           std::forward_as_tuple("Noise"), std::forward_as_tuple("TarsynLFO1"), std::forward_as_tuple("TarsynLFO2"),
           std::forward_as_tuple("VCF1", Vcf1Dispersion()), std::forward_as_tuple("VCF2", Vcf2Dispersion()),

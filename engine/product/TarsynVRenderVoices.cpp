@@ -25,9 +25,7 @@ constexpr std::array<uint32_t, 3> kCurveSources = { 8, 9, 7 };
 constexpr uint32_t kMixerSource = 17;
 constexpr uint32_t kVoiceCount = 8;
 
-// While the arpeggiator and the effects rack are stand-ins, notes go straight to the voices and
-// the voice signal goes straight to the output.
-constexpr bool kArpIsStandIn = std::is_same_v<Arpeggiator, StandInModule>;
+// While the effects rack is a stand-in, the voice signal goes straight to the output.
 constexpr bool kEffectsAreStandIn = std::is_same_v<EffectsRack, StandInModule>;
 constexpr bool kFunctionsAreStandIns =
     std::is_base_of_v<StandInModule, std::remove_pointer_t<decltype(std::declval<FunctionBank&>().GetClone(0))>>;
@@ -430,16 +428,16 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
     RunModule(GetChild<kModWheelCurve>(), block, nullptr, 0, nullptr, 0);
     RunModule(GetChild<kKbdCurve>(), block, nullptr, 0, nullptr, 0);
 
-    // The arpeggiator's events are the block's notes; a stand-in passes the input through.
+    // Every note reaches the voices through the arpeggiator's event list.
+    mArpeggiatorEvents.Clear();
     {
         BlockSpec arpBlock = block;
-        arpBlock.midiOut = nullptr;
+        arpBlock.midiOut = &mArpeggiatorEvents;
         RunModule(GetChild<kArp>(), arpBlock, mIO.arp);
     }
-    const MidiEventQueue* notes = kArpIsStandIn ? block.midiIn : nullptr;
 
     BeginBlock();
-    HandleBlockNotes(notes);
+    HandleBlockNotes(&mArpeggiatorEvents);
 
     // Voices to render: the playing ones and the one the editor shows.
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
