@@ -1,5 +1,5 @@
 # Entry points for people; the scripts do the work.
-.PHONY: run test tsan bench clean
+.PHONY: run test tsan bench fuzz clean
 run:
 	scripts/run
 test:
@@ -8,5 +8,7 @@ tsan:
 	scripts/tsan
 bench:
 	scripts/bench
+fuzz:
+	scripts/fuzz
 clean:
 	rm -rf build

@@ -44,16 +44,17 @@ size_t FindReferenceStart(const std::string& text, size_t from)
 }
 
 // Replaces the reference whose '{' is at `open` and whose end is `close`; returns the position
-// just after the inserted value.
+// just after the inserted value. A lenient expansion keeps an unknown reference as written and
+// returns the position after its '}'.
 size_t ExpandConstantAt(std::string& result, size_t open, size_t close, std::string_view input,
-                        const ConstantsMap& constants)
+                        const ConstantsMap& constants, bool lenient)
 {
     if (close == kNone)
         ThrowBracketsMismatch(input);
     while (result[close] == '{')
     {
         const size_t nestedEnd = FindReferenceEnd(result, close + 1);
-        const size_t resume = ExpandConstantAt(result, close, nestedEnd, input, constants);
+        const size_t resume = ExpandConstantAt(result, close, nestedEnd, input, constants, lenient);
         // The inserted value is never searched: braces inside it are not ours to pair.
         close = FindReferenceEnd(result, resume);
         if (close == kNone)
@@ -62,7 +63,11 @@ size_t ExpandConstantAt(std::string& result, size_t open, size_t close, std::str
     const std::string_view name(result.data() + open + 1, close - open - 1);
     const auto found = constants.find(name);
     if (found == constants.end())
+    {
+        if (lenient)
+            return close + 1;
         ORV_THROW("In string \"" + std::string(input) + "\", constant not found: " + std::string(name));
+    }
     const std::string& value = found->second;
     result.replace(open - 1, close - open + 2, value);
     return open - 1 + value.size();
@@ -143,7 +148,9 @@ void LogOutOfRange()
 
 } // namespace
 
-std::string ExpandConstants(std::string_view text, const ConstantsMap& constants)
+namespace {
+
+std::string ExpandReferences(std::string_view text, const ConstantsMap& constants, bool lenient)
 {
     std::string result(text);
     size_t open = FindReferenceStart(result, 0);
@@ -153,10 +160,22 @@ std::string ExpandConstants(std::string_view text, const ConstantsMap& constants
     size_t position = 0;
     while (open != kNone)
     {
-        position = ExpandConstantAt(result, open, FindReferenceEnd(result, open + 1), text, constants);
+        position = ExpandConstantAt(result, open, FindReferenceEnd(result, open + 1), text, constants, lenient);
         open = FindReferenceStart(result, position);
     }
     return result;
+}
+
+} // namespace
+
+std::string ExpandConstants(std::string_view text, const ConstantsMap& constants)
+{
+    return ExpandReferences(text, constants, false);
+}
+
+std::string ExpandKnownConstants(std::string_view text, const ConstantsMap& constants)
+{
+    return ExpandReferences(text, constants, true);
 }
 
 std::string ResolveConstant(std::string_view name, const ConstantsMap& constants)

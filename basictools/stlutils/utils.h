@@ -21,6 +21,9 @@ constexpr size_t kUnlimitedPieces = std::numeric_limits<size_t>::max();
 // Replaces every "${name}" (nested ones first) by its value; throws CException on a missing
 // closing brace or an unknown name.
 std::string ExpandConstants(std::string_view text, const ConstantsMap& constants);
+// The same, but a reference to a name that is not a constant stays as written; only a missing
+// closing brace throws.
+std::string ExpandKnownConstants(std::string_view text, const ConstantsMap& constants);
 
 // A key gives its value; otherwise every key found inside the name is replaced by its value.
 std::string ResolveConstant(std::string_view name, const ConstantsMap& constants);

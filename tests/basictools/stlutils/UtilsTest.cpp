@@ -59,6 +59,30 @@ TEST(ExpandConstants, ReportsMismatchAndUnknownNames)
     EXPECT_THAT(ExpandError("${A"), HasSubstr("utils.cpp:"));
 }
 
+TEST(ExpandKnownConstants, KeepsUnknownReferencesAsWritten)
+{
+    const ConstantsMap constants = { { "A", "1" }, { "B", "x" }, { "Cx", "red" }, { "E", "" }, { "V", "${A}" } };
+    const std::pair<std::string, std::string> cases[] = {
+        { "w${A}h", "w1h" },       { "w${Z}h", "w${Z}h" },     { "${C${B}}", "red" }, { "${C${Z}}", "${C${Z}}" },
+        { "${A${E}}", "1" },       { "$${A}", "$1" },          { "${}", "${}" },      { "abc}", "abc}" },
+        { "[${V}]", "[${A}]" },    { "${Z}${A}", "${Z}1" },    { "", "" },
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(ExpandKnownConstants(text, constants), expected) << text;
+    for (const std::string text : { "${A", "x${A${B}", "${Z" })
+    {
+        try
+        {
+            ExpandKnownConstants(text, constants);
+            ADD_FAILURE() << text;
+        }
+        catch (const CException& e)
+        {
+            EXPECT_THAT(e.what(), StartsWith("Brackets mismatch in string: " + text + "(")) << text;
+        }
+    }
+}
+
 TEST(ResolveConstant, ValueOrSubstitutedExpression)
 {
     const ConstantsMap constants = { { "W", "100" }, { "H2", "W" }, { "HALF", "50" }, { "X", "HA" } };

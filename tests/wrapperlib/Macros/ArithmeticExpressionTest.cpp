@@ -72,6 +72,24 @@ TEST(ArithmeticExpression, EvaluatesOperatorsPrecedenceAndConstants)
         { "W/4", 25 },
         { "${W} - 1", 99 },
         { "W == 100 and W > 50", 1 },
+        { "2 ^ 3 ^ 2", 64 },
+        { "2 ^ 10", 1024 },
+        { "-2 ^ 2", 4 },
+        { "2 ^ -1", 0.5 },
+        { "7 \\ 2", 3 },
+        { "-7 \\ 2", -4 },
+        { "7 % 3", 1 },
+        { "-7 % 3", -1 },
+        { "9 m 4", 4 },
+        { "9 M 4", 9 },
+        { "2m3", 2 },
+        { "W M 7 * 2", 200 },
+        { "count()", 0 },
+        { "count( )", 1 },
+        { "count(1,2,3)", 3 },
+        { "count(,)", 2 },
+        { "count(W,W)", 2 },
+        { "1 + count(a b)*2", 3 },
     };
     Tables tables;
     for (const ValueCase& c : cases)
@@ -98,6 +116,10 @@ TEST(ArithmeticExpression, RefusesMalformedTextWithItsMessage)
         { "2 * )", "Missing operand" },
         { "w", "Unknown constant: w" },
         { "W^2", "Unknown constant: W^2" },
+        { "2e5", "Unknown operator 'e', did you mean 'eq' ?" },
+        { "count (1,2)", "Unknown constant: count" },
+        { "count(1,2", "Mismatched parentheses for count()." },
+        { "count(", "Mismatched parentheses for count()." },
     };
     Tables tables;
     for (const FailureCase& c : cases)
@@ -120,6 +142,8 @@ TEST(ArithmeticExpression, ErrorTextPointsAtTheFailingPosition)
               "Mismatched parentheses in expression:\n(1 + 2\n      ^\n");
     EXPECT_EQ(ThrownMessage([&] { ArithmeticExpression::Evaluate("1 ) 2", none); }),
               "Unknown character or missing operator in expression:\n1 ) 2\n  ^\n");
+    EXPECT_EQ(ThrownMessage([&] { ArithmeticExpression::Evaluate("count(1,2", none); }),
+              "Mismatched parentheses for count(). in expression:\ncount(1,2\n      ^\n");
 }
 
 TEST(ArithmeticExpression, RefusesDivisionByZeroAndValuesThatAreNotFinite)
@@ -131,6 +155,10 @@ TEST(ArithmeticExpression, RefusesDivisionByZeroAndValuesThatAreNotFinite)
         { "1 / 0", "Division by zero" },
         { "0 / 0", "Division by zero" },
         { "1 / (W - W)", "Division by zero" },
+        { "5 % 0", "Division by zero" },
+        { "5 \\ 0", "Division by zero" },
+        { "(0 - 1) ^ 0.5", "Value out of range" },
+        { "10 ^ 400", "Value out of range" },
         { std::string(400, '9'), "Value out of range" },
         { "Huge", "Value out of range" },
         { "Nan == Nan", "Value out of range" },

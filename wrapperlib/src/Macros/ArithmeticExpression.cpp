@@ -2,6 +2,7 @@
 
 #include "basictools/CException.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Orvessa {
@@ -142,13 +143,36 @@ double ArithmeticExpression::ParseAdditive()
 double ArithmeticExpression::ParseTerm()
 {
     double left = ParseFactor();
-    for (int c = Peek(); c == '*' || c == '/'; c = Peek())
+    for (int c = Peek(); c == '*' || c == '/' || c == '%' || c == '\\' || c == '^' || c == 'm' || c == 'M'; c = Peek())
     {
         Consume();
         const double right = ParseFactor();
-        if (c == '/' && right == 0.0)
+        if ((c == '/' || c == '%' || c == '\\') && right == 0.0)
             Fail("Division by zero");
-        left = Finite(c == '*' ? left * right : left / right);
+        switch (c)
+        {
+        case '*':
+            left = Finite(left * right);
+            break;
+        case '/':
+            left = Finite(left / right);
+            break;
+        case '%':
+            left = Finite(std::fmod(left, right));
+            break;
+        case '\\':
+            left = Finite(std::floor(left / right));
+            break;
+        case '^':
+            left = Finite(std::pow(left, right));
+            break;
+        case 'm':
+            left = std::min(left, right);
+            break;
+        default:
+            left = std::max(left, right);
+            break;
+        }
     }
     return left;
 }
@@ -188,8 +212,24 @@ double ArithmeticExpression::ParseFactor()
     case -1:
         Fail("Unexpected end");
     default:
-        return IsDigit(c) || c == '.' ? ParseNumber() : ParseOperand();
+        if (IsDigit(c) || c == '.')
+            return ParseNumber();
+        return mText.substr(mPosition).starts_with("count(") ? ParseCount() : ParseOperand();
     }
+}
+
+double ArithmeticExpression::ParseCount()
+{
+    // The argument list is raw text, never evaluated: commas are counted, nothing else.
+    mPosition += 6;
+    const std::size_t close = mText.find(')', mPosition);
+    if (close == std::string_view::npos)
+        Fail("Mismatched parentheses for count().");
+    const std::string_view arguments = mText.substr(mPosition, close - mPosition);
+    mPosition = close + 1;
+    if (arguments.empty())
+        return 0.0;
+    return static_cast<double>(std::count(arguments.begin(), arguments.end(), ',') + 1);
 }
 
 double ArithmeticExpression::ParseNumber()

@@ -1,6 +1,6 @@
 #pragma once
 // Evaluates the short arithmetic and logical expressions of description files (numbers, named
-// constants, + - * /, comparisons, equalities, logic, parentheses) to one double.
+// constants, + - * / % \ ^ m M, count(), comparisons, equalities, logic, parentheses) to one double.
 
 #include <tsl/robin_map.h>
 
@@ -50,6 +50,7 @@ private:
     double ParseTerm();
     double ParseFactor();
     double ParseNumber();
+    double ParseCount();
     double ParseOperand();
     std::string_view ScanName(std::size_t& length) const;
     void ExpectOperator(std::string_view op);

@@ -1,0 +1,34 @@
+#pragma once
+// The build context handed to every reader of an editor description: the constants of
+// BasicShared plus the predefined styles and the named components. A thin form until the
+// UI builder brings the full one.
+
+#include "duzezeroduzoze/src/Utils/BasicShared.h"
+#include "basictools/xml_tools/xml_tools.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <string>
+
+namespace Orvessa::DuzeZeroduzOze::DeclarativeUI {
+
+class SShared : public BasicShared
+{
+public:
+    Signals* FindSignalSource(const std::string&) override { return nullptr; }
+    Slots* FindSlotTarget(const std::string&) override { return nullptr; }
+
+    std::map<std::string, const XmlNode*, std::less<>> mPredefinedStyles;
+    std::map<std::string, juce::Component*, std::less<>> mComponents;
+};
+
+} // namespace Orvessa::DuzeZeroduzOze::DeclarativeUI
+
+namespace Orvessa::DuzeZeroduzOze::UIBuilderUtils {
+
+// The style named by the element's "predefined-style" attribute, or null without one; an
+// unknown style throws "Style " + name + " not existing".
+const XmlNode* GetStyleNode(const XmlNode* element, const DeclarativeUI::SShared& shared);
+
+} // namespace Orvessa::DuzeZeroduzOze::UIBuilderUtils

@@ -1,0 +1,120 @@
+#include "duzezeroduzoze/src/graphics/IDrawable.h"
+
+#include "duzezeroduzoze/src/Utils/XMLUtils.h"
+
+#include <limits>
+
+namespace Orvessa::DuzeZeroduzOze {
+
+bool DrawableShape::operator==(const DrawableShape& other) const
+{
+    if (kind != other.kind)
+        return false;
+    if (kind != Kind::Path)
+        return rect == other.rect;
+    return path == other.path && path.isUsingNonZeroWinding() == other.path.isUsingNonZeroWinding();
+}
+
+juce::Path DrawableShape::ToPath() const
+{
+    if (kind == Kind::Path)
+        return path;
+    juce::Path result;
+    if (kind == Kind::Rectangle)
+        result.addRectangle(rect);
+    else
+        result.addEllipse(rect);
+    return result;
+}
+
+float IDrawable::GetScaleFactor() const
+{
+    for (const IDrawable* d = this; d != nullptr; d = d->GetParent())
+        if (d->mContext != nullptr)
+            return d->mContext->mDisplayScale;
+    return 1.0f;
+}
+
+juce::Rectangle<float> IDrawable::GetNearestArea() const
+{
+    for (const IDrawable* d = this; d != nullptr; d = d->GetParent())
+        if (d->mArea)
+            return *d->mArea;
+    return {};
+}
+
+juce::Rectangle<float> IDrawable::GetEffectiveBounds() const
+{
+    if (mAbsoluteBounds)
+        return *mAbsoluteBounds;
+    juce::Rectangle<float> relative(0, 0, 1, 1);
+    for (const IDrawable* d = this; d != nullptr; d = d->GetParent())
+        if (d->mRelativeBounds)
+        {
+            relative = *d->mRelativeBounds;
+            break;
+        }
+    const juce::Rectangle<float> a = GetNearestArea();
+    return { relative.getX() * a.getWidth(), relative.getY() * a.getHeight(), relative.getWidth() * a.getWidth(),
+             relative.getHeight() * a.getHeight() };
+}
+
+void IDrawable::SetBounds(const juce::Rectangle<float>& b)
+{
+    const juce::Rectangle<float> a = GetNearestArea();
+    if (a.getWidth() > 0 && a.getHeight() > 0)
+    {
+        mRelativeBounds = juce::Rectangle<float>(b.getX() / a.getWidth(), b.getY() / a.getHeight(),
+                                                 b.getWidth() / a.getWidth(), b.getHeight() / a.getHeight());
+        mAbsoluteBounds.reset();
+    }
+    else
+    {
+        mAbsoluteBounds = b;
+        mRelativeBounds.reset();
+    }
+}
+
+void IDrawable::SetArea(const juce::Rectangle<float>& area)
+{
+    mArea = area;
+    if (mAbsoluteBounds)
+    {
+        juce::Rectangle<float> b = *mAbsoluteBounds;
+        if (b.getWidth() <= 0)
+            b.setWidth(area.getWidth());
+        if (b.getHeight() <= 0)
+            b.setHeight(area.getHeight());
+        SetBounds(b);
+    }
+}
+
+void IDrawable::ReadBounds(const XmlNode* node, const XmlNode* style, DeclarativeUI::SShared& shared,
+                           const std::string& prefix)
+{
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    const auto read = [&](const char* key) -> std::optional<float> {
+        if (XMLUtils::FindAttribute(prefix + key, node, style) == nullptr)
+            return std::nullopt;
+        return XMLUtils::GetAttribute<float>(prefix + key, node, style, 0.0f, shared.mNumberConstants, kLargest);
+    };
+    const auto x = read("x"), y = read("y"), w = read("w"), h = read("h");
+    if (!x && !y && !w && !h)
+        return;
+    const juce::Rectangle<float> a = GetNearestArea();
+    const float bx = x.value_or(0.0f);
+    const float by = y.value_or(0.0f);
+    SetBounds({ bx, by, w.value_or(a.getWidth() - bx), h.value_or(a.getHeight() - by) });
+}
+
+void IDrawable::AnnounceChange()
+{
+    for (IDrawable* d = this; d != nullptr; d = d->GetParent())
+        if (d->mRepaintHandler != nullptr)
+        {
+            d->mRepaintHandler->RepaintDrawable(*this);
+            return;
+        }
+}
+
+} // namespace Orvessa::DuzeZeroduzOze

@@ -1,0 +1,247 @@
+#include "duzezeroduzoze/src/CaseChecker.h"
+#include "duzezeroduzoze/src/DeclarativeUI/SShared.h"
+#include "duzezeroduzoze/src/DeclarativeUI/SharedEnumerations.h"
+#include "duzezeroduzoze/src/OColour.h"
+#include "duzezeroduzoze/src/OFont.h"
+#include "duzezeroduzoze/src/OrvessaImageManager.h"
+
+#include "tests/duzezeroduzoze/support/GuiTestEnvironment.h"
+#include "tests/support/LogCapture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace Orvessa::DuzeZeroduzOze;
+using EditorTest::Thrown;
+using EditorTest::WithoutLocation;
+
+namespace {
+
+std::string AllText(const TestSupport::LogCapture& log)
+{
+    std::string text;
+    for (const auto& line : log.Lines())
+        text += line.text + "\n";
+    return text;
+}
+
+DeclarativeUI::SShared ColourContext()
+{
+    DeclarativeUI::SShared shared;
+    shared.SetSyntaxVersion(2);
+    shared.mColourConstants = { { "BLUE", juce::Colour(0xFF0000FF) }, { "Cx", juce::Colour(0xFF123456) } };
+    shared.mStringConstants = { { "N", "x" } };
+    return shared;
+}
+
+} // namespace
+
+TEST(ColourSyntax, ValuesConstantsAlphaAndMixes)
+{
+    const DeclarativeUI::SShared shared = ColourContext();
+    const juce::Colour blue(0xFF0000FF);
+    const std::pair<const char*, juce::uint32> cases[] = {
+        { "#FF8800", 0xFFFF8800 },   { "FF8800", 0xFFFF8800 },    { "0xff8800", 0xFFFF8800 },
+        { "#80FF8800", 0x80FF8800 }, { "Red", 0xFFFF0000 },       { "RED", 0xFFFF0000 },
+        { " red ", 0xFFFF0000 },     { "white", 0xFFFFFFFF },     { "BLUE/50", 0x800000FF },
+        { "BLUE/150", 0xFF0000FF },  { "BLUE/-5", 0x000000FF },   { "BLUE//50", 0x800000FF },
+        { "${BLUE}", 0xFF0000FF },   { "{BLUE}", 0xFF0000FF },    { "${C${N}}", 0xFF123456 },
+        { "mix(BLUE,red,2)", 0xFFFF0000 }, { "mix(BLUE,red,-1)", 0xFF0000FF },
+    };
+    for (const auto& [text, argb] : cases)
+        EXPECT_EQ(OColour::GetColour(shared, text).getARGB(), argb) << text;
+    EXPECT_EQ(OColour::GetColour(shared, "BLUE/10").getAlpha(), 26);
+    EXPECT_EQ(OColour::GetColour(shared, "mix(BLUE,red,0.5)"), blue.interpolatedWith(juce::Colours::red, 0.5f));
+    EXPECT_EQ(OColour::GetColour(shared, "mix(mix(BLUE,red,0.5),white,0.25)"),
+              blue.interpolatedWith(juce::Colours::red, 0.5f).interpolatedWith(juce::Colours::white, 0.25f));
+
+    const std::pair<std::string, std::string> failures[] = {
+        { "#F80", "Attribute color malformed #F80" },
+        { "White", "Attribute color malformed White" },
+        { "", "Attribute color empty" },
+        { "BLUE/50/2", "Attribute color malformed BLUE/50/2. Expecting color formated as COLOR_NAME/alpha_value." },
+        { "#FF0000/50", "#FF0000 is not a valid color constant name." },
+        { "BLUE/half", "Attribute color malformed BLUE/half. Expecting color formated as COLOR_NAME/alpha_value." },
+        { "mix(BLUE,red, 0.5)", "Attribute color malformed mix(BLUE,red, 0.5). Expecting color formated as mix(colorA,colorB,amountOfB)." },
+        { "mix(BLUE,red,1.)", "Attribute color malformed mix(BLUE,red,1.). Expecting color formated as mix(colorA,colorB,amountOfB)." },
+        { "${NOPE}", "In string \"${NOPE}\", constant not found: NOPE" },
+        { std::string(5000, 'a'), "Attribute color malformed " + std::string(64, 'a') + "... (text too long)" },
+    };
+    for (const auto& [text, message] : failures)
+        EXPECT_EQ(WithoutLocation(Thrown([&] { OColour::GetColour(shared, text); })), message) << text.substr(0, 20);
+    // Only a text beginning with "mix(" is a mix: a constant whose name contains the letters works.
+    DeclarativeUI::SShared remix = shared;
+    remix.mColourConstants["remix-bg"] = juce::Colour(0xFF010203);
+    EXPECT_EQ(OColour::GetColour(remix, "remix-bg/50").getARGB(), 0x80010203u);
+}
+
+TEST(ColourTable, DefaultsLookupsAndReplacement)
+{
+    TestSupport::LogCapture log;
+    OColour::DestroyInstance();
+    OColour& table = *OColour::GetInstance();
+    EXPECT_EQ(table.GetColour("popupmenu-bg").getARGB(), 0xFF2E3033u);
+    EXPECT_EQ(table.GetColour("window-title-bg").getARGB(), 0xFF111015u);
+    EXPECT_EQ(table.GetColour("nope").getARGB(), 0xFFFF0000u);
+    EXPECT_EQ(WithoutLocation(Thrown([&] { table.SetColour("", {}); })), "Colour  not defined.");
+    table.SetColour("tavik-blue", juce::Colour(0xFF00FF00));
+    EXPECT_EQ(table.GetColour("tavik-blue").getARGB(), 0xFF00FF00u);
+    OColour::DestroyInstance();
+    EXPECT_EQ(OColour::GetInstance()->GetColour("tavik-blue").getARGB(), 0xFF008FF7u);
+}
+
+TEST(ImageManager, HeaderSizesMatchAnIndependentReader)
+{
+    std::ifstream manifest(EditorTest::ResourcePath("manifest.txt"));
+    std::string line;
+    int checked = 0;
+    while (std::getline(manifest, line))
+    {
+        std::istringstream fields(line);
+        std::string name, width, height;
+        fields >> name >> width >> height;
+        const auto size = OrvessaImageManager::ReadImageFileHeader(EditorTest::ResourcePath("images/" + name));
+        // PIL reads a truncated JPEG's size from its header as we do; files cut before it give none.
+        if (width == "-")
+        {
+            EXPECT_FALSE(size.has_value()) << name;
+        }
+        else
+        {
+            ASSERT_TRUE(size.has_value()) << name;
+            EXPECT_EQ(*size, std::pair(std::stoi(width), std::stoi(height))) << name;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 12);
+    EXPECT_FALSE(OrvessaImageManager::ReadImageFileHeader(EditorTest::ResourcePath("images/shape.svg")).has_value());
+    EXPECT_FALSE(OrvessaImageManager::ReadImageFileHeader("/no/such/file.png").has_value());
+}
+
+TEST(ImageManager, StripsFramesAndTheirErrors)
+{
+    TestSupport::LogCapture log;
+    OrvessaImageManager& images = *OrvessaImageManager::GetInstance();
+    images.Clear();
+    const juce::Image& first = images.GetImageFromStrip("images/dial.ostr", 1);
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(first.getWidth(), 16);
+    EXPECT_TRUE(images.GetImageFromStrip("images/dial.ostr", 64).isValid());
+    EXPECT_FALSE(images.GetImageFromStrip("images/dial.ostr", 65).isValid());
+    EXPECT_FALSE(images.GetImageFromStrip("images/dial.ostr", 0).isValid());
+    EXPECT_FALSE(images.GetImageFromStrip("images/short.ostr", 1).isValid());
+    const std::string text = AllText(log);
+    EXPECT_THAT(text, testing::HasSubstr("Trying to read bad strip index 64 in file '"));
+    EXPECT_THAT(text, testing::HasSubstr("Trying to read bad strip index 4294967295 in file '"));
+    EXPECT_THAT(text, testing::HasSubstr("containing 64 images."));
+    EXPECT_THAT(text, testing::HasSubstr("': truncated header"));
+
+    // Separate frame files, and a strip file beside a bitmap's name.
+    EXPECT_EQ(images.GetImageFromStrip("images/knob.png", 3).getWidth(), 16);
+    EXPECT_EQ(images.GetImageFromStrip("images/fader.png", 4).getHeight(), 20);
+    EXPECT_EQ(images.GetImageSize("images/dial.ostr", 7), std::optional(std::pair(16, 16)));
+    EXPECT_EQ(images.GetImageSize("images/knob.png", 2), std::optional(std::pair(16, 16)));
+
+    // "knob.png [3]" and "knob.png[3]" both name frame 3 of "knob.png".
+    EXPECT_TRUE(images.LoadImageFromFile("images/knob.png [3]").isValid());
+    EXPECT_TRUE(images.LoadImageFromFile("images/knob.png[3]").isValid());
+    EXPECT_FALSE(images.LoadImageFromFile("images/knob.png [x]").isValid());
+    std::string found;
+    ASSERT_TRUE(images.FindImageFile("images/knob.png", found, true, false));
+    EXPECT_THAT(found, testing::EndsWith("/images/knob.png"));
+}
+
+TEST(ImageManager, NamesResolveInResourcesOnly)
+{
+    TestSupport::LogCapture log;
+    OrvessaImageManager& images = *OrvessaImageManager::GetInstance();
+    images.Clear();
+    // A file of the working directory is not an image name.
+    const juce::File previous = juce::File::getCurrentWorkingDirectory();
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    folder.getFile().setAsCurrentWorkingDirectory();
+    ASSERT_TRUE(folder.getFile().getChildFile("local-only-image.png").replaceWithData("x", 1));
+    EXPECT_EQ(images.GetImagePath("local-only-image.png"), "local-only-image.png");
+    previous.setAsCurrentWorkingDirectory();
+    folder.getFile().deleteRecursively();
+    EXPECT_EQ(images.GetImagePath("/abs/dir/a.png"), "/abs/dir/a.png");
+    EXPECT_EQ(images.GetImagePath("images/panel.png"), EditorTest::ResourcePath("images/panel.png"));
+
+    images.SetSizeName("90%");
+    EXPECT_EQ(images.ResolveMacros("images/__SIZE__/knob.png"), "images/90%/knob.png");
+    std::string key;
+    ASSERT_TRUE(images.GetImage("images/panel.png", key));
+    EXPECT_EQ(images.GetCachedImage(key).getWidth(), 40);
+    EXPECT_NE(images.GetDrawable("images/shape.svg"), nullptr);
+    images.Forget(key);
+    EXPECT_FALSE(images.GetCachedImage(key).isValid());
+}
+
+TEST(Fonts, SystemNamesFilesAndTheInterTable)
+{
+    TestSupport::LogCapture log({ "gui" });
+    OFont::DestroyInstance();
+    OFont& fonts = *OFont::GetInstance();
+    EXPECT_EQ(fonts.GetFont("<Sans-Serif>").getTypefaceName(), juce::Font().getTypefaceName());
+    const juce::Font inter = fonts.GetFont("Inter-Regular.ttf");
+    EXPECT_EQ(inter.getTypefaceName(), "Inter");
+    EXPECT_EQ(inter.getHeight(), 14.0f);
+    EXPECT_EQ(fonts.GetRequestedName("Inter"), "Inter-Regular.ttf");
+    EXPECT_EQ(std::count_if(log.Lines().begin(), log.Lines().end(),
+                            [](const auto& l) { return l.text == "Font Inter-Regular.ttf not available on the system"; }),
+              1);
+    fonts.GetFont("Inter-Regular.ttf");
+    // The same file read independently gives the same text metrics.
+    juce::MemoryBlock data;
+    ASSERT_TRUE(juce::File(EditorTest::ResourcePath("fonts/Inter-Regular.otf")).loadFileAsData(data));
+    const juce::Font reference(juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize()));
+    EXPECT_FLOAT_EQ(inter.withHeight(20.0f).getStringWidthFloat("Panel"), reference.withHeight(20.0f).getStringWidthFloat("Panel"));
+    EXPECT_EQ(fonts.GetFont("Orvessa.ttf").getTypefaceName(), "Orvessa Icons");
+    EXPECT_EQ(WithoutLocation(Thrown([&] { fonts.GetFont("missing.ttf"); })), "Font missing.ttf not existing on folder fonts/");
+    EXPECT_EQ(WithoutLocation(Thrown([&] { fonts.GetFont("missing.ttf"); })), "Font missing.ttf not existing on folder fonts/");
+}
+
+TEST(NameChecks, UserNamesAndResourceCase)
+{
+    std::string message;
+    const std::tuple<std::string, size_t, bool, std::string> cases[] = {
+        { "My Config (2)", 128, true, "" },
+        { "Tom's", 128, true, "" },
+        { "Café", 128, false, "Please use alphanumeric characters or any of ' _-.&(){}[]'" },
+        { "a/b", 128, false, "Please use alphanumeric characters or any of ' _-.&(){}[]'" },
+        { "abcdef", 5, false, "The name's length cannot exceed 5 characters" },
+        { "abcde", 5, true, "" },
+        { "", 0, false, "Please enter a name for this config" },
+        { ".", 8, false, "The name cannot be '.' or '..'" },
+        { "..", 8, false, "The name cannot be '.' or '..'" },
+    };
+    for (const auto& [name, maximum, ok, text] : cases)
+    {
+        message.clear();
+        EXPECT_EQ(CaseChecker::CheckName(name, maximum, message), ok) << name;
+        EXPECT_EQ(message, text) << name;
+    }
+
+    TestSupport::LogCapture log;
+    const std::string folder = EditorTest::ResourcesFolder();
+    CaseChecker::CheckPathCase(folder + "/images/panel.png");
+    EXPECT_EQ(WithoutLocation(Thrown([&] { CaseChecker::CheckPathCase(folder + "/Images/panel.png"); })),
+              "Path " + folder + "/Images doesn't have the right case: expected images");
+    EXPECT_THAT(Thrown([&] { CaseChecker::CheckPathCase(folder + "/images/../images/panel.png"); }),
+                testing::StartsWith("Internal error: path doesn't exist: "));
+
+    EXPECT_EQ(Easing::EasingFromName("Bounce"), Easing::EasingType::Linear);
+    EXPECT_EQ(Easing::EasingFromName("BounceEaseInOut"), Easing::EasingType::BounceEaseInOut);
+    EXPECT_TRUE(IsReservedDeviceName("COM9"));
+    EXPECT_FALSE(IsReservedDeviceName("COM0"));
+    EXPECT_FALSE(IsReservedDeviceName("COM10"));
+    EXPECT_FALSE(IsReservedDeviceName("CON.txt"));
+    EXPECT_TRUE(HasOnlyNameCharacters("   "));
+    EXPECT_FALSE(HasOnlyNameCharacters("50%"));
+    EXPECT_EQ(SwitchStateFromName("SwitchOff"), ESwitchState::SwitchOff);
+    EXPECT_FALSE(TutoTextStyleFromPosition(11).has_value());
+}
