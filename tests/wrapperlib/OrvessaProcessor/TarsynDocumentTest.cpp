@@ -194,9 +194,9 @@ TEST_F(TarsynDocument, HostBlocksOfAnySizeAreHeardOneEngineBlockAfterTheAlignedR
             const std::vector<float> out = RenderNote(any, block, block == 1 ? 2400 : 9600);
             for (uint32_t t = 0; t < engineBlock; ++t)
                 ASSERT_EQ(out[t], 0.0f) << rate << " block " << block << " frame " << t;
-            // The engine seeds its oscillators' phases and its noise from the clock, which no
-            // parameter fixes, so two instances never agree sample for sample (the test engine
-            // shows that); here the late render starts exactly one engine block late.
+            // Two instances in one process get different seeds, so sample-for-sample equality
+            // is shown by the render tool's tests, one process per render with the seed fixed;
+            // here the late render starts exactly one engine block late.
             bool soundInSecondBlock = false;
             for (uint32_t t = engineBlock; t < 2 * engineBlock; ++t)
                 soundInSecondBlock = soundInSecondBlock || out[t] != 0.0f;
