@@ -187,6 +187,40 @@ INSTANTIATE_TEST_SUITE_P(RenderTool, ReblockedRender,
     ::testing::Values(SRateCase { 44100, 44 }, SRateCase { 48000, 48 }, SRateCase { 96000, 96 }),
     [](const ::testing::TestParamInfo<SRateCase>& info) { return std::to_string(info.param.rate) + "Hz"; });
 
+TEST(RenderTool, WithoutAPatchFileTheDescriptionsDefaultsPlayTheDefaultPatch)
+{
+    TempFolder folder;
+    const std::string midi = WriteNotes(folder, "notes.mid", kTwoNotes);
+    const auto render = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), { midi, "out.wav", "--seed", "3", "--tail", "0.2", "--quiet" });
+        const SRun run = RunTool(folder, options);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        uint32_t rate = 0;
+        return ReadFloatWav(folder / "out.wav", rate);
+    };
+    const std::vector<float> defaults = render({});
+    ASSERT_FALSE(defaults.empty());
+    double peak = 0.0, energy = 0.0;
+    for (const float x : defaults)
+    {
+        peak = std::max(peak, static_cast<double>(std::fabs(x)));
+        energy += static_cast<double>(x) * x;
+    }
+    // Audible, and well clear of clipping.
+    EXPECT_GT(peak, 0.1);
+    EXPECT_LT(peak, 0.9);
+    EXPECT_GT(std::sqrt(energy / static_cast<double>(defaults.size())), 0.01);
+    EXPECT_EQ(render({ "--params", kPatch }), defaults);
+    // A plain patch file (its master volume -6 dB, no normalised value) mixes with normalised
+    // --set values: the top of the master volume, 0 dB, is twice as loud.
+    const std::vector<float> louder = render({ "--params", kPatch, "--normalised", "--set", "Synth_Master_Volume=1" });
+    ASSERT_EQ(louder.size(), defaults.size());
+    double louderPeak = 0.0;
+    for (const float x : louder)
+        louderPeak = std::max(louderPeak, static_cast<double>(std::fabs(x)));
+    EXPECT_NEAR(louderPeak / peak, std::pow(10.0, 6.0 / 20.0), 0.02);
+}
+
 TEST(RenderTool, RendersEveryShippedMidiFileWithTheDefaultPatch)
 {
     TempFolder folder;
@@ -201,7 +235,7 @@ TEST(RenderTool, RendersEveryShippedMidiFileWithTheDefaultPatch)
     {
         const std::string wav = midi.stem().string() + ".wav";
         // The engine is found beside the tool; the working directory is the temporary folder.
-        const SRun run = RunTool(folder, { midi.string(), wav, "--params", kPatch, "--lenient", "--tail", "0.5" });
+        const SRun run = RunTool(folder, { midi.string(), wav, "--params", kPatch, "--tail", "0.5" });
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find("wrote " + wav), std::string::npos) << run.output;
 
