@@ -6,9 +6,9 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 using namespace Orvessa::WrapperLib;
@@ -143,6 +143,24 @@ TEST_F(HostingTest, TheEngineLibraryLoadsFromTheProductsFoldersNeverTheWorkingDi
     Orvessa::WrapperLib::InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
     EngineHostController controller;
     EXPECT_TRUE(controller.Initialize(mFolder.Write("dot2.xml", text), "Test Host", std::string(mEngine.Path())));
+}
+
+TEST_F(HostingTest, ASlotBeyondTheQueuesOrAManagerNotSetUpStopsAfterTheLog)
+{
+    EngineHostController& controller = Start();
+    HostBlock block(64);
+    PlugInHandler* handler = controller.Manager().GetSlotHandler(0);
+    ProcessDataWithBuffers record;
+    record.mContext.midiOutCount = 5;
+    record.mContext.dataInCount = 7;
+    EXPECT_FALSE(controller.DataManager().SetUpOrvessaProcessData(&block.Data(), &record, 4, handler, true));
+    EXPECT_TRUE(Contains(Logged("error"), "audio thread ID is wrong"));
+    ProcessDataManager unset;
+    EXPECT_FALSE(unset.SetUpOrvessaProcessData(&block.Data(), &record, 0, handler, true));
+    EXPECT_TRUE(Contains(Logged("error"), "you need to call setup first"));
+    // Nothing beyond the log touched the record.
+    EXPECT_EQ(record.mContext.midiOutCount, 5u);
+    EXPECT_EQ(record.mContext.dataInCount, 7u);
 }
 
 TEST_F(HostingTest, AnotherThreadGetsTheLockWithinABlockWhileAudioRuns)
