@@ -113,8 +113,10 @@ const SPartRange kParameters[] = {
     { "Hardware Preset Channel 2", kRaw },
     { "LimitedPolyphonyDisplay", kStepped, 8, 1 },
     // The voice modules of both layers, the wah and the output amplifier. The envelope modes are
-    // the two-state switches the instrument makes of them; the filter envelope's release is left
-    // out, its exponent changing with the mode.
+    // the two-state switches the instrument makes of them; the filter envelope's release has the
+    // exponent the voices play with once their first block has applied the mode.
+    { "VcfEnv1_Release", kExp, 0.0025, 11, 6 },
+    { "VcfEnv2_Release", kExp, 0.0025, 11, 6 },
     { "VcaEnv1_EnvelopeMode", kStepped, 2, 0 },
     { "VcaEnv2_EnvelopeMode", kStepped, 2, 0 },
     { "VcfEnv1_EnvelopeMode", kStepped, 2, 0 },

@@ -110,6 +110,10 @@ TEST_F(TarsynDocument, MappingsAndStepsAgreeWithTheEngineModules)
         if (record == nullptr || !param || descriptors.IsReservedParam(*param))
             continue;
         const ParamDescriptor& d = descriptors.GetDescriptor(*param);
+        // The filter envelope's own record keeps the constructor's release exponent; its voices
+        // play with the mode's, which the description gives (checked in TarsynDocumentRanges).
+        if (d.mName == "VcfEnv1_Release" || d.mName == "VcfEnv2_Release")
+            continue;
         if (record->mType == dsp::ModuleParam::kTypeStepped)
         {
             ASSERT_TRUE(d.mDiscrete) << d.mName;
