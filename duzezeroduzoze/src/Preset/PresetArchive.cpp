@@ -1,6 +1,7 @@
 #include "duzezeroduzoze/src/Preset/PresetArchive.h"
 
 #include "basictools/stlutils/utils.h"
+#include "duzezeroduzoze/src/Preset/PresetNames.h"
 
 #include <cerrno>
 #include <clocale>
@@ -160,35 +161,16 @@ void LoadFloatMap(TextIArchive& archive, std::map<std::string, float>& map)
 
 // ---- Metadata ---------------------------------------------------------------------------------
 
-constexpr const char* kKeyTags = "Tags";
-constexpr const char* kKeyPlaylistPreset = "PlaylistPreset";
-constexpr const char* kKeyInstrumentPart1 = "InstrumentPart1";
-constexpr const char* kKeyInstrumentPart2 = "InstrumentPart2";
-constexpr const char* kKeyInstVersionPart1 = "InstVersionPart1";
-constexpr const char* kKeyInstVersionPart2 = "InstVersionPart2";
-constexpr const char* kKeyPart1VariationIdx = "InstrumentPart1VariationIdx";
-constexpr const char* kKeyPart2VariationIdx = "InstrumentPart2VariationIdx";
-constexpr const char* kKeyKMQVersionFirst = "KMQVersionFirst";
-constexpr const char* kKeyKMQVersionLast = "KMQVersionLast";
-constexpr const char* kKeyOriginalPackName = "OriginalPackName";
-constexpr const char* kKeyOriginalPresetName = "OriginalPresetName";
-constexpr const char* kKeyOriginalFactory = "OriginalFactory";
-constexpr const char* kKeyArtist = "Artist";
-constexpr const char* kKeyType = "Type";
-constexpr const char* kKeySubtype = "Subtype";
-constexpr const char* kKeyCharacteristics = "Characteristics";
-constexpr const char* kKeyHardwareVersion = "HardwareVersion";
-constexpr const char* kKeyIsInitPreset = "IsInitPreset";
-constexpr const char* kKeySampleDuration = "SampleDuration";
+namespace Names = PresetNames;
 
 using Metadata = std::map<std::string, std::string>;
 
-void SetOrRemove(Metadata& metadata, const char* key, bool set, const std::string& value)
+void SetOrRemove(Metadata& metadata, std::string_view key, bool set, const std::string& value)
 {
     if (set)
-        metadata[key] = value;
+        metadata[std::string(key)] = value;
     else
-        metadata.erase(key);
+        metadata.erase(std::string(key));
 }
 
 // Base-10, leading blanks and a sign accepted, trailing characters ignored; no digits or a
@@ -204,46 +186,46 @@ int64_t ParseMetadataNumber(const std::string& text, int64_t minimum, int64_t ma
 }
 
 template <typename T>
-void ReadNumber(const Metadata& metadata, const char* key, T& member, T initial)
+void ReadNumber(const Metadata& metadata, std::string_view key, T& member, T initial)
 {
-    const auto found = metadata.find(key);
+    const auto found = metadata.find(std::string(key));
     member = found == metadata.end()
         ? initial
         : static_cast<T>(ParseMetadataNumber(found->second, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
-void ReadText(const Metadata& metadata, const char* key, std::string& member)
+void ReadText(const Metadata& metadata, std::string_view key, std::string& member)
 {
-    const auto found = metadata.find(key);
+    const auto found = metadata.find(std::string(key));
     member = found == metadata.end() ? std::string() : found->second;
 }
 
 void ReadMetadataMembers(PresetDataId& identity)
 {
     const Metadata& metadata = identity.mMetadata;
-    ReadNumber<int32_t>(metadata, kKeyPlaylistPreset, identity.mPlaylistPreset, 0);
-    ReadNumber<uint32_t>(metadata, kKeyInstrumentPart1, identity.mInstrumentPart1, 0);
-    ReadNumber<uint32_t>(metadata, kKeyInstrumentPart2, identity.mInstrumentPart2, 0);
-    ReadNumber<int32_t>(metadata, kKeyPart1VariationIdx, identity.mInstrumentPart1VariationIdx, -1);
-    ReadNumber<int32_t>(metadata, kKeyPart2VariationIdx, identity.mInstrumentPart2VariationIdx, -1);
-    ReadText(metadata, kKeyInstVersionPart1, identity.mInstVersionPart1);
-    ReadText(metadata, kKeyInstVersionPart2, identity.mInstVersionPart2);
-    ReadText(metadata, kKeyKMQVersionFirst, identity.mKMQVersionFirst);
-    ReadText(metadata, kKeyKMQVersionLast, identity.mKMQVersionLast);
-    ReadText(metadata, kKeyOriginalPackName, identity.mOriginalPackName);
-    ReadText(metadata, kKeyOriginalPresetName, identity.mOriginalPresetName);
+    ReadNumber<int32_t>(metadata, Names::kPlaylistPreset, identity.mPlaylistPreset, 0);
+    ReadNumber<uint32_t>(metadata, Names::kInstrumentPart1, identity.mInstrumentPart1, 0);
+    ReadNumber<uint32_t>(metadata, Names::kInstrumentPart2, identity.mInstrumentPart2, 0);
+    ReadNumber<int32_t>(metadata, Names::kInstrumentPart1VariationIdx, identity.mInstrumentPart1VariationIdx, -1);
+    ReadNumber<int32_t>(metadata, Names::kInstrumentPart2VariationIdx, identity.mInstrumentPart2VariationIdx, -1);
+    ReadText(metadata, Names::kInstVersionPart1, identity.mInstVersionPart1);
+    ReadText(metadata, Names::kInstVersionPart2, identity.mInstVersionPart2);
+    ReadText(metadata, Names::kKMQVersionFirst, identity.mKMQVersionFirst);
+    ReadText(metadata, Names::kKMQVersionLast, identity.mKMQVersionLast);
+    ReadText(metadata, Names::kOriginalPackName, identity.mOriginalPackName);
+    ReadText(metadata, Names::kOriginalPresetName, identity.mOriginalPresetName);
     int32_t originalFactory = 0;
-    ReadNumber<int32_t>(metadata, kKeyOriginalFactory, originalFactory, 0);
+    ReadNumber<int32_t>(metadata, Names::kOriginalFactory, originalFactory, 0);
     identity.mOriginalFactory = originalFactory > 0;
-    ReadText(metadata, kKeyArtist, identity.mArtist);
-    ReadText(metadata, kKeyType, identity.mType);
-    ReadText(metadata, kKeySubtype, identity.mSubtype);
+    ReadText(metadata, Names::kArtist, identity.mArtist);
+    ReadText(metadata, Names::kType, identity.mType);
+    ReadText(metadata, Names::kSubtype, identity.mSubtype);
     identity.mCharacteristics.clear();
-    const auto characteristics = metadata.find(kKeyCharacteristics);
+    const auto characteristics = metadata.find(std::string(Names::kCharacteristics));
     if (characteristics != metadata.end())
         DecodeCharacteristics(characteristics->second, identity.mCharacteristics);
-    ReadNumber<int32_t>(metadata, kKeyHardwareVersion, identity.mHardwareVersion, -1);
-    ReadNumber<int32_t>(metadata, kKeyIsInitPreset, identity.mIsInitPreset, -1);
+    ReadNumber<int32_t>(metadata, Names::kHardwareVersion, identity.mHardwareVersion, -1);
+    ReadNumber<int32_t>(metadata, Names::kIsInitPreset, identity.mIsInitPreset, -1);
 }
 
 // ---- Version 0 ---------------------------------------------------------------------------------
@@ -326,14 +308,14 @@ std::string EncodeCharacteristics(const Characteristics& characteristics)
     for (const auto& [name, values] : characteristics)
     {
         text += name;
-        text += ',';
+        text += Names::kCharacteristicsCategoryEnd;
         for (size_t i = 0; i < values.size(); ++i)
         {
             if (i > 0)
-                text += '|';
+                text += Names::kCharacteristicsValueSeparator;
             text += values[i];
         }
-        text += ';';
+        text += Names::kCharacteristicsEntryEnd;
     }
     return text;
 }
@@ -341,16 +323,16 @@ std::string EncodeCharacteristics(const Characteristics& characteristics)
 void DecodeCharacteristics(const std::string& text, Characteristics& characteristics)
 {
     std::vector<std::string> pieces;
-    SplitString(text, pieces, ";");
+    SplitString(text, pieces, std::string_view(&Names::kCharacteristicsEntryEnd, 1));
     for (const std::string& piece : pieces)
     {
         std::vector<std::string> parts;
-        SplitString(piece, parts, ",");
+        SplitString(piece, parts, std::string_view(&Names::kCharacteristicsCategoryEnd, 1));
         if (parts.empty())
             continue;
         std::vector<std::string> values;
         if (parts.size() >= 2)
-            SplitString(parts[1], values, "|");
+            SplitString(parts[1], values, std::string_view(&Names::kCharacteristicsValueSeparator, 1));
         characteristics[parts[0]] = std::move(values);
     }
 }
@@ -358,30 +340,30 @@ void DecodeCharacteristics(const std::string& text, Characteristics& characteris
 void UpdateMetadataForSave(PresetDataId& identity)
 {
     Metadata& metadata = identity.mMetadata;
-    metadata.erase(kKeyTags);
-    SetOrRemove(metadata, kKeyPlaylistPreset, identity.mPlaylistPreset > 0, std::to_string(identity.mPlaylistPreset));
+    metadata.erase(std::string(Names::kTags));
+    SetOrRemove(metadata, Names::kPlaylistPreset, identity.mPlaylistPreset > 0, std::to_string(identity.mPlaylistPreset));
     const bool part1 = identity.mInstrumentPart1 != 0;
-    SetOrRemove(metadata, kKeyInstrumentPart1, part1, std::to_string(identity.mInstrumentPart1));
-    SetOrRemove(metadata, kKeyInstVersionPart1, part1, identity.mInstVersionPart1);
+    SetOrRemove(metadata, Names::kInstrumentPart1, part1, std::to_string(identity.mInstrumentPart1));
+    SetOrRemove(metadata, Names::kInstVersionPart1, part1, identity.mInstVersionPart1);
     const bool part2 = identity.mInstrumentPart2 != 0;
-    SetOrRemove(metadata, kKeyInstrumentPart2, part2, std::to_string(identity.mInstrumentPart2));
-    SetOrRemove(metadata, kKeyInstVersionPart2, part2, identity.mInstVersionPart2);
-    SetOrRemove(metadata, kKeyPart1VariationIdx, identity.mInstrumentPart1VariationIdx != -1,
+    SetOrRemove(metadata, Names::kInstrumentPart2, part2, std::to_string(identity.mInstrumentPart2));
+    SetOrRemove(metadata, Names::kInstVersionPart2, part2, identity.mInstVersionPart2);
+    SetOrRemove(metadata, Names::kInstrumentPart1VariationIdx, identity.mInstrumentPart1VariationIdx != -1,
                 std::to_string(identity.mInstrumentPart1VariationIdx));
-    SetOrRemove(metadata, kKeyPart2VariationIdx, identity.mInstrumentPart2VariationIdx != -1,
+    SetOrRemove(metadata, Names::kInstrumentPart2VariationIdx, identity.mInstrumentPart2VariationIdx != -1,
                 std::to_string(identity.mInstrumentPart2VariationIdx));
-    SetOrRemove(metadata, kKeyKMQVersionFirst, !identity.mKMQVersionFirst.empty(), identity.mKMQVersionFirst);
-    SetOrRemove(metadata, kKeyKMQVersionLast, !identity.mKMQVersionLast.empty(), identity.mKMQVersionLast);
-    SetOrRemove(metadata, kKeyOriginalPackName, !identity.mOriginalPackName.empty(), identity.mOriginalPackName);
-    SetOrRemove(metadata, kKeyOriginalPresetName, !identity.mOriginalPresetName.empty(), identity.mOriginalPresetName);
-    SetOrRemove(metadata, kKeyOriginalFactory, identity.mOriginalFactory, "1");
-    SetOrRemove(metadata, kKeyArtist, !identity.mArtist.empty(), identity.mArtist);
-    SetOrRemove(metadata, kKeySubtype, !identity.mSubtype.empty(), identity.mSubtype);
-    SetOrRemove(metadata, kKeyType, !identity.mType.empty(), identity.mType);
-    SetOrRemove(metadata, kKeyCharacteristics, !identity.mCharacteristics.empty(),
+    SetOrRemove(metadata, Names::kKMQVersionFirst, !identity.mKMQVersionFirst.empty(), identity.mKMQVersionFirst);
+    SetOrRemove(metadata, Names::kKMQVersionLast, !identity.mKMQVersionLast.empty(), identity.mKMQVersionLast);
+    SetOrRemove(metadata, Names::kOriginalPackName, !identity.mOriginalPackName.empty(), identity.mOriginalPackName);
+    SetOrRemove(metadata, Names::kOriginalPresetName, !identity.mOriginalPresetName.empty(), identity.mOriginalPresetName);
+    SetOrRemove(metadata, Names::kOriginalFactory, identity.mOriginalFactory, "1");
+    SetOrRemove(metadata, Names::kArtist, !identity.mArtist.empty(), identity.mArtist);
+    SetOrRemove(metadata, Names::kSubtype, !identity.mSubtype.empty(), identity.mSubtype);
+    SetOrRemove(metadata, Names::kType, !identity.mType.empty(), identity.mType);
+    SetOrRemove(metadata, Names::kCharacteristics, !identity.mCharacteristics.empty(),
                 EncodeCharacteristics(identity.mCharacteristics));
-    SetOrRemove(metadata, kKeyHardwareVersion, identity.mHardwareVersion != -1, std::to_string(identity.mHardwareVersion));
-    SetOrRemove(metadata, kKeyIsInitPreset, identity.mIsInitPreset != -1, std::to_string(identity.mIsInitPreset));
+    SetOrRemove(metadata, Names::kHardwareVersion, identity.mHardwareVersion != -1, std::to_string(identity.mHardwareVersion));
+    SetOrRemove(metadata, Names::kIsInitPreset, identity.mIsInitPreset != -1, std::to_string(identity.mIsInitPreset));
 }
 
 // ---- Records ------------------------------------------------------------------------------------
@@ -422,7 +404,7 @@ void LoadPresetDataId(TextIArchive& archive, PresetDataId& identity)
         identity.mSoundDesigner = archive.ReadString();
         identity.mLegacyType = archive.ReadString();
         identity.mIsFactory = archive.ReadBool();
-        identity.mBankName = identity.mIsFactory ? "Factory" : "User";
+        identity.mBankName = identity.mIsFactory ? Names::kFactory : Names::kUser;
         return;
     }
     identity.mBankName = archive.ReadString();
@@ -454,7 +436,7 @@ void LoadPresetDataId(TextIArchive& archive, PresetDataId& identity)
     {
         const uint64_t sampleDuration = archive.ReadUInt64();
         if (sampleDuration != 0)
-            identity.mMetadata.emplace(kKeySampleDuration, std::to_string(sampleDuration));
+            identity.mMetadata.emplace(std::string(Names::kSampleDuration), std::to_string(sampleDuration));
         return;
     }
     LoadStringMap(archive, identity.mMetadata);
