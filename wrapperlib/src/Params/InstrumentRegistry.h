@@ -16,6 +16,8 @@ inline constexpr int32_t kInstrumentRegistrySize = 105;
 inline constexpr int32_t kAllInstrumentsId = 105;
 inline constexpr int32_t kTarsynInstrumentId = 72;
 inline constexpr std::string_view kTarsynInstrumentName = "Tarsyn V4";
+// The version this build of the instrument stamps into the presets it saves.
+inline constexpr std::string_view kTarsynInstrumentVersion = "4.3.4.6366";
 // The kinds of the multi-instrument host's presets; 60 is the one conversions produce.
 inline constexpr int32_t kHostInstrumentId = 60;
 // The registry category of effect plug-ins.
