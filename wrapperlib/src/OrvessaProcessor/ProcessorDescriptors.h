@@ -48,7 +48,7 @@ private:
     // Documents of different instruments may be read on different threads.
     mutable std::mutex mMutex;
     std::vector<ProcessorDescriptor> mDescriptors;
-    const ProcessorDescriptor mDefault;
+    const ProcessorDescriptor mDefault{};
 };
 
 } // namespace Orvessa::WrapperLib
