@@ -1,5 +1,7 @@
 #include "wrapperlib/src/Params/VstParam.h"
 
+#include "wrapperlib/src/Params/ParamValueConversion.h"
+
 #include <base/source/fstring.h>
 
 #include <algorithm>
@@ -81,12 +83,7 @@ Steinberg::Vst::ParamValue VstParam::toPlain(Steinberg::Vst::ParamValue normaliz
         const double index = std::min(count - 1.0, std::trunc(count * normalized));
         return index < 1.0 ? 0.0 : index;
     }
-    double n = mMapping.mFlipped ? 1.0 - normalized : normalized;
-    n = std::clamp(n, 0.0, 1.0);
-    double mapped = mMapping.mActiveMapping->Map(static_cast<float>(n));
-    if (!mMapping.mIsAbsolute)
-        mapped = (static_cast<double>(mMapping.mMax) - mMapping.mMin) * mapped + mMapping.mMin;
-    return mapped;
+    return NormalisedToPlain(mMapping, normalized);
 }
 
 Steinberg::Vst::ParamValue VstParam::toNormalized(Steinberg::Vst::ParamValue plain) const
@@ -98,21 +95,7 @@ Steinberg::Vst::ParamValue VstParam::toNormalized(Steinberg::Vst::ParamValue pla
             return 0.0;
         return std::trunc(plain) / static_cast<double>(count - 1);
     }
-    double unmapped = 0.0;
-    if (mMapping.mIsAbsolute)
-    {
-        unmapped = plain;
-    }
-    else if (mMapping.mMax != mMapping.mMin)
-    {
-        const double low = std::min(mMapping.mMin, mMapping.mMax);
-        const double high = std::max(mMapping.mMin, mMapping.mMax);
-        unmapped = (std::clamp(plain, low, high) - mMapping.mMin) / (static_cast<double>(mMapping.mMax) - mMapping.mMin);
-    }
-    double normalized = mMapping.mActiveMapping->Unmap(static_cast<float>(unmapped));
-    if (mMapping.mFlipped)
-        normalized = 1.0 - normalized;
-    return std::clamp(normalized, 0.0, 1.0);
+    return MappedToNormalised(mMapping, static_cast<float>(plain));
 }
 
 void VstParam::toString(Steinberg::Vst::ParamValue normalized, String128 text) const
