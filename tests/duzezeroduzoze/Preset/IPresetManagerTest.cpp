@@ -14,23 +14,6 @@ using namespace Orvessa::DuzeZeroduzOze;
 using namespace PresetTest;
 using TestSupport::LogCapture;
 
-namespace {
-
-// Runs the message loop until `done` holds or a second has passed.
-template <typename Condition>
-bool RunMessagesUntil(Condition done)
-{
-    juce::MessageManager* messages = juce::MessageManager::getInstance();
-    for (int i = 0; i < 100 && !done(); ++i)
-    {
-        juce::Timer::callAfterDelay(10, [messages] { messages->stopDispatchLoop(); });
-        messages->runDispatchLoop();
-    }
-    return done();
-}
-
-} // namespace
-
 TEST(IPresetManager, EventsReachListenersOnTheMessageThread)
 {
     TestManager manager;
