@@ -29,25 +29,6 @@ bool OnMessageThread()
     return messages == nullptr || messages->isThisTheMessageThread();
 }
 
-// Part count of the multi-part presets of an instrument.
-size_t PartCount(int32_t instrumentId)
-{
-    switch (instrumentId)
-    {
-    case 1:
-    case 7:
-    case 50:
-    case WrapperLib::kHostInstrumentId:
-        return 2;
-    case 13:
-        return 12;
-    case 26:
-        return 10;
-    default:
-        return 0;
-    }
-}
-
 std::string SixDecimals(float value)
 {
     char buffer[64];
@@ -730,7 +711,7 @@ void IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyToOthe
     if (identity->mMode == 1)
         return;
     ScopedUndoChange change(GetUndoSystem(), "Convert to Multi");
-    const size_t count = PartCount(identity->mInstrumentId);
+    const size_t count = static_cast<size_t>(WrapperLib::GetInstrumentPartCount(identity->mInstrumentId));
     parts->assign(count, *identity);
     mCurrentPreset.mGrandChildren.resize(mCurrentPreset.mChildren.size());
     std::tie(identity, parts) = EditedSlotTarget();

@@ -234,6 +234,24 @@ std::pair<std::string, std::string> GetSlotDisplayName(int32_t slot, int32_t ins
     }
 }
 
+int32_t GetInstrumentPartCount(int32_t instrumentId)
+{
+    switch (instrumentId)
+    {
+    case 1:
+    case 7:
+    case 50:
+    case kHostInstrumentId:
+        return 2;
+    case 13:
+        return 12;
+    case 26:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
 std::pair<int32_t, int32_t> GetDefaultEffectSelectors(int32_t instrumentId)
 {
     switch (instrumentId)

@@ -47,6 +47,8 @@ std::vector<std::string> GetEffectInstrumentIds();
 std::string TranslateLegacyName(std::string_view legacyName);
 // (parameter-name prefix, display name) of part `slot` of a multi-part preset of the instrument.
 std::pair<std::string, std::string> GetSlotDisplayName(int32_t slot, int32_t instrumentId);
+// The number of parts of a multi-part preset of the instrument; 0 for single-part instruments.
+int32_t GetInstrumentPartCount(int32_t instrumentId);
 // Selector positions (first, second) of the host's two effect slots for a part's instrument.
 std::pair<int32_t, int32_t> GetDefaultEffectSelectors(int32_t instrumentId);
 
