@@ -309,11 +309,16 @@ std::string EncodeCharacteristics(const Characteristics& characteristics)
     {
         text += name;
         text += Names::kCharacteristicsCategoryEnd;
-        for (size_t i = 0; i < values.size(); ++i)
+        // Empty values are skipped, as reading drops them.
+        bool first = true;
+        for (const std::string& value : values)
         {
-            if (i > 0)
+            if (value.empty())
+                continue;
+            if (!first)
                 text += Names::kCharacteristicsValueSeparator;
-            text += values[i];
+            text += value;
+            first = false;
         }
         text += Names::kCharacteristicsEntryEnd;
     }

@@ -295,7 +295,8 @@ TEST(PresetArchive, SavingRebuildsTheMetadataMap)
                              { "InstVersionPart1", "1.0" } };
     preset.mId.mInstrumentPart1 = 0;
     preset.mId.mInstVersionPart1 = "still here";
-    preset.mId.mCharacteristics = { { "Mood", {} }, { "Timbre", { "Bright" } } };
+    // Empty values cannot be read back, so they are not written.
+    preset.mId.mCharacteristics = { { "Mood", {} }, { "Timbre", { "", "Bright", "" } } };
     Write(preset);
     PresetData written = preset;
     std::ostringstream out;
@@ -305,7 +306,7 @@ TEST(PresetArchive, SavingRebuildsTheMetadataMap)
                   { "Characteristics", "Mood,;Timbre,Bright;" }, { "SampleDuration", "5" }, { "Type", "Pad" } }));
     const PresetData read = Read(out.str());
     EXPECT_EQ(read.mId.mMetadata.at("SampleDuration"), "5");
-    EXPECT_EQ(read.mId.mCharacteristics, preset.mId.mCharacteristics);
+    EXPECT_EQ(read.mId.mCharacteristics, (Characteristics { { "Mood", {} }, { "Timbre", { "Bright" } } }));
 }
 
 TEST(PresetArchive, TheIdentityReaderStopsBeforeTheValues)
