@@ -71,7 +71,8 @@ const ParamDescriptor& PresetParamWrapper::DescriptorOf(uint32_t id, int layout)
 
 const ParamDescriptor& PresetParamWrapper::NamedDescriptorOf(uint32_t id) const
 {
-    if (SlotOf(id) >= 4)
+    // Every slot past the count falls back, not only those from 4 on: slot 3 has no record.
+    if (SlotOf(id) >= mHost.GetSlotCount())
         return Fallback();
     const int32_t instrument = mHost.GetSlotInstrumentId(static_cast<int>(SlotOf(id)), 0);
     return InstrumentParamDescArray::GetInstance()->GetDescriptor(static_cast<uint32_t>(instrument),

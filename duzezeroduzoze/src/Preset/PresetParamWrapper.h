@@ -69,7 +69,7 @@ private:
     // The descriptor of an id by the slot's instrument in the layout; the fallback one, logged,
     // for a slot past the count.
     const WrapperLib::ParamDescriptor& DescriptorOf(uint32_t id, int layout) const;
-    // The descriptor for the name lookups: the single layout, slots 0 to 3.
+    // The descriptor for the name lookups: the single layout; the fallback one past the slots.
     const WrapperLib::ParamDescriptor& NamedDescriptorOf(uint32_t id) const;
     std::vector<int> SlotList(int slot, int layout) const;
 

@@ -33,13 +33,14 @@ ParamValue Bytes(const std::string& bytes)
     return value;
 }
 
-// Slots 0 and 1 hold the test instrument in the single layout, only slot 0 in the multi one.
+// Slots 0 and 1 hold the test instrument in the single layout, only slot 0 in the multi one; the
+// host answers for slot 3 too, which is past the slot count.
 class Host : public IPresetParamHost
 {
 public:
     int32_t GetSlotInstrumentId(int slot, int layout) const override
     {
-        return slot == 0 || (slot == 1 && layout == 0) ? kInstrument : 0;
+        return slot == 0 || slot == 3 || (slot == 1 && layout == 0) ? kInstrument : 0;
     }
     BaseParameter* FindParameter(uint32_t id) override
     {
@@ -205,6 +206,8 @@ TEST_F(Wrapper, NamesVersionsAndIdsPastTheSlots)
     TestSupport::LogCapture log;
     EXPECT_EQ(mWrapper.GetParamNameById(MakeParamId(1, 1, false)), "Reset");
     EXPECT_EQ(mWrapper.GetParamDisplayNameById(kCutoff), "Cutoff shown");
+    // Past the slot count the fallback descriptor answers, whatever the host says of slot 3.
+    EXPECT_NE(mWrapper.GetParamNameById(MakeParamId(3, 0, false)), "Cutoff");
     EXPECT_EQ(mWrapper.GetInstrumentVersion(72), "4.3.4.6366");
     EXPECT_EQ(mWrapper.GetInstrumentVersion(93), "");
     EXPECT_EQ(PresetStorageKey(1, "Cutoff"), "_Slot1_Cutoff");
