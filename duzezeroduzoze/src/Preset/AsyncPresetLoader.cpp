@@ -1,8 +1,12 @@
 #include "duzezeroduzoze/src/Preset/AsyncPresetLoader.h"
 
+#include "basictools/timing/CTiming.h"
 #include "duzezeroduzoze/src/Preset/IPresetManager.h"
+#include "duzezeroduzoze/src/Preset/PresetParamWrapper.h"
+#include "duzezeroduzoze/src/Preset/PresetSlots.h"
 #include "duzezeroduzoze/src/Preset/PresetLog.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetBrowserController.h"
+#include "wrapperlib/src/Params/InstrumentRegistry.h"
 #include "wrapperlib/src/Params/PresetLoaderThread.h"
 
 #include <juce_events/juce_events.h>
@@ -160,6 +164,60 @@ void AsyncPresetLoader::ShowStatus(int status)
     {
         ORV_PRESET_LOG(CLog::kError, "The load status ", status, " cannot be shown: ", e.what());
     }
+}
+
+bool AsyncPresetLoader::IsSuperseded(uint32_t slot)
+{
+    PresetToLoadInfo waiting;
+    if (!mRing.Peek(waiting))
+    {
+        if (!mHasOverflow.load())
+            return false;
+        std::lock_guard<std::mutex> lock(mOverflowMutex);
+        for (const auto& pending : mOverflow)
+            if (pending && (pending->mSlot == 0 || pending->mSlot == slot))
+                return true;
+        return false;
+    }
+    return waiting.mSlot == 0 || waiting.mSlot == slot;
+}
+
+int AsyncPresetLoader::LoadNow(PresetData& preset, const PresetToLoadInfo& request, PresetParamWrapper& wrapper)
+{
+    const auto stopping = [this] { return mStopRequest.load() || mSyncRequest.load(); };
+    if (mLoadStepHost == nullptr || stopping() || IsSuperseded(request.mSlot))
+        return kStepSkipped;
+    CTiming timing("Load '" + preset.mId.mName + "' Step 1 " + (request.mMode == 0 ? "Sync" : "Async"), "timing",
+                   CLog::kNotice);
+    if (WrapperLib::IsHostInstrument(preset.mId.mInstrumentId))
+    {
+        const auto childInstrument = [&](uint32_t slot) {
+            if (slot > preset.mChildren.size())
+                CLog::GetInstance()->LogMessage(kPresetCategory, CLog::kInfo, "Cannot get instrument on slot ", slot,
+                                                " - only ", preset.mChildren.size(), " slots availables");
+            return GetSlotInstrumentId(preset, static_cast<int>(slot));
+        };
+        if (request.mSlot != 0)
+        {
+            mLoadStepHost->PrepareSlotInstrument(static_cast<int>(request.mSlot), childInstrument(request.mSlot));
+        }
+        else
+        {
+            if (mLoadStepHost->IsTransitionActive())
+                mLoadStepHost->PrepareSlotInstrument(0, WrapperLib::kTarsynInstrumentId);
+            if (!preset.mChildren.empty())
+                mLoadStepHost->PrepareSlotInstrument(1, preset.mChildren[0].mInstrumentId);
+            if (preset.mChildren.size() >= 2)
+                mLoadStepHost->PrepareSlotInstrument(2, preset.mChildren[1].mInstrumentId);
+        }
+    }
+    if (stopping() || IsSuperseded(request.mSlot))
+        return kStepSkipped;
+    const bool loaded = LoadPreset(preset, static_cast<int>(request.mSlot), wrapper, mLoadStepHost->IsRestoringState(),
+                                   request.mMode);
+    if (stopping() || IsSuperseded(request.mSlot))
+        return kStepSkipped;
+    return loaded ? kStepWritten : kStepFailed;
 }
 
 } // namespace Orvessa::DuzeZeroduzOze

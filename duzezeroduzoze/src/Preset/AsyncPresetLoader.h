@@ -16,6 +16,20 @@
 
 namespace Orvessa::DuzeZeroduzOze {
 
+class PresetParamWrapper;
+
+// What the first load step needs of the controller.
+class ILoadStepHost
+{
+public:
+    virtual ~ILoadStepHost() = default;
+    virtual bool IsRestoringState() const = 0;
+    // An engine manager exists, its preset transition kind is not 0 and the audio runs.
+    virtual bool IsTransitionActive() const = 0;
+    // Makes the slot hold the instrument (its parameter descriptions and its engine).
+    virtual void PrepareSlotInstrument(int slot, int32_t instrumentId) = 0;
+};
+
 class AsyncPresetLoader : public PresetLoader, public WrapperLib::WorkerThread<AsyncPresetLoader>
 {
 public:
@@ -33,6 +47,18 @@ public:
 
     // The worker's pass over the queue.
     void Execute();
+
+    // The first load step: writes the preset's values through the wrapper unless a newer request
+    // waits for the same slot or slot 0, or the loader is stopping or asked for a synchronous
+    // load. 0 written, 1 failed, 2 skipped.
+    static constexpr int kStepWritten = 0;
+    static constexpr int kStepFailed = 1;
+    static constexpr int kStepSkipped = 2;
+    using PresetLoader::LoadNow;
+    int LoadNow(PresetData& preset, const PresetToLoadInfo& request, PresetParamWrapper& wrapper);
+    void SetLoadStepHost(ILoadStepHost* host) { mLoadStepHost = host; }
+    // Whether the first waiting request is for slot 0 or for `slot`.
+    bool IsSuperseded(uint32_t slot);
 
     // A slot-0 request supersedes every pending one; a slot-1 or slot-2 request supersedes its
     // slot's; requests for other slots are dropped.
@@ -54,6 +80,7 @@ private:
     std::atomic<bool> mHasOverflow { false };
     std::atomic<bool> mLoading { false };
     std::atomic<bool> mSyncRequest { false };
+    ILoadStepHost* mLoadStepHost = nullptr;
     // Posted status jobs hold it weakly: a job that outlives the loader does nothing.
     std::shared_ptr<AsyncPresetLoader*> mAlive;
 };

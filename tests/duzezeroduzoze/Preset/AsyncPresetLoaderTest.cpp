@@ -1,5 +1,6 @@
 #include "duzezeroduzoze/src/Preset/AsyncPresetLoader.h"
 #include "duzezeroduzoze/src/Preset/PresetFiles.h"
+#include "duzezeroduzoze/src/Preset/PresetParamWrapper.h"
 #include "tests/duzezeroduzoze/Preset/PresetTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "wrapperlib/src/Params/PresetLoaderThread.h"
@@ -261,4 +262,71 @@ TEST_F(AsyncLoading, StoppingEndsTheWorkerOnceAndLaterRequestsDoNotWait)
     EXPECT_EQ(mManager.Loader().RequestLoad(now), PresetLoader::kStatusReady);
     EXPECT_EQ(mManager.LoadedNames(), std::vector<std::string> { "Caller" });
     EXPECT_FALSE(mManager.Loader().IsLoading());
+}
+
+namespace {
+
+// A controller that records the instruments the first step prepares.
+class StepHost : public ILoadStepHost
+{
+public:
+    bool IsRestoringState() const override { return false; }
+    bool IsTransitionActive() const override { return mTransition; }
+    void PrepareSlotInstrument(int slot, int32_t instrument) override { mPrepared.emplace_back(slot, instrument); }
+    bool mTransition = false;
+    std::vector<std::pair<int, int32_t>> mPrepared;
+};
+
+// A parameter host without instruments: applying a preset writes nothing and succeeds.
+class EmptyHost : public IPresetParamHost
+{
+public:
+    int32_t GetSlotInstrumentId(int, int) const override { return 0; }
+    Orvessa::WrapperLib::BaseParameter* FindParameter(uint32_t) override { return nullptr; }
+    void PushParamValue(uint32_t, Orvessa::WrapperLib::ParamValue&&) override {}
+};
+
+} // namespace
+
+TEST_F(AsyncLoading, TheFirstStepPreparesHostSlotsAndIsSkippedWhenSuperseded)
+{
+    TestSupport::LogCapture log({ "preset" });
+    EmptyHost parameters;
+    PresetParamWrapper wrapper(parameters);
+    StepHost host;
+    AsyncPresetLoader& loader = mManager.Loader();
+    PresetData preset = MakePreset("Bank", "Host", 60);
+    preset.mChildren = { MakePreset("Bank", "Part", 26).mId };
+    Request request;
+    request.mMode = 1;
+    EXPECT_EQ(loader.LoadNow(preset, request, wrapper), AsyncPresetLoader::kStepSkipped);
+
+    loader.SetLoadStepHost(&host);
+    EXPECT_EQ(loader.LoadNow(preset, request, wrapper), AsyncPresetLoader::kStepWritten);
+    host.mTransition = true;
+    EXPECT_EQ(loader.LoadNow(preset, request, wrapper), AsyncPresetLoader::kStepWritten);
+    request.mSlot = 2;
+    EXPECT_EQ(loader.LoadNow(preset, request, wrapper), AsyncPresetLoader::kStepWritten);
+    EXPECT_EQ(host.mPrepared, (std::vector<std::pair<int, int32_t>> { { 1, 26 }, { 0, 72 }, { 1, 26 }, { 2, 0 } }));
+    bool missingLogged = false;
+    for (const std::string& text : log.Texts("info"))
+        missingLogged = missingLogged || text == "Cannot get instrument on slot 2 - only 1 slots availables";
+    EXPECT_TRUE(missingLogged);
+
+    PresetData unnamed = MakePreset("", "No Pack");
+    request.mSlot = 1;
+    EXPECT_EQ(loader.LoadNow(unnamed, request, wrapper), AsyncPresetLoader::kStepFailed);
+
+    // Only the first waiting request counts: slot 2 waits first, so slot 1 goes on.
+    mManager.Hold();
+    Queue("Running", 1);
+    ASSERT_TRUE(mManager.WaitForLoads(1));
+    Queue("Two", 2);
+    Queue("One", 1);
+    PresetData plain = MakePreset("Bank", "Plain");
+    EXPECT_EQ(loader.LoadNow(plain, request, wrapper), AsyncPresetLoader::kStepWritten);
+    request.mSlot = 2;
+    EXPECT_EQ(loader.LoadNow(plain, request, wrapper), AsyncPresetLoader::kStepSkipped);
+    mManager.Release();
+    ASSERT_TRUE(WaitUntilIdle());
 }
