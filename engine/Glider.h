@@ -6,11 +6,11 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/ITuningSource.h"
 #include "engine/framework/UnitModule.h"
-#include "engine/voices/VoiceIndexSet.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace Orvessa::engine {
@@ -45,8 +45,7 @@ public:
         AddParameter(dsp::ModuleParam::InitLinear("Speed"));
         AddParameter(dsp::ModuleParam::InitContinuous("Quantize", MappingTools::kCodeLinear, false, 0.0f, 1.0f, 1.0f, 0.5f));
         dsp::ModuleParam continuous = dsp::ModuleParam::InitStepped("Continuous_Tuning", 2, 0.0f, 1.0f);
-        continuous.mNormalized = 1.0f;
-        continuous.mPlain = 1.0f;
+        continuous.SetBothValues(1.0f, 1.0f);
         AddParameter(std::move(continuous));
         AddParameter(dsp::ModuleParam::InitStepped("StartFromLastTarget", 2, 0.0f, 1.0f));
 
@@ -172,7 +171,7 @@ public:
 
     // Once per block before the voices render: sounding voices follow tuning changes at their
     // current rate.
-    void RetuneVoices(const VoiceIndexSet& voices, const ITuningSource* tuning)
+    void RetuneVoices(std::span<const uint32_t> voices, const ITuningSource* tuning)
     {
         if (continuousTuning == 0 || tuning == nullptr)
             return;

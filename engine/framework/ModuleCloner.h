@@ -144,8 +144,7 @@ public:
             mDirty[index] = 1;
         if (IsSeed(index) && mDirty[index] != 0)
             Reseed(index, record.NormalizedToPlain(normalized));
-        record.mNormalized = normalized;
-        record.mLastSet = dsp::ModuleParam::kNormalizedSetLast;
+        record.SetNormalizedValue(normalized);
         return true;
     }
 
@@ -165,8 +164,7 @@ public:
             mDirty[index] = 1;
         if (IsSeed(index) && mDirty[index] != 0)
             Reseed(index, plain);
-        record.mPlain = plain;
-        record.mLastSet = dsp::ModuleParam::kPlainSetLast;
+        record.SetPlainValue(plain);
         return true;
     }
 

@@ -189,8 +189,7 @@ public:
                 mAnyDirty = true;
             else if (Differs(normalized, record.GetNormalizedValue()))
                 MarkDirty(j);
-            record.mNormalized = normalized;
-            record.mLastSet = ModuleParam::kNormalizedSetLast;
+            record.SetNormalizedValue(normalized);
             FollowLinks(j, normalized);
             return true;
         }
@@ -265,14 +264,10 @@ public:
             }
             else
             {
-                const float current = record.mLastSet == ModuleParam::kNormalizedSetLast
-                    ? record.NormalizedToPlain(record.mNormalized)
-                    : record.mPlain;
-                if (Differs(plain, current))
+                if (Differs(plain, record.PeekPlainValue()))
                     MarkDirty(j);
             }
-            record.mPlain = plain;
-            record.mLastSet = ModuleParam::kPlainSetLast;
+            record.SetPlainValue(plain);
             FollowLinks(j, record.GetNormalizedValue());
             return true;
         }

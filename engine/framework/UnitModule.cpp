@@ -80,8 +80,7 @@ bool UnitModule::SetParameterValue(uint32_t index, float normalized)
         mDirty[index] = 1;
         mAnyDirty = true;
     }
-    record.mNormalized = normalized;
-    record.mLastSet = ModuleParam::kNormalizedSetLast;
+    record.SetNormalizedValue(normalized);
     return true;
 }
 
@@ -97,17 +96,13 @@ bool UnitModule::SetParameterPlainValue(uint32_t index, float plain)
     else
     {
         // Compared with the current plain value without caching it.
-        const float current = record.mLastSet == ModuleParam::kNormalizedSetLast
-            ? record.NormalizedToPlain(record.mNormalized)
-            : record.mPlain;
-        if (Differs(plain, current))
+        if (Differs(plain, record.PeekPlainValue()))
         {
             mDirty[index] = 1;
             mAnyDirty = true;
         }
     }
-    record.mPlain = plain;
-    record.mLastSet = ModuleParam::kPlainSetLast;
+    record.SetPlainValue(plain);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "engine/instrument/VCA.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
+#include "engine/framework/BlockChannels.h"
+#include "engine/framework/FiniteMath.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -16,7 +18,6 @@ namespace Mapping = MappingTools;
 
 namespace {
 
-constexpr float kSwitchThreshold = 0.5f;
 constexpr double kSmoothingTime = 0.005;
 // Key follow: flat between notes 60 and 72, linear over the 24 notes beyond each break point.
 constexpr float kLowBreak = 0.47244096f;
@@ -29,36 +30,9 @@ constexpr float kLoweringDepth = 0.997f;
 constexpr float kCeiling = 100.0f;
 constexpr float kInverseCeiling = 0.01f;
 constexpr float kSineShare = 0.18f;
+// The channel switch mirrors the pan above this.
+constexpr float kMirrorSwitchOn = 0.5f;
 constexpr float kHalfPi = 1.5707964f;
-
-float FiniteOrZero(float x)
-{
-    return std::isfinite(x) ? x : 0.0f;
-}
-
-// The first sample of an input read once per block; an absent input reads 0. The activation
-// marker is not consulted: the instrument's fixed level and pan routes write into these
-// destinations without raising it, and an unrouted destination holds 0.
-float FirstSample(const BlockSpec& block, uint32_t input)
-{
-    if (input >= block.inputCount || block.inputs == nullptr || block.inputs[input] == nullptr)
-        return 0.0f;
-    return FiniteOrZero(block.inputs[input][0]);
-}
-
-const float* AudioInput(const BlockSpec& block, uint32_t input, const float* silence)
-{
-    if (input >= block.inputCount || block.inputs == nullptr || block.inputs[input] == nullptr)
-        return silence;
-    return block.inputs[input];
-}
-
-float* Output(const BlockSpec& block, uint32_t output, float* discard)
-{
-    if (output >= block.outputCount || block.outputs == nullptr || block.outputs[output] == nullptr)
-        return discard;
-    return block.outputs[output];
-}
 
 inline __m128 Splat(float value)
 {
@@ -158,17 +132,17 @@ void VCA::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 
 void VCA::ResetState(bool)
 {
-    mGain.SetValue(FiniteOrZero(mParams[kVcaLevel].GetNormalizedValue()));
-    mFilterLevel.SetValue(FiniteOrZero(mParams[kVcfLevel].GetNormalizedValue()));
-    mSineLevel.SetValue(FiniteOrZero(mParams[kSineLevel].GetNormalizedValue()));
-    mPan.SetValue(FiniteOrZero(mParams[kPanning].GetNormalizedValue()));
+    mGain.SetValue(dsp::FiniteOrZero(mParams[kVcaLevel].GetNormalizedValue()));
+    mFilterLevel.SetValue(dsp::FiniteOrZero(mParams[kVcfLevel].GetNormalizedValue()));
+    mSineLevel.SetValue(dsp::FiniteOrZero(mParams[kSineLevel].GetNormalizedValue()));
+    mPan.SetValue(dsp::FiniteOrZero(mParams[kPanning].GetNormalizedValue()));
 }
 
 bool VCA::PrepareBlock(BlockSpec& block)
 {
     if (mDirty[kChannel] != 0)
-        mMirror = mParams[kChannel].GetNormalizedValue() > kSwitchThreshold;
-    const float pan = std::clamp(FiniteOrZero(mParams[kPanning].GetNormalizedValue() + FirstSample(block, kPanModInput)), 0.0f, 1.0f);
+        mMirror = mParams[kChannel].GetNormalizedValue() > kMirrorSwitchOn;
+    const float pan = std::clamp(dsp::FiniteOrZero(mParams[kPanning].GetNormalizedValue() + dsp::FiniteOrZero(dsp::FirstSample(block, kPanModInput))), 0.0f, 1.0f);
     mPan.SetTarget(mMirror ? 1.0f - pan : pan);
     if (mDirty[kKeyFollowLow] != 0)
         mKeyFollowLow = -GetParameterPlainValue(kKeyFollowLow);
@@ -201,15 +175,15 @@ float VCA::SineLevelTarget(float modulation)
 
 bool VCA::WantsSineInput(const float* sineLevelModulation)
 {
-    const float modulation = sineLevelModulation != nullptr ? FiniteOrZero(sineLevelModulation[0]) : 0.0f;
+    const float modulation = sineLevelModulation != nullptr ? dsp::FiniteOrZero(sineLevelModulation[0]) : 0.0f;
     return !(SineLevelTarget(modulation) == 0.0f && mSineLevel.mCurrent == 0.0 && mSineLevel.mTarget == 0.0);
 }
 
 bool VCA::ProcessBlock(BlockSpec& block)
 {
     const uint32_t frames = block.frameCount;
-    float* out0 = Output(block, 0, nullptr);
-    float* out1 = Output(block, 1, nullptr);
+    float* out0 = dsp::OutputChannelOr(block, 0, nullptr);
+    float* out1 = dsp::OutputChannelOr(block, 1, nullptr);
     if (mSampleRate <= 0.0f || frames > mRampLength)
     {
         // Not prepared for this block: silence.
@@ -219,7 +193,7 @@ bool VCA::ProcessBlock(BlockSpec& block)
         return true;
     }
 
-    const float velocityLevel = GetParameterPlainValue(kVelocity) * mInitialLevel * FirstSample(block, kInitialLevelEnvInput);
+    const float velocityLevel = GetParameterPlainValue(kVelocity) * mInitialLevel * dsp::FiniteOrZero(dsp::FirstSample(block, kInitialLevelEnvInput));
     const float note = GetParameterPlainValue(kKeyFollowNote);
     mKeyFollowNote = note;
     float keyFollow = 1.0f;
@@ -236,24 +210,24 @@ bool VCA::ProcessBlock(BlockSpec& block)
 
     // Negative sums are silence, never an inverted signal.
     const auto positive = [](float x) { return x > 0.0f ? x : 0.0f; };
-    mGain.SetTarget(positive(FirstSample(block, kGainModInput1) + velocityLevel + FirstSample(block, kGainModInput2)
+    mGain.SetTarget(positive(dsp::FiniteOrZero(dsp::FirstSample(block, kGainModInput1)) + velocityLevel + dsp::FiniteOrZero(dsp::FirstSample(block, kGainModInput2))
         + GetParameterPlainValue(kVcaLevel) * keyFollow));
     float* gain = Ramp(kGainRamp);
     float* pan = Ramp(kPanRamp);
     Render(mGain, gain, frames);
     const bool panSettled = Render(mPan, pan, frames);
-    mFilterLevel.SetTarget(positive(GetParameterPlainValue(kVcfLevel) + FirstSample(block, kVcfLevelModInput)));
+    mFilterLevel.SetTarget(positive(GetParameterPlainValue(kVcfLevel) + dsp::FiniteOrZero(dsp::FirstSample(block, kVcfLevelModInput))));
     float* filterLevel = Ramp(kFilterLevelRamp);
     Render(mFilterLevel, filterLevel, frames);
-    mSineLevel.SetTarget(SineLevelTarget(FirstSample(block, kSineLevelModInput)));
+    mSineLevel.SetTarget(SineLevelTarget(dsp::FiniteOrZero(dsp::FirstSample(block, kSineLevelModInput))));
     float* sineLevel = Ramp(kSineLevelRamp);
     // A sine level resting at zero adds exactly nothing (a NaN product saturates to 0 as well).
     const bool sineHeard = !(Render(mSineLevel, sineLevel, frames) && mSineLevel.mCurrent == 0.0);
 
     const float* silence = Ramp(kSilence);
-    const float* filtered = AudioInput(block, kFilterInput, silence);
-    const float* sineLike = AudioInput(block, kSineInput, silence);
-    const float* amplitude = AudioInput(block, kAmplitudeInput, silence);
+    const float* filtered = dsp::InputChannelOr(block, kFilterInput, silence);
+    const float* sineLike = dsp::InputChannelOr(block, kSineInput, silence);
+    const float* amplitude = dsp::InputChannelOr(block, kAmplitudeInput, silence);
     if (out0 == nullptr)
         out0 = Ramp(kDiscard);
     if (out1 == nullptr)

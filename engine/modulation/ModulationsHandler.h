@@ -6,7 +6,7 @@
 
 #include "engine/framework/ModuleContainer.h"
 #include "engine/framework/TableDisperser.h"
-#include "engine/instrument/TarsynLfoListener.h"
+#include "engine/modulation/TarsynLfoListener.h"
 #include "engine/modulation/ModulationsManager.h"
 #include "engine/modulation/ModMixers.h"
 

@@ -5,6 +5,7 @@
 // changed are summed again.
 
 #include "engine/framework/AlignedFloatVector.h"
+#include "engine/framework/Contract.h"
 #include "engine/modulation/ModulationsBase.h"
 
 #include <algorithm>
@@ -227,15 +228,22 @@ private:
 
     float* VoiceSourceCell(uint32_t voice, uint32_t source)
     {
+        ORV_ASSERT(mBufferLength != 0 && voice < NVoices && source < NSrc);
         return mVoiceSourceValues.data() + (source + NSrc * voice) * mBufferLength;
     }
-    float* MonoSourceCell(uint32_t source) { return mMonoSourceValues.data() + source * mBufferLength; }
+    float* MonoSourceCell(uint32_t source)
+    {
+        ORV_ASSERT(mBufferLength != 0 && source < NSrc);
+        return mMonoSourceValues.data() + source * mBufferLength;
+    }
     float* VoiceDestinationCell(uint32_t voice, uint32_t destination)
     {
+        ORV_ASSERT(mBufferLength != 0 && voice < NVoices && destination < NDst);
         return mVoiceDestinationValues.data() + (destination + NDst * voice) * (mBufferLength + 1) + 1;
     }
     float* MonoDestinationCell(uint32_t destination)
     {
+        ORV_ASSERT(mBufferLength != 0 && destination < NDst);
         return mMonoDestinationValues.data() + destination * (mBufferLength + 1) + 1;
     }
 

@@ -12,7 +12,7 @@
 #include "engine/framework/SmootherLPF.h"
 #include "engine/interface/ProcessorInterface.h"
 #include "engine/processor/IMtsClient.h"
-#include "engine/product/DigitalPPMN.h"
+#include "engine/processor/DigitalPPMN.h"
 #include "processorsdk/tools/OutputPacketManager.h"
 
 #include <algorithm>
@@ -172,8 +172,7 @@ private:
     // The own record takes the value as its newer, normalised one, without raising its flag.
     void SetOwnNormalized(uint32_t j, float normalized)
     {
-        this->mParams[j].mNormalized = normalized;
-        this->mParams[j].mLastSet = dsp::ModuleParam::kNormalizedSetLast;
+        this->mParams[j].SetNormalizedValue(normalized);
     }
 
     // 10^(v/20) for the master volume v in decibels; unity when the product has no such parameter.

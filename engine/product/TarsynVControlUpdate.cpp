@@ -12,41 +12,6 @@ using namespace TarsynVModules;
 
 namespace {
 
-// Engine indices of the own parameters read here.
-enum EControlId : uint32_t
-{
-    kIdPitchBend = 7102,
-    kIdModWheel = 7103,
-    kIdSustain = 7104,
-    kIdPresetLoading = 7108,
-    kIdPlayMode = 7167,
-    kIdLfoMode1 = 7168,
-    kIdLfoRateType1 = 7170,
-    kIdDetune = 7173,
-    kIdSubOscRateType = 7174,
-    kIdFeet1 = 7175,
-    kIdFeet2 = 7176,
-    kIdMix = 7177,
-    kIdArpRateType = 7185,
-    kIdPitchBendCourse = 7186,
-    kIdMasterTune = 7187,
-    kIdReleaseOffset = 7189,
-    kIdGlideTime = 7190,
-    kIdSustainSwitch = 7191,
-    kIdReleaseMode = 7192,
-    kIdPortaGlissSwitch = 7193,
-    kIdGlissSwitch = 7194,
-    kIdUnisonOn = 7195,
-    kIdUnisonVoiceNb = 7196,
-    kIdUnisonDetune = 7197,
-    kIdEnvelopeMode = 7198,
-    kIdNoiseMode = 7199,
-    kIdFunction1Mode = 7204,
-    kIdFunction1RateType = 7207,
-    kIdFunction1IsPoly = 7210,
-    kIdPolyMaxAllowedCpu = 7265,
-};
-
 // Matrix sources and destinations read or written here.
 constexpr uint32_t kDestMix = 0;
 constexpr uint32_t kDestDetune = 1;
@@ -118,8 +83,8 @@ void TarsynVProcessor::SetAutoUnison(engine::IUniformUnisonVoiceManager& manager
 
 void TarsynVProcessor::RebuildUnisonDetune()
 {
-    const float d = OwnPlain(kIdUnisonDetune);
-    const uint32_t n = StepIndex(OwnPlain(kIdUnisonVoiceNb), 9);
+    const float d = OwnPlain(kUnisonDetune);
+    const uint32_t n = StepIndex(OwnPlain(kUnisonVoiceNb), 9);
     if (n <= 1)
     {
         const float a = kUnisonSpread[0] * d;
@@ -214,11 +179,11 @@ void TarsynVProcessor::ApplyFunctionMode(uint32_t k, FunctionBank& bank, uint32_
 {
     if (k < 1 || k > 3)
         return;
-    const uint32_t mode = StepIndex(OwnPlain(kIdFunction1Mode + k - 1), 3);
+    const uint32_t mode = StepIndex(OwnPlain(kFunctionModeOf[k - 1]), 3);
     bool perVoice = false;
     if (mode != 2)
     {
-        perVoice = OwnPlain(kIdFunction1IsPoly + k - 1) > 0.5f;
+        perVoice = OwnPlain(kFunctionIsPolyOf[k - 1]) > 0.5f;
         if (mode == 0)
         {
             for (uint32_t copy = 0; copy < FunctionBank::kCopyCount; ++copy)
@@ -271,15 +236,15 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     };
 
     // Play mode and unison.
-    if (changed(kIdPlayMode) || changed(kIdUnisonOn) || changed(kIdUnisonVoiceNb))
+    if (changed(kPlayMode) || changed(kUnisonOn) || changed(kUnisonVoiceNb))
     {
-        mUnisonActive = plain(kIdUnisonOn) > 0.5f;
+        mUnisonActive = plain(kUnisonOn) > 0.5f;
         if (!mUnisonActive)
         {
             SetAutoUnison(*this, false);
             stopFollowers();
             SetUnisonCount(1);
-            const uint32_t playMode = StepIndex(plain(kIdPlayMode), kVoicesPerPlayMode.size());
+            const uint32_t playMode = StepIndex(plain(kPlayMode), kVoicesPerPlayMode.size());
             mPlayMode = static_cast<int32_t>(playMode);
             const uint32_t voices = kVoicesPerPlayMode[playMode];
             SetUsableVoiceCount(*this, voices);
@@ -296,7 +261,7 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
         }
         else
         {
-            const uint32_t n = std::max<uint32_t>(StepIndex(plain(kIdUnisonVoiceNb), 9), 1);
+            const uint32_t n = std::max<uint32_t>(StepIndex(plain(kUnisonVoiceNb), 9), 1);
             if (n == 1)
             {
                 SetUsableVoiceCount(*this, 8);
@@ -339,12 +304,12 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
         RebuildUnisonDetune();
 
     // Pitch bend.
-    if (changed(kIdPitchBend) || changed(kIdPitchBendCourse))
+    if (changed(kPitchBend) || changed(kPitchBendCourse))
     {
-        const float course = plain(kIdPitchBendCourse);
-        if (changed(kIdPitchBendCourse))
+        const float course = plain(kPitchBendCourse);
+        if (changed(kPitchBendCourse))
             mPitchBendLinear = course == 0.0f;
-        Retarget(mPitchBendSmoother, plain(kIdPitchBend) * (course == 0.0f ? 1.0f : course));
+        Retarget(mPitchBendSmoother, plain(kPitchBend) * (course == 0.0f ? 1.0f : course));
     }
 
     // Foot transposition, moved by whole positions by its destinations and kept on the table.
@@ -353,19 +318,19 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
         const float x = plain(id) + feetShift - 5.0f * destination(d);
         return kFeetSemitones[StepIndex(x, kFeetSemitones.size())];
     };
-    mFeetSemitones[0] = feet(kIdFeet1, kDestFeet1);
-    mFeetSemitones[1] = feet(kIdFeet2, kDestFeet2);
+    mFeetSemitones[0] = feet(kFeet1, kDestFeet1);
+    mFeetSemitones[1] = feet(kFeet2, kDestFeet2);
 
     // Detune of the second layer.
-    mDetune = modulated(kDestDetune) ? modulatedPlain(kIdDetune, kDestDetune) : plain(kIdDetune);
+    mDetune = modulated(kDestDetune) ? modulatedPlain(kDetune, kDestDetune) : plain(kDetune);
 
-    if (changed(kIdMasterTune))
-        mMasterTune = plain(kIdMasterTune);
+    if (changed(kMasterTune))
+        mMasterTune = plain(kMasterTune);
 
     // LFO modes.
     for (uint32_t layer = 1; layer <= 2; ++layer)
     {
-        const uint32_t id = kIdLfoMode1 + layer - 1;
+        const uint32_t id = kLfoModeOf[layer - 1];
         if (!changed(id))
             continue;
         mLfoMode[layer - 1] = static_cast<int32_t>(StepIndex(plain(id), 3));
@@ -381,29 +346,29 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
         if (type != 0)
             SetParameterPlainValue(kFirstIndex[module] + dsp::IGenerator::kRateSyncedType, static_cast<float>(type - 1));
     };
-    applyRateType(kLfo1, kIdLfoRateType1);
-    applyRateType(kLfo2, kIdLfoRateType1 + 1);
-    applyRateType(kSubOsc, kIdSubOscRateType);
-    applyRateType(kArp, kIdArpRateType);
+    applyRateType(kLfo1, kLfoRateType1);
+    applyRateType(kLfo2, kLfoRateType2);
+    applyRateType(kSubOsc, kSubOscRateType);
+    applyRateType(kArp, kArpRateType);
 
     // Layer mix.
-    mMixSmoother.SetTarget(modulatedPlain(kIdMix, kDestMix));
+    mMixSmoother.SetTarget(modulatedPlain(kMix, kDestMix));
 
     // Mod wheel.
-    if (changed(kIdModWheel) && matrixReady)
+    if (changed(kCtrlModWheel) && matrixReady)
     {
-        const float wheel = plain(kIdModWheel);
+        const float wheel = plain(kCtrlModWheel);
         *matrix.GetMonoSource(kSrcModWheelCurve) = GetChild<kModWheelCurve>().Evaluate(wheel);
         *matrix.GetMonoSource(kSrcModWheel) = wheel;
         matrix.mChangedSources |= (uint64_t { 1 } << kSrcModWheelCurve) | (uint64_t { 1 } << kSrcModWheel);
     }
 
     // Envelope mode: the release offsets take the longer or shorter range, the knob keeps its place.
-    if (changed(kIdEnvelopeMode))
+    if (changed(kEnvelopeMode))
     {
-        const float position = mParams[kIdReleaseOffset - kFirstOwnId].GetNormalizedValue();
-        const float range = plain(kIdEnvelopeMode) > 0.5f ? kReleaseOffsetMaxLong : kReleaseOffsetMax;
-        SetExponentialRange(*this, kIdReleaseOffset, range);
+        const float position = mParams[kReleaseOffset - kFirstOwnId].GetNormalizedValue();
+        const float range = plain(kEnvelopeMode) > 0.5f ? kReleaseOffsetMaxLong : kReleaseOffsetMax;
+        SetExponentialRange(*this, kReleaseOffset, range);
         auto rerange = [&](auto& bank, uint32_t index) {
             RerangeParameter(bank, index, MappingTools::kCodeX, false, 0.0f, range, kEnvelopeReleaseCurve,
                 kEnvelopeReleaseCenter);
@@ -412,16 +377,16 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
         rerange(GetChild<kVcfEnv2>(), TarsynVcfEnv::kReleaseOffset);
         rerange(GetChild<kVcaEnv1>(), TarsynVcaEnv::kReleaseOffset);
         rerange(GetChild<kVcaEnv2>(), TarsynVcaEnv::kReleaseOffset);
-        SetOwnNormalized(kIdReleaseOffset, position);
-        mDirty[kIdReleaseOffset - kFirstOwnId] = 1;
+        SetOwnNormalized(kReleaseOffset, position);
+        mDirty[kReleaseOffset - kFirstOwnId] = 1;
         mAnyDirty = true;
     }
 
     // Release offset, scaled by the sustain pedal when the pedal drives the release.
     {
-        const float pedal = plain(kIdSustainSwitch) > 0.5f ? plain(kIdSustain) : 1.0f;
+        const float pedal = plain(kSustainSwitch) > 0.5f ? plain(kSustainPedal) : 1.0f;
         const float release
-            = modulated(kDestReleaseOffset) ? modulatedPlain(kIdReleaseOffset, kDestReleaseOffset) : plain(kIdReleaseOffset);
+            = modulated(kDestReleaseOffset) ? modulatedPlain(kReleaseOffset, kDestReleaseOffset) : plain(kReleaseOffset);
         const float offset = release * pedal;
         GetChild<kVcfEnv1>().SetParameterPlainValue(TarsynVcfEnv::kReleaseOffset, offset);
         GetChild<kVcfEnv2>().SetParameterPlainValue(TarsynVcfEnv::kReleaseOffset, offset);
@@ -430,31 +395,31 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     }
 
     // Glide of the note pitch.
-    if (changed(kIdGlissSwitch))
-        SetParameterValue(kFirstIndex[kGlider] + PitchGlider::kQuantize, plain(kIdGlissSwitch));
-    if (changed(kIdPortaGlissSwitch) || changed(kIdSustain) || changed(kIdGlideTime))
+    if (changed(kGlissSwitch))
+        SetParameterValue(kFirstIndex[kGlider] + PitchGlider::kQuantize, plain(kGlissSwitch));
+    if (changed(kPortaGlissSwitch) || changed(kSustainPedal) || changed(kGlideTime))
     {
-        float time = plain(kIdGlideTime);
-        if (plain(kIdPortaGlissSwitch) > 0.5f)
-            time *= plain(kIdSustain);
+        float time = plain(kGlideTime);
+        if (plain(kPortaGlissSwitch) > 0.5f)
+            time *= plain(kSustainPedal);
         SetParameterPlainValue(kFirstIndex[kGlider] + PitchGlider::kTime, time);
     }
 
     // Arpeggiator hold from the pedal.
-    if (changed(kIdSustainSwitch) || changed(kIdSustain))
+    if (changed(kSustainSwitch) || changed(kSustainPedal))
     {
-        const bool switchOn = plain(kIdSustainSwitch) >= 0.5f;
-        if (!switchOn || changed(kIdSustainSwitch))
+        const bool switchOn = plain(kSustainSwitch) >= 0.5f;
+        if (!switchOn || changed(kSustainSwitch))
         {
-            const float hold = switchOn ? 0.0f : plain(kIdSustain);
-            if (!(plain(kIdPresetLoading) >= 0.5f))
+            const float hold = switchOn ? 0.0f : plain(kSustainPedal);
+            if (!(plain(kPresetLoadingId) >= 0.5f))
                 ValuePackets().Push(kArpHold, hold);
             SetParameterValue(kArpHold, hold);
         }
     }
 
     // Release mode: voices already released stop at once.
-    if (changed(kIdReleaseMode) && plain(kIdReleaseMode) > 0.5f)
+    if (changed(kReleaseMode) && plain(kReleaseMode) > 0.5f)
     {
         for (uint32_t voice : engine::VoiceIndexSet(mCountedVoices))
         {
@@ -464,9 +429,9 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     }
 
     // Noise mode.
-    if (changed(kIdNoiseMode))
+    if (changed(kNoiseMode))
     {
-        const bool secondCopy = plain(kIdNoiseMode) >= 0.5f;
+        const bool secondCopy = plain(kNoiseMode) >= 0.5f;
         mSharedNoise = !secondCopy;
         if (mScratchStride != 0)
             WireOscillators(1, secondCopy ? 1 : 0);
@@ -475,20 +440,20 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     // Function generators.
     for (uint32_t k = 1; k <= 3; ++k)
     {
-        if (!changed(kIdFunction1Mode + k - 1) && !changed(kIdFunction1IsPoly + k - 1))
+        if (!changed(kFunctionModeOf[k - 1]) && !changed(kFunctionIsPolyOf[k - 1]))
             continue;
         FunctionBank& bank = k == 1 ? GetChild<kFunction1>() : k == 2 ? GetChild<kFunction2>() : GetChild<kFunction3>();
         ApplyFunctionMode(k, bank, 10 + k, 69 + 2 * k, 70 + 2 * k);
     }
     for (uint32_t k = 1; k <= 3; ++k)
-        applyRateType(static_cast<EModule>(kFunction1 + k - 1), kIdFunction1RateType + k - 1);
+        applyRateType(static_cast<EModule>(kFunction1 + k - 1), kFunctionRateTypeOf[k - 1]);
 
     // MPE, channel pressure and brightness.
     UpdateExpressionControls();
 
     // CPU limit: 0 switches the limiter off.
-    if (changed(kIdPolyMaxAllowedCpu))
-        GetLimiter().SetLimitPercent(plain(kIdPolyMaxAllowedCpu));
+    if (changed(kPolyMaxAllowedCpu))
+        GetLimiter().SetLimitPercent(plain(kPolyMaxAllowedCpu));
 
     return true;
 }

@@ -6,10 +6,6 @@ namespace Orvessa::Processor {
 
 namespace {
 
-constexpr uint32_t kAfterTouchId = 7106;
-constexpr uint32_t kMpeEnabledId = 7111;
-constexpr uint32_t kMpePitchRangeId = 7112;
-constexpr uint32_t kMpeGlobalBrightnessId = 7114;
 
 // Matrix sources of the expression values.
 constexpr uint32_t kPressureCurveSource = ModulationsHandler::kAfterTouchCurveSource;
@@ -19,7 +15,6 @@ constexpr uint64_t kPressureBits = (uint64_t { 1 } << kPressureCurveSource) | (u
 constexpr uint64_t kBrightnessBit = uint64_t { 1 } << kBrightnessSource;
 
 constexpr uint32_t kAfterTouchMaster = ModulationsHandler::kOwnFirst + ModulationsHandler::kAfterTouchMaster;
-constexpr uint32_t kVoices = 8;
 
 } // namespace
 
@@ -43,10 +38,10 @@ void TarsynVProcessor::ResetExpressionState()
 void TarsynVProcessor::UpdateExpressionControls()
 {
     auto changed = [this](uint32_t id) { return mDirty[id - kFirstOwnId] != 0; };
-    const bool mpeSwitch = mParams[kMpeEnabledId - kFirstOwnId].GetNormalizedValue() > 0.5f;
+    const bool mpeSwitch = mParams[kMpeEnabled - kFirstOwnId].GetNormalizedValue() > 0.5f;
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
 
-    if (changed(kMpeEnabledId))
+    if (changed(kMpeEnabled))
     {
         if (mpeSwitch != mMpeEnabled)
             ResetExpressionState();
@@ -62,14 +57,14 @@ void TarsynVProcessor::UpdateExpressionControls()
             matrix.mChangedSources |= kBrightnessBit;
         }
     }
-    if (changed(kAfterTouchId))
-        SetChannelAftertouch(OwnPlain(kAfterTouchId));
-    if (changed(kMpeGlobalBrightnessId))
-        SetGlobalBrightness(OwnPlain(kMpeGlobalBrightnessId));
+    if (changed(kAfterTouch))
+        SetChannelAftertouch(OwnPlain(kAfterTouch));
+    if (changed(kMpeGlobalBrightness))
+        SetGlobalBrightness(OwnPlain(kMpeGlobalBrightness));
     if (!mpeSwitch)
         return;
 
-    const float range = OwnPlain(kMpePitchRangeId);
+    const float range = OwnPlain(kMpePitchRange);
     for (uint32_t channel = 0; channel < kMidiChannels; ++channel)
     {
         if (changed(kMpePitchBend0 + channel))

@@ -5,6 +5,7 @@
 
 #include "engine/Glider.h"
 #include "engine/framework/AlignedFloatVector.h"
+#include "engine/framework/Contract.h"
 #include "engine/framework/MidiEventQueue.h"
 #include "engine/framework/ModuleCloner.h"
 #include "engine/framework/SmootherLPF.h"
@@ -19,12 +20,13 @@
 #include "engine/instrument/VCF.h"
 #include "engine/instrument/VCO.h"
 #include "engine/processor/SynthProcessor.h"
-#include "engine/instrument/InstrumentBanks.h"
+#include "engine/product/InstrumentBanks.h"
 #include "engine/instrument/TarsynStereoRingMod.h"
 #include "engine/modulation/FunctionTool.h"
 #include "engine/modulation/ModulationsHandler.h"
 #include "engine/product/StandInModule.h"
 #include "engine/product/TarsynVChannelRecords.h"
+#include "engine/product/TarsynVParameters.h"
 #include "engine/voices/IUniformUnisonVoiceManager.h"
 #include "engine/voices/IAftertouchAndMPEManager.h"
 
@@ -115,43 +117,12 @@ public:
         176, 200, 224, 243, 262, 281, 300, 319, 338, 353, 359, 365, 403, 405, 408, 442, 4372, 4398, 4424, 4450, 4476,
         4827, 5178, 5529, 7102 };
 
-    static constexpr uint32_t kFirstOwnId = 7102;
-    // The synth base's 17, the 48 per-channel expression parameters and the product's 100.
-    static constexpr uint32_t kOwnParameterCount = 165;
-    static constexpr uint32_t kSynthParameterCount = 17;
     static constexpr uint32_t kMidiChannels = 16;
 
-    // Engine indices of the own parameters this class reads or links.
-    enum EOwnId : uint32_t
-    {
-        kPitchBend = 7102,
-        kCtrlModWheel = 7103,
-        kPanicId = 7107,
-        kPresetLoadingId = 7108,
-        kMasterVolume = 7110,
-        kMtsRetuningMode = 7116,
-        kMpePitchBend0 = 7119,
-        kMpeAftertouch0 = 7135,
-        kMpeBrightness0 = 7151,
-        kPlayMode = 7167,
-        kPan = 7172,
-        kMix = 7177,
-        kBrilliance = 7178,
-        kResonance = 7179,
-        kKeyFollowLowBrill = 7180,
-        kKeyFollowHighBrill = 7181,
-        kKeyFollowLowLevel = 7182,
-        kKeyFollowHighLevel = 7183,
-        kPitchBendCourse = 7186,
-        kExpPedal = 7188,
-        kEnvelopeMode = 7198,
-        kEnvTimeDispAmt1 = 7200,
-        kEnvTimeDispAmt2 = 7201,
-        kModDispAmt1 = 7202,
-        kModDispAmt2 = 7203,
-        kFunction1Mode = 7204,
-        kLimitedPolyphonyDisplay = 7266,
-    };
+    // Engine indices of the own parameters, from the parameter table.
+    using enum EOwnId;
+    static constexpr uint32_t kFirstOwnId = Processor::kFirstOwnId;
+    static constexpr uint32_t kOwnParameterCount = Processor::kOwnParameterCount;
 
     // The scratch buffers, in the order they are handed out; a name marks the first of a run of
     // eight (one per voice) where the run is per voice.
@@ -240,7 +211,11 @@ public:
     void WireSingleModules();
 
     // Scratch buffer k, valid from the first OnPrepareToPlay until the next.
-    float* ScratchBuffer(uint32_t k) { return mScratchPool.data() + kScratchLead + k * mScratchStride; }
+    float* ScratchBuffer(uint32_t k)
+    {
+        ORV_ASSERT(k < kScratchBufferCount);
+        return mScratchPool.data() + kScratchLead + k * mScratchStride;
+    }
     // Floats per scratch buffer: the block size rounded up to a multiple of 4.
     uint32_t GetScratchStride() const { return mScratchStride; }
     const TarsynVChannelRecords& GetChannelRecords() const { return mIO; }
@@ -357,7 +332,7 @@ public:
     // The loading state the last preset-loading hook saw: the base calls it on every write.
     bool mPresetLoadingSeen = false;
     // The tuning client the note filter and the gliders ask; null without one.
-    Processor::IMtsClient* GetTuningClient() override { return mMtsClient.get(); }
+    engine::ITuningSource* GetTuningClient() override { return mMtsClient.get(); }
     // (end of voice hooks and expression state)
 
 private:
@@ -389,5 +364,14 @@ private:
     uint32_t mScratchStride = 0;
     TarsynVChannelRecords mIO;
 };
+
+// The synth base reads its own parameters by position: the table puts them there.
+static_assert(TarsynVProcessor::kPanicId - kFirstOwnId == TarsynVProcessor::Base::kPanic
+    && TarsynVProcessor::kPresetLoadingId - kFirstOwnId == TarsynVProcessor::Base::kPresetLoading
+    && TarsynVProcessor::kGuiVisibleId - kFirstOwnId == TarsynVProcessor::Base::kGuiVisible
+    && TarsynVProcessor::kMasterVolumeId - kFirstOwnId == TarsynVProcessor::Base::kMasterVolume
+    && TarsynVProcessor::kMtsHasMasterId - kFirstOwnId == TarsynVProcessor::Base::kMtsHasMaster
+    && TarsynVProcessor::kVuLevelLeftId - kFirstOwnId == TarsynVProcessor::Base::kVuLevelLeft
+    && TarsynVProcessor::kVuLevelRightId - kFirstOwnId == TarsynVProcessor::Base::kVuLevelRight);
 
 } // namespace Orvessa::Processor

@@ -19,11 +19,9 @@ using namespace TarsynVModules;
 constexpr float kVoiceSumGain = 0.25f;
 constexpr float kOutputGain = 2.1583407f;
 
-constexpr uint32_t kReleaseModeId = 7192;
 // Matrix sources recomputed before the voices: velocity, aftertouch and mod-wheel curves.
 constexpr std::array<uint32_t, 3> kCurveSources = { 8, 9, 7 };
 constexpr uint32_t kMixerSource = 17;
-constexpr uint32_t kVoiceCount = 8;
 
 // While the effects rack is a stand-in, the voice signal goes straight to the output.
 constexpr bool kEffectsAreStandIn = std::is_same_v<EffectsRack, StandInModule>;
@@ -271,7 +269,7 @@ void TarsynVProcessor::UpdateVoicePitches()
     VcoBank& vco2 = GetChild<kVco2>();
     VcfBank& vcf1 = GetChild<kVcf1>();
     VcfBank& vcf2 = GetChild<kVcf2>();
-    const bool follow = OwnPlain(kReleaseModeId) > 0.5f;
+    const bool follow = OwnPlain(kReleaseMode) > 0.5f;
     const float bend = mPitchBendSmoother.mCurrent;
     for (const uint32_t v : mCountedVoices)
     {

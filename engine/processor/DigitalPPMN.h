@@ -89,8 +89,7 @@ public:
             // Far below anything shown, and before the decay reaches denormal numbers.
             if (mLevel[c] < 1e-30f)
                 mLevel[c] = 0.0f;
-            mParams[c].mNormalized = std::clamp(mLevel[c], 0.0f, 1.0f);
-            mParams[c].mLastSet = ModuleParam::kNormalizedSetLast;
+            mParams[c].SetNormalizedValue(std::clamp(mLevel[c], 0.0f, 1.0f));
         }
         return true;
     }
