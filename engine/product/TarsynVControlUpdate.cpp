@@ -12,15 +12,6 @@ using namespace TarsynVModules;
 
 namespace {
 
-// Matrix sources and destinations read or written here.
-constexpr uint32_t kDestMix = 0;
-constexpr uint32_t kDestDetune = 1;
-constexpr uint32_t kDestFeet = 12;
-constexpr uint32_t kDestFeet1 = 15;
-constexpr uint32_t kDestFeet2 = 22;
-constexpr uint32_t kDestReleaseOffset = 45;
-constexpr uint32_t kSrcModWheelCurve = 7;
-constexpr uint32_t kSrcModWheel = 15;
 
 // The engine index of the arpeggiator's hold.
 constexpr uint32_t kArpHold = 16;
@@ -54,15 +45,6 @@ void Retarget(dsp::SmootherSRL& smoother, float target)
     smoother.SetTarget(target);
     smoother.mRange = std::fabs(smoother.mTarget - smoother.mCurrent);
     smoother.UpdateCoefficients();
-}
-
-// A destination's scope follows its source's; a scope that changes must be summed again.
-void SetDestinationShared(ModulationsManager& matrix, uint32_t destination, bool shared)
-{
-    if (matrix.mMonoDestinations.Test(destination) == shared)
-        return;
-    matrix.mMonoDestinations.Assign(destination, shared);
-    matrix.mDirtyDestinations.Set(destination);
 }
 
 } // namespace
@@ -143,7 +125,7 @@ void TarsynVProcessor::ApplyLfoMode(uint32_t layer, int32_t mode)
         return;
     const uint32_t index = StepIndex(static_cast<float>(mode), 3);
     LfoBank& bank = layer == 1 ? GetChild<kLfo1>() : GetChild<kLfo2>();
-    const uint32_t source = layer - 1;
+    const uint32_t source = layer == 1 ? kSrcLfo1 : kSrcLfo2;
     const bool shared = index == 0;
 
     if (index == 2)
@@ -167,9 +149,9 @@ void TarsynVProcessor::ApplyLfoMode(uint32_t layer, int32_t mode)
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
     ModulationsManager& matrix = handler.Matrix();
     matrix.SetSourceShared(source, shared, true);
-    const uint32_t firstDestination = layer == 1 ? 17 : 24;
-    SetDestinationShared(matrix, firstDestination, shared);
-    SetDestinationShared(matrix, firstDestination + 1, shared);
+    // The LFO's own input and the pulse-width modulation depth it drives follow its scope.
+    matrix.SetDestinationShared(layer == 1 ? kDstLfo1Input : kDstLfo2Input, shared);
+    matrix.SetDestinationShared(layer == 1 ? kDstVco1PwmDepth : kDstVco2PwmDepth, shared);
     bank.SetParameterPlainValue(dsp::IGenerator::kMode, kGeneratorModePerLfoMode[index]);
     handler.UpdateMixerRouting(false);
 }
@@ -201,8 +183,8 @@ void TarsynVProcessor::ApplyFunctionMode(uint32_t k, FunctionBank& bank, uint32_
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
     ModulationsManager& matrix = handler.Matrix();
     matrix.SetSourceShared(source, !perVoice, true);
-    SetDestinationShared(matrix, destination1, !perVoice);
-    SetDestinationShared(matrix, destination2, !perVoice);
+    matrix.SetDestinationShared(destination1, !perVoice);
+    matrix.SetDestinationShared(destination2, !perVoice);
     handler.UpdateMixerRouting(false);
 }
 
@@ -212,7 +194,7 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     auto plain = [this](uint32_t id) { return OwnPlain(id); };
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
     ModulationsManager& matrix = handler.Matrix();
-    const bool matrixReady = matrix.mBufferLength != 0;
+    const bool matrixReady = matrix.IsPrepared();
     auto destination = [&](uint32_t d) { return matrixReady ? *matrix.ReadMonoDestination(d) : 0.0f; };
     auto modulated = [&](uint32_t d) { return matrix.IsDestinationModulated(d); };
     // The value the parameter's mapping gives at its own position moved by the destination's
@@ -313,16 +295,16 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     }
 
     // Foot transposition, moved by whole positions by its destinations and kept on the table.
-    const float feetShift = -5.0f * destination(kDestFeet);
+    const float feetShift = -5.0f * destination(kDstFeet);
     auto feet = [&](uint32_t id, uint32_t d) {
         const float x = plain(id) + feetShift - 5.0f * destination(d);
         return kFeetSemitones[StepIndex(x, kFeetSemitones.size())];
     };
-    mFeetSemitones[0] = feet(kFeet1, kDestFeet1);
-    mFeetSemitones[1] = feet(kFeet2, kDestFeet2);
+    mFeetSemitones[0] = feet(kFeet1, kDstFeet1);
+    mFeetSemitones[1] = feet(kFeet2, kDstFeet2);
 
     // Detune of the second layer.
-    mDetune = modulated(kDestDetune) ? modulatedPlain(kDetune, kDestDetune) : plain(kDetune);
+    mDetune = modulated(kDstDetune) ? modulatedPlain(kDetune, kDstDetune) : plain(kDetune);
 
     if (changed(kMasterTune))
         mMasterTune = plain(kMasterTune);
@@ -352,7 +334,7 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     applyRateType(kArp, kArpRateType);
 
     // Layer mix.
-    mMixSmoother.SetTarget(modulatedPlain(kMix, kDestMix));
+    mMixSmoother.SetTarget(modulatedPlain(kMix, kDstMix));
 
     // Mod wheel.
     if (changed(kCtrlModWheel) && matrixReady)
@@ -360,7 +342,7 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
         const float wheel = plain(kCtrlModWheel);
         *matrix.GetMonoSource(kSrcModWheelCurve) = GetChild<kModWheelCurve>().Evaluate(wheel);
         *matrix.GetMonoSource(kSrcModWheel) = wheel;
-        matrix.mChangedSources |= (uint64_t { 1 } << kSrcModWheelCurve) | (uint64_t { 1 } << kSrcModWheel);
+        matrix.MarkSourcesChanged((uint64_t { 1 } << kSrcModWheelCurve) | (uint64_t { 1 } << kSrcModWheel));
     }
 
     // Envelope mode: the release offsets take the longer or shorter range, the knob keeps its place.
@@ -386,7 +368,7 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     {
         const float pedal = plain(kSustainSwitch) > 0.5f ? plain(kSustainPedal) : 1.0f;
         const float release
-            = modulated(kDestReleaseOffset) ? modulatedPlain(kReleaseOffset, kDestReleaseOffset) : plain(kReleaseOffset);
+            = modulated(kDstReleaseOffset) ? modulatedPlain(kReleaseOffset, kDstReleaseOffset) : plain(kReleaseOffset);
         const float offset = release * pedal;
         GetChild<kVcfEnv1>().SetParameterPlainValue(TarsynVcfEnv::kReleaseOffset, offset);
         GetChild<kVcfEnv2>().SetParameterPlainValue(TarsynVcfEnv::kReleaseOffset, offset);
@@ -443,7 +425,8 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
         if (!changed(kFunctionModeOf[k - 1]) && !changed(kFunctionIsPolyOf[k - 1]))
             continue;
         FunctionBank& bank = k == 1 ? GetChild<kFunction1>() : k == 2 ? GetChild<kFunction2>() : GetChild<kFunction3>();
-        ApplyFunctionMode(k, bank, 10 + k, 69 + 2 * k, 70 + 2 * k);
+        const uint32_t first = kDstFunctionFirst + 2 * (k - 1);
+        ApplyFunctionMode(k, bank, kSrcFunction1 + (k - 1), first, first + 1);
     }
     for (uint32_t k = 1; k <= 3; ++k)
         applyRateType(static_cast<EModule>(kFunction1 + k - 1), kFunctionRateTypeOf[k - 1]);

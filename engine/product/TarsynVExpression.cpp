@@ -10,9 +10,8 @@ namespace {
 // Matrix sources of the expression values.
 constexpr uint32_t kPressureCurveSource = ModulationsHandler::kAfterTouchCurveSource;
 constexpr uint32_t kPressureSource = ModulationsHandler::kAfterTouchSource;
-constexpr uint32_t kBrightnessSource = 14;
+constexpr uint32_t kBrightnessSource = kSrcBrightness;
 constexpr uint64_t kPressureBits = (uint64_t { 1 } << kPressureCurveSource) | (uint64_t { 1 } << kPressureSource);
-constexpr uint64_t kBrightnessBit = uint64_t { 1 } << kBrightnessSource;
 
 constexpr uint32_t kAfterTouchMaster = ModulationsHandler::kOwnFirst + ModulationsHandler::kAfterTouchMaster;
 
@@ -24,7 +23,7 @@ void TarsynVProcessor::ResetExpressionState()
     mVoiceBend.fill(0.0f);
     // The smoothers are at rest now; the matrix must not keep applying the last pressure.
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
-    if (matrix.mBufferLength == 0)
+    if (!matrix.IsPrepared())
         return;
     const float released = GetChild<kAfterTouchCurve>().Evaluate(0.0f);
     for (uint32_t voice = 0; voice < kVoices; ++voice)
@@ -47,14 +46,13 @@ void TarsynVProcessor::UpdateExpressionControls()
             ResetExpressionState();
         mMpeEnabled = mpeSwitch;
         if (!mpeSwitch)
-            matrix.mDefaultChangedSources &= ~kBrightnessBit;
+            matrix.SetSourceContinuous(kBrightnessSource, false);
         else
         {
             mAftertouchShared = false;
             SetPressureSourcesShared(false);
             // Brightness moves per voice every block: its routes are summed every block.
-            matrix.mDefaultChangedSources |= kBrightnessBit;
-            matrix.mChangedSources |= kBrightnessBit;
+            matrix.SetSourceContinuous(kBrightnessSource, true);
         }
     }
     if (changed(kAfterTouch))
@@ -103,7 +101,7 @@ void TarsynVProcessor::SetPressureSourcesShared(bool shared)
     matrix.SetSourceShared(kPressureSource, shared, true);
     // The mixer reads its inputs from wherever their scope now puts them; before the matrix has
     // buffers there is nothing to point at.
-    if (matrix.mBufferLength != 0)
+    if (matrix.IsPrepared())
     {
         handler.UpdateMixerRouting(false);
         mEditorCells = { handler.mDisplaySrc1, handler.mDisplaySrc2 };
@@ -124,7 +122,7 @@ void TarsynVProcessor::SetVoicePressure(uint32_t voice, float pressure)
 {
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
     ModulationsManager& matrix = handler.Matrix();
-    if (voice >= kVoices || matrix.mBufferLength == 0)
+    if (voice >= kVoices || !matrix.IsPrepared())
         return;
     *matrix.GetVoiceSource(voice, kPressureCurveSource) = GetChild<kAfterTouchCurve>().Evaluate(pressure);
     *matrix.GetVoiceSource(voice, kPressureSource) = pressure;
@@ -135,18 +133,18 @@ void TarsynVProcessor::SetVoicePressure(uint32_t voice, float pressure)
     handler.SetParameterValue(kAfterTouchMaster, leadPressure);
     *matrix.GetMonoSource(kPressureCurveSource) = *matrix.GetVoiceSource(lead, kPressureCurveSource);
     *matrix.GetMonoSource(kPressureSource) = leadPressure;
-    matrix.mChangedSources |= kPressureBits;
+    matrix.MarkSourcesChanged(kPressureBits);
 }
 
 void TarsynVProcessor::SetGlobalPressure(float pressure)
 {
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
     ModulationsManager& matrix = handler.Matrix();
-    if (matrix.mBufferLength != 0)
+    if (matrix.IsPrepared())
     {
         *matrix.GetMonoSource(kPressureCurveSource) = GetChild<kAfterTouchCurve>().Evaluate(pressure);
         *matrix.GetMonoSource(kPressureSource) = pressure;
-        matrix.mChangedSources |= kPressureBits;
+        matrix.MarkSourcesChanged(kPressureBits);
     }
     handler.SetParameterValue(kAfterTouchMaster, pressure);
 }
@@ -154,7 +152,7 @@ void TarsynVProcessor::SetGlobalPressure(float pressure)
 void TarsynVProcessor::SetVoiceBrightness(uint32_t voice, float brightness)
 {
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
-    if (voice < kVoices && matrix.mBufferLength != 0)
+    if (voice < kVoices && matrix.IsPrepared())
         *matrix.GetVoiceSource(voice, kBrightnessSource) = brightness;
 }
 

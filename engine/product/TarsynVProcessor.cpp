@@ -275,7 +275,7 @@ void TarsynVProcessor::GetParameterPlainValue(uint32_t index, float& value)
             if (local < ModulationsManager::kParameterCount)
             {
                 ModulationsManager& matrix = child.Matrix();
-                value = local < ModulationsManager::kFirstActivation ? matrix.mAmounts[local]
+                value = local < ModulationsManager::kFirstActivation ? matrix.GetRouteAmount(local)
                                                                      : matrix.GetParameterValue(local);
                 return;
             }
@@ -337,212 +337,6 @@ void TarsynVProcessor::OnPrepareToPlay(uint32_t blockSize, float sampleRate)
     GetLimiter().SetCostScale(static_cast<double>(sampleRate), blockSize);
     PrepareExpression(sampleRate, blockSize);
     PointEditorCells();
-}
-
-namespace {
-
-// Addresses in the modulation matrix; null (unconnected) until the matrix has its buffers.
-struct MatrixCells
-{
-    ModulationsManager& matrix;
-
-    bool Ready() const { return matrix.mBufferLength != 0; }
-    float* D(uint32_t voice, uint32_t destination) const
-    {
-        return Ready() ? matrix.GetVoiceDestination(voice, destination) : nullptr;
-    }
-    float* M(uint32_t destination) const { return Ready() ? matrix.GetMonoDestination(destination) : nullptr; }
-    float* S(uint32_t voice, uint32_t source) const { return Ready() ? matrix.GetVoiceSource(voice, source) : nullptr; }
-    float* MS(uint32_t source) const { return Ready() ? matrix.GetMonoSource(source) : nullptr; }
-};
-
-
-} // namespace
-
-void TarsynVProcessor::WireOscillators(uint32_t layer, uint32_t noiseCopy)
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-    auto& record = mIO.vco[layer];
-    const bool lfoPerVoice = layer == 0 ? GetChild<kLfo1>().mIsPoly : GetChild<kLfo2>().mIsPoly;
-    // Destinations of inputs 2 to 9; the layers share the ones of the common pitch controls.
-    static constexpr std::array<std::array<uint32_t, 8>, 2> kDestinations = { {
-        { 14, 11, 16, 18, 15, 12, 19, 13 },
-        { 21, 11, 23, 25, 22, 12, 26, 13 },
-    } };
-    constexpr uint32_t in = 10;
-    constexpr uint32_t out = 2;
-    for (uint32_t v = 0; v < kVoices; ++v)
-    {
-        record.Input(v, in, 0) = ScratchBuffer(noiseCopy == 0 ? kNoiseMain1 : kNoiseMain2);
-        const uint32_t lfo = lfoPerVoice ? (layer == 0 ? kLfoVoice1 : kLfoVoice2) + v
-                                         : (layer == 0 ? kLfoShared1 : kLfoShared2);
-        record.Input(v, in, 1) = ScratchBuffer(lfo);
-        for (uint32_t i = 0; i < 8; ++i)
-            record.Input(v, in, 2 + i) = cells.D(v, kDestinations[layer][i]);
-        record.Output(v, out, 0) = ScratchBuffer((layer == 0 ? kVcoMain1 : kVcoMain2) + v);
-        record.Output(v, out, 1) = ScratchBuffer((layer == 0 ? kVcoSine1 : kVcoSine2) + v);
-    }
-}
-
-void TarsynVProcessor::WireFilters(uint32_t layer)
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-    auto& record = mIO.vcf[layer];
-    static constexpr std::array<std::array<uint32_t, 4>, 2> kLayerDestinations = { {
-        { 36, 34, 37, 35 },
-        { 41, 39, 42, 40 },
-    } };
-    static constexpr std::array<uint32_t, 4> kCommonDestinations = { 32, 30, 33, 31 };
-    constexpr uint32_t in = 13;
-    for (uint32_t v = 0; v < kVoices; ++v)
-    {
-        record.Input(v, in, 0) = ScratchBuffer((layer == 0 ? kVcoMain1 : kVcoMain2) + v);
-        record.Input(v, in, 1) = ScratchBuffer((layer == 0 ? kVcfEnvOut1 : kVcfEnvOut2) + v);
-        record.Input(v, in, 2) = ScratchBuffer((layer == 0 ? kInitialBrillianceOut1 : kInitialBrillianceOut2) + v);
-        for (uint32_t i = 0; i < 4; ++i)
-            record.Input(v, in, 3 + i) = cells.D(v, kLayerDestinations[layer][i]);
-        record.Input(v, in, 7) = cells.M(28);
-        record.Input(v, in, 8) = cells.M(29);
-        for (uint32_t i = 0; i < 4; ++i)
-            record.Input(v, in, 9 + i) = cells.D(v, kCommonDestinations[i]);
-        record.Output(v, 1, 0) = ScratchBuffer((layer == 0 ? kVcfOut1 : kVcfOut2) + v);
-    }
-}
-
-void TarsynVProcessor::WireAmplifiers(uint32_t layer)
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-    auto& record = mIO.vca[layer];
-    static constexpr std::array<std::array<uint32_t, 5>, 2> kDestinations = { {
-        { 38, 20, 55, 44, 2 },
-        { 43, 27, 65, 44, 2 },
-    } };
-    constexpr uint32_t in = 9;
-    constexpr uint32_t out = 2;
-    for (uint32_t v = 0; v < kVoices; ++v)
-    {
-        record.Input(v, in, 0) = ScratchBuffer((layer == 0 ? kVcfOut1 : kVcfOut2) + v);
-        record.Input(v, in, 1) = ScratchBuffer((layer == 0 ? kVcoSine1 : kVcoSine2) + v);
-        record.Input(v, in, 2) = ScratchBuffer((layer == 0 ? kVcaEnvOut1 : kVcaEnvOut2) + v);
-        record.Input(v, in, 3) = ScratchBuffer((layer == 0 ? kInitialLevelOut1 : kInitialLevelOut2) + v);
-        for (uint32_t i = 0; i < 5; ++i)
-            record.Input(v, in, 4 + i) = cells.D(v, kDestinations[layer][i]);
-        record.Output(v, out, 0) = ScratchBuffer((layer == 0 ? kVcaOut0Layer1 : kVcaOut0Layer2) + v);
-        record.Output(v, out, 1) = ScratchBuffer((layer == 0 ? kVcaOut1Layer1 : kVcaOut1Layer2) + v);
-    }
-}
-
-void TarsynVProcessor::WireLfos(uint32_t layer)
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-    auto& record = mIO.lfo[layer];
-    const uint32_t destination = layer == 0 ? 17 : 24;
-    float* noise = ScratchBuffer(layer == 0 ? kNoiseSecond1 : kNoiseSecond2);
-    for (uint32_t v = 0; v < kVoices; ++v)
-    {
-        record.Input(v, 2, 0) = cells.D(v, destination);
-        record.Input(v, 2, 1) = noise;
-        record.Output(v, 1, 0) = ScratchBuffer((layer == 0 ? kLfoVoice1 : kLfoVoice2) + v);
-    }
-    record.Input(kVoices, 2, 0) = cells.M(destination);
-    record.Input(kVoices, 2, 1) = noise;
-    record.Output(kVoices, 1, 0) = ScratchBuffer(layer == 0 ? kLfoShared1 : kLfoShared2);
-}
-
-void TarsynVProcessor::WireFilterEnvelopes(uint32_t layer)
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-    auto& record = mIO.vcfEnv[layer];
-    static constexpr std::array<uint32_t, 5> kInputs = { 0, 1, 2, 4, 7 };
-    const uint32_t first = layer == 0 ? 46 : 56;
-    constexpr uint32_t in = 9;
-    for (uint32_t v = 0; v < kVoices; ++v)
-    {
-        for (uint32_t i = 0; i < in; ++i)
-            record.Input(v, in, i) = nullptr;
-        for (uint32_t i = 0; i < kInputs.size(); ++i)
-            record.Input(v, in, kInputs[i]) = cells.D(v, first + i);
-        record.Output(v, 1, 0) = ScratchBuffer((layer == 0 ? kVcfEnvOut1 : kVcfEnvOut2) + v);
-    }
-}
-
-void TarsynVProcessor::WireAmpEnvelopes(uint32_t layer)
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-    auto& record = mIO.vcaEnv[layer];
-    static constexpr std::array<uint32_t, 4> kInputs = { 0, 2, 4, 5 };
-    const uint32_t first = layer == 0 ? 51 : 61;
-    constexpr uint32_t in = 7;
-    for (uint32_t v = 0; v < kVoices; ++v)
-    {
-        for (uint32_t i = 0; i < in; ++i)
-            record.Input(v, in, i) = nullptr;
-        for (uint32_t i = 0; i < kInputs.size(); ++i)
-            record.Input(v, in, kInputs[i]) = cells.D(v, first + i);
-        record.Output(v, 1, 0) = ScratchBuffer((layer == 0 ? kVcaEnvOut1 : kVcaEnvOut2) + v);
-    }
-}
-
-void TarsynVProcessor::WireDispersedEnvelope(uint32_t bank)
-{
-    static constexpr std::array<uint32_t, 4> kOutputs = { kInitialLevelOut1, kInitialLevelOut2,
-        kInitialBrillianceOut1, kInitialBrillianceOut2 };
-    auto& record = mIO.dispersedEnv[bank];
-    record.inputs.fill(nullptr);
-    for (uint32_t v = 0; v < kVoices; ++v)
-        record.Output(v, 1, 0) = ScratchBuffer(kOutputs[bank] + v);
-}
-
-void TarsynVProcessor::WireFunction(uint32_t k)
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-    auto& record = mIO.function[k - 1];
-    const uint32_t first = 69 + 2 * k;
-    const uint32_t source = 10 + k;
-    // The generators write straight into the matrix's source buffers.
-    for (uint32_t v = 0; v < kVoices; ++v)
-    {
-        record.Input(v, 2, 0) = cells.D(v, first);
-        record.Input(v, 2, 1) = cells.D(v, first + 1);
-        record.Output(v, 1, 0) = cells.S(v, source);
-    }
-    record.Input(kVoices, 2, 0) = cells.M(first);
-    record.Input(kVoices, 2, 1) = cells.M(first + 1);
-    record.Output(kVoices, 1, 0) = cells.MS(source);
-}
-
-void TarsynVProcessor::WireSingleModules()
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-
-    mIO.arp.inputs.fill(nullptr);
-    mIO.arp.inputs[0] = cells.M(8);
-    mIO.arp.inputs[1] = cells.M(9);
-
-    mIO.noise.outputs = { ScratchBuffer(kNoiseMain1), ScratchBuffer(kNoiseSecond1), ScratchBuffer(kNoiseMain2),
-        ScratchBuffer(kNoiseSecond2) };
-
-    mIO.subOsc.inputs = { cells.M(66), ScratchBuffer(kNoiseSecond1) };
-    mIO.subOsc.outputs = { cells.MS(6) };
-
-    mIO.ringMod.inputs = { ScratchBuffer(kVoiceSumLeft), ScratchBuffer(kVoiceSumRight), cells.M(3), cells.M(4),
-        cells.M(5), cells.M(6), cells.M(7) };
-    mIO.ringMod.outputs = { ScratchBuffer(kRingModLeft), ScratchBuffer(kRingModRight) };
-
-    mIO.wah.inputs = { ScratchBuffer(kRingModLeft), cells.M(78), ScratchBuffer(kRingModRight), cells.M(78) };
-    mIO.wah.outputs = { ScratchBuffer(kWahLeft), ScratchBuffer(kWahRight) };
-
-    mIO.chorus.inputs = { ScratchBuffer(kWahLeft), ScratchBuffer(kWahRight), cells.M(79), cells.M(80) };
-    mIO.chorus.outputs = { ScratchBuffer(kChorusLeft), ScratchBuffer(kChorusRight) };
-
-    mIO.hwOutput.inputs = { ScratchBuffer(kChorusLeft), ScratchBuffer(kChorusRight) };
-    mIO.hwOutput.outputs = { ScratchBuffer(kHwOutputLeft), ScratchBuffer(kHwOutputRight) };
-
-    mIO.effects.inputs = { ScratchBuffer(kHwOutputLeft), ScratchBuffer(kHwOutputRight), cells.M(81), cells.M(83),
-        cells.M(85), cells.M(82), cells.M(84), cells.M(86) };
-    mIO.effects.outputs = { ScratchBuffer(kEffectsLeft), ScratchBuffer(kEffectsRight) };
-
-    mIO.glider.inputs = { cells.M(10) };
 }
 
 void TarsynVProcessor::OnResetState(bool)
@@ -622,14 +416,11 @@ void Restart(Copy& copy)
 }
 
 constexpr uint32_t kEnvGateIn = 10;
-constexpr uint32_t kVelocitySource = 8;
-constexpr uint32_t kKeySource = 10;
 // Read-back parameters of the function generators shown for the displayed voice.
 constexpr uint32_t kFunctionShownFirst = 18;
 constexpr uint32_t kFunctionShownLast = 19;
 // Matrix sources whose routes a finished preset load clears: the mixer's two inputs.
-constexpr uint32_t kMixerInputSources[] = { 20, 21 };
-constexpr uint32_t kMatrixDestinations = 87;
+constexpr uint32_t kMixerInputSources[] = { kSrcMixerInput1, kSrcMixerInput2 };
 
 } // namespace
 
@@ -717,20 +508,17 @@ void TarsynVProcessor::OnVoiceStart(uint32_t voice, const engine::NoteInfo& note
         RebuildUnisonDetune();
 
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
-    const uint64_t bit = uint64_t { 1 } << voice;
-    const bool wasOff = (matrix.mVoiceMask & bit) == 0;
-    matrix.mVoiceMask |= bit;
-    if (wasOff)
+    if (matrix.ActivateVoice(voice))
         matrix.ComputeVoiceDestinations(voice, ModulationsManager::DestinationMask::All());
     matrix.ApplyVoiceSources(static_cast<int32_t>(voice));
 
     const float key = static_cast<float>(note.note) / 127.0f;
     const float velocity = static_cast<float>(note.velocity) / 127.0f;
-    if (matrix.mBufferLength != 0)
+    if (matrix.IsPrepared())
     {
-        *matrix.GetVoiceSource(voice, kKeySource) = GetChild<kKbdCurve>().Evaluate(key);
-        *matrix.GetVoiceSource(voice, kVelocitySource) = GetChild<kVelocityCurve>().Evaluate(velocity);
-        matrix.mChangedSources |= (uint64_t { 1 } << kKeySource) | (uint64_t { 1 } << kVelocitySource);
+        *matrix.GetVoiceSource(voice, kSrcKeyCurve) = GetChild<kKbdCurve>().Evaluate(key);
+        *matrix.GetVoiceSource(voice, kSrcVelocityCurve) = GetChild<kVelocityCurve>().Evaluate(velocity);
+        matrix.MarkSourcesChanged((uint64_t { 1 } << kSrcKeyCurve) | (uint64_t { 1 } << kSrcVelocityCurve));
     }
     SetPlain(*GetChild<kVca1>().GetClone(voice), VCA::kKeyFollowNote, key);
     SetPlain(*GetChild<kVca2>().GetClone(voice), VCA::kKeyFollowNote, key);
@@ -792,9 +580,9 @@ void TarsynVProcessor::PointEditorCells()
 {
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
     ModulationsManager& matrix = handler.Matrix();
-    const int32_t shown = matrix.mDisplayedVoice;
+    const int32_t shown = matrix.GetDisplayedVoice();
     auto cell = [&](uint32_t source, bool shared) -> const float* {
-        if (source >= ModulationsHandler::kNoSource || matrix.mBufferLength == 0)
+        if (source >= ModulationsHandler::kNoSource || !matrix.IsPrepared())
             return &handler.mZero;
         if (shared || shown < 0 || shown >= static_cast<int32_t>(kVoices))
             return matrix.GetMonoSource(source);
@@ -857,15 +645,12 @@ void TarsynVProcessor::OnVoiceFinished(uint32_t voice)
     SetPlain(*GetChild<kVco1>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
     SetPlain(*GetChild<kVco2>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
-    const uint64_t bit = uint64_t { 1 } << voice;
-    const bool wasOn = (matrix.mVoiceMask & bit) != 0;
-    matrix.mVoiceMask &= ~bit;
-    if (wasOn && matrix.mBufferLength != 0)
+    if (matrix.DeactivateVoice(voice) && matrix.IsPrepared())
     {
         // A freed voice leaves no stale modulation for the voice that takes its place.
-        for (uint32_t s = 0; s < 22; ++s)
+        for (uint32_t s = 0; s < kMatrixSourceCount; ++s)
             *matrix.GetVoiceSource(voice, s) = 0.0f;
-        for (uint32_t d = 0; d < 87; ++d)
+        for (uint32_t d = 0; d < kMatrixDestinationCount; ++d)
             *matrix.GetVoiceDestination(voice, d) = 0.0f;
     }
     SetPlain(*GetChild<kLfo1>().GetClone(voice), kGenGateIn, 0.0f);
@@ -888,7 +673,7 @@ uint32_t TarsynVProcessor::CountVoicesWithNote(uint32_t note) const
 
 float TarsynVProcessor::GetParameterValue(uint32_t index)
 {
-    const int32_t shown = GetChild<kModulationsHandler>().Matrix().mDisplayedVoice;
+    const int32_t shown = GetChild<kModulationsHandler>().Matrix().GetDisplayedVoice();
     float value = 0.0f;
     auto fromShownCopy = [&](auto& bank, EModule module) {
         const uint32_t local = index - kFirstIndex[module];
@@ -921,7 +706,7 @@ void TarsynVProcessor::OnPresetLoading(bool loading)
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
     for (uint32_t source : kMixerInputSources)
     {
-        for (uint32_t destination = 0; destination < kMatrixDestinations; ++destination)
+        for (uint32_t destination = 0; destination < kMatrixDestinationCount; ++destination)
             matrix.SetParameterPlainValue(ModulationsManager::RouteIndex(source, destination), 0.0f);
     }
     // The plug-in's pedal and hardware preset channels follow the engine after a load.

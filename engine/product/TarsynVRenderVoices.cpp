@@ -20,8 +20,7 @@ constexpr float kVoiceSumGain = 0.25f;
 constexpr float kOutputGain = 2.1583407f;
 
 // Matrix sources recomputed before the voices: velocity, aftertouch and mod-wheel curves.
-constexpr std::array<uint32_t, 3> kCurveSources = { 8, 9, 7 };
-constexpr uint32_t kMixerSource = 17;
+constexpr std::array<uint32_t, 3> kCurveSources = { kSrcVelocityCurve, kSrcAfterTouchCurve, kSrcModWheelCurve };
 
 // While the effects rack is a stand-in, the voice signal goes straight to the output.
 constexpr bool kEffectsAreStandIn = std::is_same_v<EffectsRack, StandInModule>;
@@ -219,20 +218,13 @@ void TarsynVProcessor::RecomputeCurveSources()
 {
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
     for (const uint32_t s : kCurveSources)
-    {
-        const uint64_t bit = uint64_t { 1 } << s;
-        if ((matrix.mChangedSources & bit) == 0 && matrix.mLastFrameCount == 1)
-            continue;
-        matrix.mChangedSources &= ~bit;
-        matrix.PrepareUpdate(bit);
-        matrix.ComputeDestinations(matrix.mNonZero[s]);
-    }
+        matrix.UpdateSourceNow(s);
 }
 
 void TarsynVProcessor::WriteVoiceSources(uint32_t frames)
 {
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
-    if (matrix.mBufferLength == 0 || frames == 0)
+    if (!matrix.IsPrepared() || frames == 0)
         return;
     // The newest value a module wrote: its only one at control rate, else the block's last.
     const auto newest = [frames](const auto& module, const float* out) {
@@ -249,12 +241,12 @@ void TarsynVProcessor::WriteVoiceSources(uint32_t frames)
     for (uint32_t i = 0; i < GetUsableVoiceCount(); ++i)
     {
         const uint32_t v = slots[i];
-        *matrix.GetVoiceSource(v, 0) = newest(*lfo1.GetClone(v), ScratchBuffer(kLfoVoice1 + v));
-        *matrix.GetVoiceSource(v, 1) = newest(*lfo2.GetClone(v), ScratchBuffer(kLfoVoice2 + v));
-        *matrix.GetVoiceSource(v, 4) = newest(*vcaEnv1.GetClone(v), ScratchBuffer(kVcaEnvOut1 + v));
-        *matrix.GetVoiceSource(v, 5) = newest(*vcaEnv2.GetClone(v), ScratchBuffer(kVcaEnvOut2 + v));
-        *matrix.GetVoiceSource(v, 2) = newest(*vcfEnv1.GetClone(v), ScratchBuffer(kVcfEnvOut1 + v));
-        *matrix.GetVoiceSource(v, 3) = newest(*vcfEnv2.GetClone(v), ScratchBuffer(kVcfEnvOut2 + v));
+        *matrix.GetVoiceSource(v, kSrcLfo1) = newest(*lfo1.GetClone(v), ScratchBuffer(kLfoVoice1 + v));
+        *matrix.GetVoiceSource(v, kSrcLfo2) = newest(*lfo2.GetClone(v), ScratchBuffer(kLfoVoice2 + v));
+        *matrix.GetVoiceSource(v, kSrcVcaEnv1) = newest(*vcaEnv1.GetClone(v), ScratchBuffer(kVcaEnvOut1 + v));
+        *matrix.GetVoiceSource(v, kSrcVcaEnv2) = newest(*vcaEnv2.GetClone(v), ScratchBuffer(kVcaEnvOut2 + v));
+        *matrix.GetVoiceSource(v, kSrcVcfEnv1) = newest(*vcfEnv1.GetClone(v), ScratchBuffer(kVcfEnvOut1 + v));
+        *matrix.GetVoiceSource(v, kSrcVcfEnv2) = newest(*vcfEnv2.GetClone(v), ScratchBuffer(kVcfEnvOut2 + v));
     }
     // A shared LFO runs as copy 0.
     *matrix.GetMonoSource(0) = newest(*lfo1.GetClone(0), ScratchBuffer(kLfoShared1));
@@ -330,11 +322,11 @@ void TarsynVProcessor::WriteEditorFeedback(const BlockSpec& block)
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
     ModulationsManager& matrix = handler.Matrix();
     float mixer = 0.0f;
-    if (matrix.mBufferLength != 0)
+    if (matrix.IsPrepared())
     {
-        const int32_t shown = matrix.mDisplayedVoice;
-        mixer = handler.mMixerPerVoice && shown >= 0 ? *matrix.GetVoiceSource(static_cast<uint32_t>(shown), kMixerSource)
-                                                     : *matrix.GetMonoSource(kMixerSource);
+        const int32_t shown = matrix.GetDisplayedVoice();
+        mixer = handler.mMixerPerVoice && shown >= 0 ? *matrix.GetVoiceSource(static_cast<uint32_t>(shown), kSrcMixer)
+                                                     : *matrix.GetMonoSource(kSrcMixer);
     }
     const float values[3] = { mEditorCells[0] != nullptr ? *mEditorCells[0] : 0.0f,
         mEditorCells[1] != nullptr ? *mEditorCells[1] : 0.0f, mixer };
@@ -443,7 +435,7 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
     mRenderList.clear();
     for (const uint32_t v : mCountedVoices)
         mRenderList.push_back(v);
-    const int32_t shown = matrix.mDisplayedVoice;
+    const int32_t shown = matrix.GetDisplayedVoice();
     if (shown >= 0 && shown < static_cast<int32_t>(kVoiceCount) && !mCountedVoices.Contains(static_cast<uint32_t>(shown))
         && mRenderList.size() < mRenderList.capacity())
         mRenderList.push_back(static_cast<uint32_t>(shown));
