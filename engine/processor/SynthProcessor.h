@@ -23,7 +23,7 @@
 
 namespace Orvessa::Processor {
 
-template <uint32_t A, uint32_t B, bool C, typename... Modules>
+template <typename... Modules>
 class SynthProcessor : public dsp::ModuleContainer<Modules...>
 {
     using Container = dsp::ModuleContainer<Modules...>;
@@ -140,13 +140,8 @@ public:
     virtual bool UpdateControls(BlockSpec& block) = 0;
     virtual void OnPanic() {}
     virtual void OnPresetLoading(bool loading) {}
+    // Asked by nobody in this engine; the product answers true.
     virtual bool ProductQueryA() { return false; }
-    virtual void ProductQueryB(uint32_t, bool clear, uint8_t* out)
-    {
-        if (clear && out != nullptr)
-            *out = 0;
-    }
-    virtual uint32_t ProductQueryC() { return 0; }
     // The data block of a data parameter: size in bytes and where it is; (0, null) for none.
     virtual std::pair<uint32_t, const void*> GetParameterData(uint32_t id) const { return { 0u, nullptr }; }
 

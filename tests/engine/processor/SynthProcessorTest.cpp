@@ -26,7 +26,7 @@ using namespace Orvessa::Processor;
 namespace {
 
 // An instrument of one probe module that renders a constant level and notes what it is told.
-class ProbeInstrument final : public SynthProcessor<64, 64, true, Test::ProbeUnit>
+class ProbeInstrument final : public SynthProcessor<Test::ProbeUnit>
 {
 public:
     static constexpr const char* kOwnNames[] = { "VST3_PitchBend", "VST3_CtrlModWheel", "VST3_CtrlSustainOnOff",
