@@ -27,7 +27,7 @@ public:
         kQuantize = 3,
         kContinuousTuning = 4,
         kStartFromLastTarget = 5,
-        kParameterCount = 6,
+        kParamCount = 6,
     };
 
     struct VoiceNote
@@ -38,7 +38,7 @@ public:
 
     // Input 0 carries the modulation of "Time".
     explicit Glider(std::string name = "")
-        : UnitModule(std::move(name), 1, 0, static_cast<uint32_t>(kParameterCount))
+        : UnitModule(std::move(name), 1, 0, static_cast<uint32_t>(kParamCount))
     {
         AddParameter(dsp::ModuleParam::InitLinear("On"));
         AddParameter(dsp::ModuleParam::InitLinear("Time"));

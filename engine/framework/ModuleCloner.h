@@ -56,8 +56,15 @@ public:
     using DispersionSlots = std::array<DispersionSlot, DispersedCount>;
     static constexpr uint32_t kCopyCount = N;
     static constexpr ClonerMode kMode = Mode;
+    static constexpr uint32_t kDispersedCount = DispersedCount;
     // Channel groups: one per copy, and the shared group last when the cloner can run mono.
     static constexpr uint32_t kGroupCount = Mode == ClonerMode::MonoOrPoly ? N + 1 : N;
+    // The count when the cloner is built without extra parameters, where the copied type fixes its own.
+    static constexpr uint32_t StaticParameterCount()
+        requires dsp::StaticallyCounted<T>
+    {
+        return std::min(MirroredCount, dsp::StaticParameterCountOf<T>()) + DispersedCount;
+    }
 
     explicit ModuleCloner(std::string name, DispersionSlots&& slots = {})
         : ModuleCloner(std::move(name), std::move(slots), std::vector<dsp::ModuleParam> {})

@@ -26,7 +26,7 @@ constexpr float kLimit = 0.5f;
 
 const std::vector<std::string>& ParameterNames()
 {
-    static const std::vector<std::string> names { std::string() };
+    static const std::vector<std::string> names(TarsynNoise::kParamCount);
     return names;
 }
 

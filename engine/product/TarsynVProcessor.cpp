@@ -118,9 +118,14 @@ TarsynVProcessor::TarsynVProcessor()
     , mLfoPhaseRandom(dsp::XorShift32::ClockSeed())
 {
     // Every index the plug-in binds to depends on each module declaring exactly its count.
-    if (GetOwnParameterStart() != kFirstOwnId)
-        ORV_THROW("TarsynVProcessor: the modules declare " + std::to_string(GetOwnParameterStart())
-            + " parameters instead of " + std::to_string(kFirstOwnId));
+    uint32_t module = 0;
+    ForEachChild([&module](const auto& child) {
+        const uint32_t count = dsp::ParameterCountOf(child);
+        if (count != kParameterCounts[module])
+            ORV_THROW("TarsynVProcessor: module " + std::to_string(module) + " declares " + std::to_string(count)
+                + " parameters instead of " + std::to_string(kParameterCounts[module]));
+        ++module;
+    });
     BuildOwnParameters();
 
     // Read after the modules are built, so that it differs from the first reading.

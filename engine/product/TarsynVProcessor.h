@@ -112,10 +112,39 @@ public:
         kModuleCount
     };
 
+    // Parameters of each module, in module order: what the module's type fixes, or for a stand-in
+    // the size of its layout. The constructor checks every one against the built module.
+    static constexpr std::array<uint32_t, kModuleCount> kParameterCounts = [] {
+        using namespace TarsynVModules;
+        constexpr uint32_t kArpeggiatorLayout = 38;
+        constexpr uint32_t kEnvelopeLayout = 18 + EnvelopeBank::kDispersedCount;
+        constexpr uint32_t kFunctionLayout = 351;
+        constexpr uint32_t kEffectsRackLayout = 1573;
+        return std::array<uint32_t, kModuleCount> { kArpeggiatorLayout, dsp::StaticParameterCountOf<VcoBank>(),
+            dsp::StaticParameterCountOf<VcoBank>(), dsp::StaticParameterCountOf<NoiseBank>(),
+            dsp::StaticParameterCountOf<LfoBank>(), dsp::StaticParameterCountOf<LfoBank>(),
+            dsp::StaticParameterCountOf<VcfBank>(), dsp::StaticParameterCountOf<VcfBank>(),
+            dsp::StaticParameterCountOf<VcaBank>(), dsp::StaticParameterCountOf<VcaBank>(),
+            dsp::StaticParameterCountOf<VcfEnvBank>(), dsp::StaticParameterCountOf<VcfEnvBank>(),
+            dsp::StaticParameterCountOf<VcaEnvBank>(), dsp::StaticParameterCountOf<VcaEnvBank>(), kEnvelopeLayout,
+            kEnvelopeLayout, kEnvelopeLayout, kEnvelopeLayout, dsp::StaticParameterCountOf<TarsynLfo>(),
+            dsp::StaticParameterCountOf<PitchGlider>(), dsp::StaticParameterCountOf<PitchGlider>(),
+            dsp::StaticParameterCountOf<RingModulator>(), dsp::StaticParameterCountOf<WahBank>(),
+            dsp::StaticParameterCountOf<TarsynHWOutput>(), dsp::StaticParameterCountOf<TarsynChorus>(),
+            dsp::StaticParameterCountOf<ModulationRouting>(), dsp::StaticParameterCountOf<CurveTool>(),
+            dsp::StaticParameterCountOf<CurveTool>(), dsp::StaticParameterCountOf<CurveTool>(),
+            dsp::StaticParameterCountOf<CurveTool>(), kFunctionLayout, kFunctionLayout, kFunctionLayout,
+            kEffectsRackLayout };
+    }();
+
     // First engine index of each module, and the end of the module parameters.
-    static constexpr std::array<uint32_t, kModuleCount + 1> kFirstIndex = { 0, 38, 58, 78, 78, 93, 108, 132, 156, 166,
-        176, 200, 224, 243, 262, 281, 300, 319, 338, 353, 359, 365, 403, 405, 408, 442, 4372, 4398, 4424, 4450, 4476,
-        4827, 5178, 5529, 7102 };
+    static constexpr std::array<uint32_t, kModuleCount + 1> kFirstIndex = [] {
+        std::array<uint32_t, kModuleCount + 1> first {};
+        for (uint32_t m = 0; m < kModuleCount; ++m)
+            first[m + 1] = first[m] + kParameterCounts[m];
+        return first;
+    }();
+    static_assert(kFirstIndex[kModuleCount] == Processor::kFirstOwnId, "the own parameters follow the modules'");
 
     static constexpr uint32_t kMidiChannels = 16;
 
