@@ -1,7 +1,7 @@
 #include "engine/instrument/TarsynLfo.h"
 
 #include "engine/framework/FiniteMath.h"
-#include "engine/instrument/Float4.h"
+#include "engine/framework/Float4.h"
 #include "engine/instrument/InstanceSeed.h"
 
 #include <cmath>

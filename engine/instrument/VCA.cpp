@@ -3,12 +3,12 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/framework/BlockChannels.h"
 #include "engine/framework/FiniteMath.h"
+#include "engine/framework/Float4.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <type_traits>
-#include <emmintrin.h>
 #include <initializer_list>
 
 namespace Orvessa::Processor {
@@ -34,64 +34,55 @@ constexpr float kSineShare = 0.18f;
 constexpr float kMirrorSwitchOn = 0.5f;
 constexpr float kHalfPi = 1.5707964f;
 
-inline __m128 Splat(float value)
-{
-    return _mm_set1_ps(value);
-}
-
-inline __m128 Select(__m128 mask, __m128 ifTrue, __m128 ifFalse)
-{
-    return _mm_or_ps(_mm_and_ps(mask, ifTrue), _mm_andnot_ps(mask, ifFalse));
-}
-
 // clamp(x (27 + x^2) / (27 + 9 x^2), -1, 1), a rational tanh. Beyond |x| = 3 the rational is
 // above 1 in magnitude, so limiting x first to +-1e6 changes no result and keeps x^2 finite;
 // NaN (from an infinite level times a silent input) counts as silence.
-inline __m128 Saturate(__m128 x)
+inline Float4 Saturate(Float4 x)
 {
-    x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
-    x = _mm_min_ps(_mm_max_ps(x, Splat(-1e6f)), Splat(1e6f));
-    const __m128 square = _mm_mul_ps(x, x);
-    const __m128 numerator = _mm_mul_ps(x, _mm_add_ps(Splat(27.0f), square));
-    const __m128 denominator = _mm_add_ps(Splat(27.0f), _mm_mul_ps(Splat(9.0f), square));
-    return _mm_min_ps(_mm_max_ps(_mm_div_ps(numerator, denominator), Splat(-1.0f)), Splat(1.0f));
+    x = Select4(x == x, x, Splat4(0.0f));
+    x = Min4(Max4(x, Splat4(-1e6f)), Splat4(1e6f));
+    const Float4 square = x * x;
+    const Float4 numerator = x * (Splat4(27.0f) + square);
+    const Float4 denominator = Splat4(27.0f) + Splat4(9.0f) * square;
+    return Min4(Max4(numerator / denominator, Splat4(-1.0f)), Splat4(1.0f));
 }
 
 // Sine and cosine of angles in 0..pi/2: reduction by pi/4 and the single-precision Cephes
 // polynomials.
-inline void SinCos(__m128 x, __m128& sine, __m128& cosine)
+inline void SinCos(Float4 x, Float4& sine, Float4& cosine)
 {
-    __m128i quadrant = _mm_cvttps_epi32(_mm_mul_ps(x, Splat(1.27323954473516f)));
-    quadrant = _mm_and_si128(_mm_add_epi32(quadrant, _mm_set1_epi32(1)), _mm_set1_epi32(~1));
-    const __m128 y = _mm_cvtepi32_ps(quadrant);
-    x = _mm_sub_ps(x, _mm_mul_ps(y, Splat(0.78515625f)));
-    x = _mm_sub_ps(x, _mm_mul_ps(y, Splat(2.4187564849853515625e-4f)));
-    x = _mm_sub_ps(x, _mm_mul_ps(y, Splat(3.77489497744594108e-8f)));
-    const __m128 z = _mm_mul_ps(x, x);
+    const Mask4 one = { 1, 1, 1, 1 };
+    const Mask4 two = { 2, 2, 2, 2 };
+    Mask4 quadrant = TruncateToInt4(x * Splat4(1.27323954473516f));
+    quadrant = (quadrant + one) & ~one;
+    const Float4 y = ToFloat4(quadrant);
+    x = x - y * Splat4(0.78515625f);
+    x = x - y * Splat4(2.4187564849853515625e-4f);
+    x = x - y * Splat4(3.77489497744594108e-8f);
+    const Float4 z = x * x;
 
-    __m128 cosPoly = Splat(2.443315711809948e-5f);
-    cosPoly = _mm_add_ps(_mm_mul_ps(cosPoly, z), Splat(-1.388731625493765e-3f));
-    cosPoly = _mm_add_ps(_mm_mul_ps(cosPoly, z), Splat(4.166664568298827e-2f));
-    cosPoly = _mm_mul_ps(_mm_mul_ps(cosPoly, z), z);
-    cosPoly = _mm_sub_ps(cosPoly, _mm_mul_ps(z, Splat(0.5f)));
-    cosPoly = _mm_add_ps(cosPoly, Splat(1.0f));
+    Float4 cosPoly = Splat4(2.443315711809948e-5f);
+    cosPoly = cosPoly * z + Splat4(-1.388731625493765e-3f);
+    cosPoly = cosPoly * z + Splat4(4.166664568298827e-2f);
+    cosPoly = cosPoly * z * z;
+    cosPoly = cosPoly - z * Splat4(0.5f);
+    cosPoly = cosPoly + Splat4(1.0f);
 
-    __m128 sinPoly = Splat(-1.9515295891e-4f);
-    sinPoly = _mm_add_ps(_mm_mul_ps(sinPoly, z), Splat(8.3321608736e-3f));
-    sinPoly = _mm_add_ps(_mm_mul_ps(sinPoly, z), Splat(-1.6666654611e-1f));
-    sinPoly = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sinPoly, z), x), x);
+    Float4 sinPoly = Splat4(-1.9515295891e-4f);
+    sinPoly = sinPoly * z + Splat4(8.3321608736e-3f);
+    sinPoly = sinPoly * z + Splat4(-1.6666654611e-1f);
+    sinPoly = sinPoly * z * x + x;
 
     // Past pi/4 the reduced angle is measured from pi/2: sin = cos', cos = -sin'.
-    const __m128 upper = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(quadrant, _mm_set1_epi32(2)), _mm_set1_epi32(2)));
-    sine = Select(upper, cosPoly, sinPoly);
-    cosine = Select(upper, _mm_sub_ps(_mm_setzero_ps(), sinPoly), cosPoly);
+    const Mask4 upper = (quadrant & two) == two;
+    sine = Select4(upper, cosPoly, sinPoly);
+    cosine = Select4(upper, Splat4(0.0f) - sinPoly, cosPoly);
 }
 
 // Values too small for a normal float become 0.
-inline __m128 FlushTiny(__m128 v)
+inline Float4 FlushTiny(Float4 v)
 {
-    const __m128 magnitude = _mm_andnot_ps(Splat(-0.0f), v);
-    return _mm_and_ps(v, _mm_cmpge_ps(magnitude, Splat(FLT_MIN)));
+    return Select4(Abs4(v) >= Splat4(FLT_MIN), v, Splat4(0.0f));
 }
 
 } // namespace
@@ -233,37 +224,35 @@ bool VCA::ProcessBlock(BlockSpec& block)
     if (out1 == nullptr)
         out1 = Ramp(kDiscard);
 
-    const __m128 ceiling = Splat(kCeiling);
-    const __m128 inverseCeiling = Splat(kInverseCeiling);
-    const __m128 sineCeiling = Splat(kCeiling * kSineShare);
+    const Float4 ceiling = Splat4(kCeiling);
+    const Float4 inverseCeiling = Splat4(kInverseCeiling);
+    const Float4 sineCeiling = Splat4(kCeiling * kSineShare);
     // A settled pan has one position for the whole block: its gains are worked out once.
-    const auto panGains = [](const float* position4, __m128& sine, __m128& cosine) {
-        const __m128 position = _mm_min_ps(_mm_max_ps(_mm_load_ps(position4), _mm_setzero_ps()), Splat(1.0f));
-        SinCos(_mm_mul_ps(position, Splat(kHalfPi)), sine, cosine);
+    const auto panGains = [](const float* position4, Float4& sine, Float4& cosine) {
+        const Float4 position = Min4(Max4(Load4(position4), Splat4(0.0f)), Splat4(1.0f));
+        SinCos(position * Splat4(kHalfPi), sine, cosine);
     };
-    __m128 settledSine = _mm_setzero_ps();
-    __m128 settledCosine = _mm_setzero_ps();
+    Float4 settledSine = Splat4(0.0f);
+    Float4 settledCosine = Splat4(0.0f);
     if (panSettled && frames >= 4)
         panGains(pan, settledSine, settledCosine);
     // Groups of four frames; the engine's blocks are whole groups.
     const auto render = [&](auto withSine) {
         for (uint32_t n = 0; n + 4 <= frames; n += 4)
         {
-            __m128 levels = _mm_mul_ps(ceiling,
-                Saturate(_mm_mul_ps(_mm_mul_ps(inverseCeiling, _mm_loadu_ps(filtered + n)), _mm_load_ps(filterLevel + n))));
+            Float4 levels = ceiling * Saturate(inverseCeiling * Load4(filtered + n) * Load4(filterLevel + n));
             if constexpr (decltype(withSine)::value)
-                levels = _mm_add_ps(levels, _mm_mul_ps(sineCeiling,
-                    Saturate(_mm_mul_ps(_mm_mul_ps(inverseCeiling, _mm_loadu_ps(sineLike + n)), _mm_load_ps(sineLevel + n)))));
-            __m128 x = _mm_mul_ps(inverseCeiling, _mm_loadu_ps(amplitude + n));
-            x = _mm_mul_ps(_mm_mul_ps(x, _mm_load_ps(gain + n)), levels);
-            const __m128 y = _mm_mul_ps(ceiling, Saturate(x));
+                levels = levels + sineCeiling * Saturate(inverseCeiling * Load4(sineLike + n) * Load4(sineLevel + n));
+            Float4 x = inverseCeiling * Load4(amplitude + n);
+            x = x * Load4(gain + n) * levels;
+            const Float4 y = ceiling * Saturate(x);
 
-            __m128 sine = settledSine;
-            __m128 cosine = settledCosine;
+            Float4 sine = settledSine;
+            Float4 cosine = settledCosine;
             if (!panSettled)
                 panGains(pan + n, sine, cosine);
-            _mm_storeu_ps(out0 + n, FlushTiny(_mm_mul_ps(cosine, y)));
-            _mm_storeu_ps(out1 + n, FlushTiny(_mm_mul_ps(sine, y)));
+            Store4(out0 + n, FlushTiny(cosine * y));
+            Store4(out1 + n, FlushTiny(sine * y));
         }
     };
     if (sineHeard)

@@ -1,14 +1,10 @@
 #include "engine/instrument/VCO.h"
 
 #include "engine/framework/BlockChannels.h"
+#include "engine/framework/Float4.h"
 #include "engine/framework/ScopedDenormalFlush.h"
-#include "engine/instrument/Float4.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 #include <bit>
 #include <cfloat>
@@ -43,16 +39,6 @@ std::vector<ModuleParam> MakeVcoParameters()
     params.push_back(ModuleParam::InitLinear("SineDispAmt"));
     params.push_back(ModuleParam::InitLinear("ModDispAmt"));
     return params;
-}
-
-// One bit per lane of a comparison's result, lane 0 lowest.
-inline uint32_t LaneBits(Mask4 mask) noexcept
-{
-#if defined(__SSE__)
-    return static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
-#else
-    return (mask[0] != 0 ? 1u : 0u) | (mask[1] != 0 ? 2u : 0u) | (mask[2] != 0 ? 4u : 0u) | (mask[3] != 0 ? 8u : 0u);
-#endif
 }
 
 // First-order antiderivative anti-aliasing of one step: the antiderivative's difference quotient,

@@ -1,8 +1,7 @@
 #include "engine/product/TarsynVProcessor.h"
 
+#include "engine/framework/Float4.h"
 #include "engine/framework/MidiEventQueue.h"
-
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -97,15 +96,15 @@ void Silence(float** channels, uint32_t count, uint32_t frames)
 
 void Fill(float* out, float value, uint32_t frames)
 {
-    const __m128 v = _mm_set1_ps(value);
+    const Float4 v = Splat4(value);
     for (uint32_t n = 0; n + 4 <= frames; n += 4)
-        _mm_store_ps(out + n, v);
+        Store4(out + n, v);
 }
 
 void Copy(const float* in, float* out, uint32_t frames)
 {
     for (uint32_t n = 0; n + 4 <= frames; n += 4)
-        _mm_store_ps(out + n, _mm_load_ps(in + n));
+        Store4(out + n, Load4(in + n));
 }
 
 // Sheds load: gently (releasing) where the voice manager can, else by quick fades.
@@ -172,10 +171,10 @@ void TarsynVProcessor::MixVoices(uint32_t frames)
     Fill(left, 0.0f, frames);
     Fill(right, 0.0f, frames);
     const float* mix = ScratchBuffer(kMixRamp);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 two = _mm_set1_ps(2.0f);
-    const __m128 quarter = _mm_set1_ps(kVoiceSumGain);
+    const Float4 zero = Splat4(0.0f);
+    const Float4 one = Splat4(1.0f);
+    const Float4 two = Splat4(2.0f);
+    const Float4 quarter = Splat4(kVoiceSumGain);
     for (const uint32_t v : mCountedVoices)
     {
         // The amplifiers' outputs 0 and 1 are the left and right channels of a layer.
@@ -186,13 +185,13 @@ void TarsynVProcessor::MixVoices(uint32_t frames)
         for (uint32_t n = 0; n + 4 <= frames; n += 4)
         {
             // "Mix" runs 0 to 2: 0 is layer two alone, 1 both layers, 2 layer one alone.
-            const __m128 m = _mm_load_ps(mix + n);
-            const __m128 g1 = _mm_mul_ps(quarter, _mm_min_ps(_mm_max_ps(m, zero), one));
-            const __m128 g2 = _mm_mul_ps(quarter, _mm_sub_ps(two, _mm_min_ps(_mm_max_ps(m, one), two)));
-            const __m128 l = _mm_add_ps(_mm_mul_ps(g1, _mm_load_ps(left1 + n)), _mm_mul_ps(g2, _mm_load_ps(left2 + n)));
-            const __m128 r = _mm_add_ps(_mm_mul_ps(g1, _mm_load_ps(right1 + n)), _mm_mul_ps(g2, _mm_load_ps(right2 + n)));
-            _mm_store_ps(left + n, _mm_add_ps(_mm_load_ps(left + n), l));
-            _mm_store_ps(right + n, _mm_add_ps(_mm_load_ps(right + n), r));
+            const Float4 m = Load4(mix + n);
+            const Float4 g1 = quarter * Min4(Max4(m, zero), one);
+            const Float4 g2 = quarter * (two - Min4(Max4(m, one), two));
+            const Float4 l = g1 * Load4(left1 + n) + g2 * Load4(left2 + n);
+            const Float4 r = g1 * Load4(right1 + n) + g2 * Load4(right2 + n);
+            Store4(left + n, Load4(left + n) + l);
+            Store4(right + n, Load4(right + n) + r);
         }
     }
 }
@@ -524,7 +523,7 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
 
     if (frames >= 4 && block.outputs != nullptr && block.outputCount >= 2)
     {
-        const __m128 gain = _mm_set1_ps(kOutputGain);
+        const Float4 gain = Splat4(kOutputGain);
         const float* resultLeft = ScratchBuffer(kEffectsLeft);
         const float* resultRight = ScratchBuffer(kEffectsRight);
         float* left = block.outputs[0];
@@ -532,9 +531,9 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
         for (uint32_t n = 0; n + 4 <= frames; n += 4)
         {
             if (left != nullptr)
-                _mm_storeu_ps(left + n, _mm_mul_ps(gain, _mm_load_ps(resultLeft + n)));
+                Store4(left + n, gain * Load4(resultLeft + n));
             if (right != nullptr)
-                _mm_storeu_ps(right + n, _mm_mul_ps(gain, _mm_load_ps(resultRight + n)));
+                Store4(right + n, gain * Load4(resultRight + n));
         }
     }
 
