@@ -6,6 +6,7 @@
 #include "engine/framework/Module.h"
 #include "engine/framework/ModuleForwarding.h"
 #include "engine/framework/ModuleParam.h"
+#include "engine/framework/ParameterFlags.h"
 #include "engine/framework/TableDisperser.h"
 
 #include <algorithm>
@@ -147,7 +148,7 @@ public:
                 copy.SetParameterValue(index, normalized);
         }
         dsp::ModuleParam& record = mParams[index];
-        if (mDirty[index] == 0 && Differs(normalized, record.GetNormalizedValue()))
+        if (mDirty[index] == 0 && dsp::ValueDiffers(normalized, record.GetNormalizedValue()))
             mDirty[index] = 1;
         if (IsSeed(index) && mDirty[index] != 0)
             Reseed(index, record.NormalizedToPlain(normalized));
@@ -167,7 +168,7 @@ public:
         }
         dsp::ModuleParam& record = mParams[index];
         // Unlike a unit module, the conversion for the comparison stays cached in the record.
-        if (mDirty[index] == 0 && Differs(plain, record.GetPlainValue()))
+        if (mDirty[index] == 0 && dsp::ValueDiffers(plain, record.GetPlainValue()))
             mDirty[index] = 1;
         if (IsSeed(index) && mDirty[index] != 0)
             Reseed(index, plain);
@@ -286,9 +287,6 @@ public:
     DispersionSlots mDispersion;
 
 private:
-    // Equal also when either side is NaN.
-    static bool Differs(float a, float b) { return a < b || a > b; }
-
     uint32_t CopyParameterCount() const { return std::min(MirroredCount, dsp::ParameterCountOf(mVoices[0])); }
 
     bool IsSeed(uint32_t index) const
