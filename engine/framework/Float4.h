@@ -48,15 +48,24 @@ inline Float4 Select4(Mask4 mask, Float4 a, Float4 b) noexcept
     return mask ? a : b;
 }
 
-// The scalar `a < b ? a : b` and `a > b ? a : b`, lane by lane.
+// The scalar `a < b ? a : b` and `a > b ? a : b`, lane by lane: SSE's min and max are exactly
+// these (the second operand where a lane is NaN), and the compiler does not always see it.
 inline Float4 Min4(Float4 a, Float4 b) noexcept
 {
+#if defined(__SSE__)
+    return _mm_min_ps(a, b);
+#else
     return a < b ? a : b;
+#endif
 }
 
 inline Float4 Max4(Float4 a, Float4 b) noexcept
 {
+#if defined(__SSE__)
+    return _mm_max_ps(a, b);
+#else
     return a > b ? a : b;
+#endif
 }
 
 // Lanes 0 and 1 of each argument, in that order.
