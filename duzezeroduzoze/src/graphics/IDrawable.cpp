@@ -89,16 +89,38 @@ void IDrawable::SetArea(const juce::Rectangle<float>& area)
     }
 }
 
+XmlAttribute* PrefixedAttributes::Find(std::string_view key) const
+{
+    return XMLUtils::FindPrefixedAttribute(key, mPrefix, mNode, mStyle);
+}
+
+std::optional<float> PrefixedAttributes::Number(std::string_view key) const
+{
+    if (Find(key) == nullptr)
+        return std::nullopt;
+    return XMLUtils::GetAttribute<float>(mPrefix + std::string(key), mNode, mStyle, 0.0f, mShared.mNumberConstants,
+                                         std::numeric_limits<float>::max());
+}
+
+std::optional<bool> PrefixedAttributes::Bool(std::string_view key) const
+{
+    const XmlAttribute* a = Find(key);
+    if (a == nullptr)
+        return std::nullopt;
+    return XMLUtils::GetBoolValue({ a->value(), a->value_size() }, { mNode->name(), mNode->name_size() },
+                                  mPrefix + std::string(key), mShared.mNumberConstants);
+}
+
+std::string PrefixedAttributes::Text(std::string_view key) const
+{
+    return XMLUtils::GetPrefixedAttributeString(mShared, key, mPrefix, mNode, mStyle, "");
+}
+
 void IDrawable::ReadBounds(const XmlNode* node, const XmlNode* style, DeclarativeUI::SShared& shared,
                            const std::string& prefix)
 {
-    constexpr float kLargest = std::numeric_limits<float>::max();
-    const auto read = [&](const char* key) -> std::optional<float> {
-        if (XMLUtils::FindAttribute(prefix + key, node, style) == nullptr)
-            return std::nullopt;
-        return XMLUtils::GetAttribute<float>(prefix + key, node, style, 0.0f, shared.mNumberConstants, kLargest);
-    };
-    const auto x = read("x"), y = read("y"), w = read("w"), h = read("h");
+    const PrefixedAttributes read(node, style, shared, prefix);
+    const auto x = read.Number("x"), y = read.Number("y"), w = read.Number("w"), h = read.Number("h");
     if (!x && !y && !w && !h)
         return;
     const juce::Rectangle<float> a = GetNearestArea();
