@@ -16,6 +16,17 @@ if(TARSYN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Every library a fuzz target links gets libFuzzer's coverage counters and both sanitizers; only
+# the fuzz programs themselves link libFuzzer's main.
+if(TARSYN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TARSYN_FUZZ needs clang (libFuzzer)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # GCC 12's optimiser reports overlaps, overflows and unset members inside inlined standard-string,
 # Boost and RapidXML code that cannot happen (false positives of that release, only when
 # optimising); they drown the warnings of our own code.

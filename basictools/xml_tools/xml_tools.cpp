@@ -128,6 +128,21 @@ const char* FindTooDeepElement(const char* text)
     return nullptr;
 }
 
+// The parser ends a processing instruction's target in place with a NUL, which lands on the
+// first byte of its data when no white space separates the two (as XML requires): that data is
+// damaged, and printing it would write the NUL. Returns such an instruction, or null.
+const XmlNode* FindDamagedInstruction(const XmlNode* node)
+{
+    for (const XmlNode* child = node->first_node(); child != nullptr; child = child->next_sibling())
+    {
+        if (child->type() == rapidxml::node_pi && child->value_size() > 0 && child->value()[0] == '\0')
+            return child;
+        if (const XmlNode* found = FindDamagedInstruction(child))
+            return found;
+    }
+    return nullptr;
+}
+
 struct FileCloser
 {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -408,6 +423,8 @@ private:
             case '\'': mSink.Write("&apos;"); break;
             case '"': mSink.Write("&quot;"); break;
             case '\n': mSink.Write("&#10;"); break;
+            // The reader makes "&#0;" a NUL inside a value; written raw it would end the text there.
+            case '\0': mSink.Write("&#0;"); break;
             default: mSink.Put(c); break;
             }
         }
@@ -560,7 +577,15 @@ void ParseXmlText(XmlDocument& document, std::string& text, bool full, const std
             throw rapidxml::parse_error("element nesting too deep", const_cast<char*>(tooDeep));
         // std::string keeps a terminator after its last byte, which is all the parser needs.
         if (full)
+        {
             document.parse<rapidxml::parse_full>(text.data());
+            if (const XmlNode* damaged = FindDamagedInstruction(&document))
+            {
+                char* const where = damaged->name();
+                document.clear();
+                throw rapidxml::parse_error("expected white space after processing instruction target", where);
+            }
+        }
         else
             document.parse<rapidxml::parse_default>(text.data());
     }

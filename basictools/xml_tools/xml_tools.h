@@ -99,7 +99,7 @@ bool ReplaceElementInFile(const std::string& path, const XmlNode* element);
 
 // ---- Printing --------------------------------------------------------------------------------
 
-// Prints `node` and its subtree; non-ASCII characters and line feeds become character
+// Prints `node` and its subtree; non-ASCII characters, line feeds and NULs become character
 // references. Invalid UTF-8 throws utf8-cpp's exceptions.
 void PrintXmlNode(std::string& output, const XmlNode* node, int flags, int depth);
 void PrintXmlNode(std::ostream& output, const XmlNode* node, int flags, int depth);

@@ -229,16 +229,37 @@ TEST(ZipFile, RoundTripKeepsNamesContentsAndOrder)
     EXPECT_EQ(Write(back), Write(zip));
 }
 
-TEST(ZipFile, ReadingAppendsAndKeepsContentsAlreadyHeld)
+TEST(ZipFile, ReadingAppendsButRefusesANameAlreadyHeld)
 {
     ZipFile source;
     ASSERT_TRUE(Add(source, "a.txt", "abc"));
+    ASSERT_TRUE(Add(source, "b.txt", "xyz"));
+    ZipFile other;
+    ASSERT_TRUE(Add(other, "c.txt", "new"));
+
     ZipFile zip;
     ASSERT_TRUE(Add(zip, "a.txt", "old"));
-    std::istringstream input(Write(source));
-    zip.Read(input);
-    EXPECT_EQ(zip.mEntries.size(), 2u);
+    std::istringstream clashing(Write(source));
+    try
+    {
+        zip.Read(clashing);
+        ADD_FAILURE() << "an archive entry over a held name was read";
+    }
+    catch (const Orvessa::CException& error)
+    {
+        EXPECT_THAT(error.what(), HasSubstr("the zip entry a.txt is already in the ZipFile"));
+    }
+    ASSERT_EQ(zip.mEntries.size(), 1u);
+    EXPECT_EQ(zip.mFiles.size(), 1u);
+
+    std::istringstream distinct(Write(other));
+    zip.Read(distinct);
+    ASSERT_EQ(zip.mEntries.size(), 2u);
     EXPECT_EQ(zip.mFiles.at("a.txt"), "old");
+    EXPECT_EQ(zip.mFiles.at("c.txt"), "new");
+    // What was held and what was read are written back together, each with its own CRC.
+    const ZipFile back = ReadBytes(Write(zip));
+    EXPECT_EQ(back.mFiles, zip.mFiles);
 }
 
 TEST(ZipFile, AddingANameTwiceKeepsTheFirstContents)
@@ -346,6 +367,12 @@ TEST(ZipFile, RefusesCorruptedArchives)
               Put32(b, at.central[1] + 42, 0);
           },
           "the zip entries a.txt and a.txt overlap" },
+        { "two entries of one name",
+          [&](std::string& b) {
+              b.replace(at.local[1] + 30, 5, "a.txt");
+              b.replace(at.central[1] + 46, 5, "a.txt");
+          },
+          "incorrect file format, the zip file holds two entries named a.txt" },
         { "CRC changed in both headers",
           [&](std::string& b) {
               Put32(b, at.local[2] + 14, 0x12345678);

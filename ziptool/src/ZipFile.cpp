@@ -10,7 +10,9 @@
 #include <ctime>
 #include <istream>
 #include <ostream>
+#include <set>
 #include <sstream>
+#include <string_view>
 
 namespace Orvessa {
 
@@ -359,6 +361,10 @@ ZipFile& ZipFile::Read(std::istream& input)
                       + entry.mFileName + ", only stored entries can be read");
         if (entry.mCompressedSize != entry.mUncompressedSize)
             ORV_THROW("incorrect file format, the stored entry " + entry.mFileName + " has two different sizes");
+        // One name holds one contents: a second entry of a name would keep a directory record
+        // whose CRC and size describe data that is not kept, and writing would go wrong.
+        if (mFiles.count(entry.mFileName) != 0)
+            ORV_THROW("the zip entry " + entry.mFileName + " is already in the ZipFile");
         entries.push_back(std::move(entry));
     }
 
@@ -397,6 +403,12 @@ ZipFile& ZipFile::Read(std::istream& input)
         if (spans[i].mBegin < spans[i - 1].mEnd)
             ORV_THROW("incorrect file format, the zip entries " + entries[spans[i - 1].mIndex].mFileName + " and "
                       + entries[spans[i].mIndex].mFileName + " overlap");
+    }
+    std::set<std::string_view> names;
+    for (const ZipDirectoryEntry& entry : entries)
+    {
+        if (!names.insert(entry.mFileName).second)
+            ORV_THROW("incorrect file format, the zip file holds two entries named " + entry.mFileName);
     }
 
     std::vector<std::string> contents;

@@ -20,7 +20,8 @@ public:
     bool AddFile(const std::string& fileName, std::istream& input);
 
     // Reads an archive from the beginning of the stream and appends its entries and
-    // contents. Throws CException on a malformed or unsafe archive, adding nothing.
+    // contents. Throws CException on a malformed or unsafe archive, on two entries of one
+    // name and on a name already held, adding nothing.
     ZipFile& Read(std::istream& input);
 
     // Whether an archive may hold this name: relative, no ".." component, no NUL.

@@ -214,6 +214,31 @@ TEST(XmlLoad, MalformedDocumentsThrowTheParseError)
     }
 }
 
+TEST(XmlLoad, ProcessingInstructionTargetNeedsWhiteSpaceBeforeItsData)
+{
+    // Without the white space the parser's in-place end of the target overwrites the data's
+    // first byte: the instruction would be kept damaged and saved as unreadable text.
+    for (const char* text : { "<rootnode><?a>b?></rootnode>", "<?a/b?><rootnode/>", "<rootnode><?a?b?></rootnode>" })
+    {
+        EXPECT_THAT(ThrownMessage([&] { ParseXmlString(text, true); }),
+                    StartsWith("Failed to parse file: <string>\nwith message: \"expected white space after processing "
+                               "instruction target\"\nat location: a"))
+            << text;
+        // Default reading drops processing instructions, so it reads such text as before.
+        EXPECT_NE(ParseXmlString(text, false)->GetRoot(), nullptr) << text;
+    }
+    const std::pair<const char*, const char*> accepted[]
+        = { { "<rootnode><?a b?></rootnode>", "b" }, { "<rootnode><?a\tb?></rootnode>", "b" }, { "<rootnode><?a?></rootnode>", "" } };
+    for (const auto& [text, value] : accepted)
+    {
+        auto holder = ParseXmlString(text, true);
+        const XmlNode* pi = holder->GetRoot()->first_node();
+        ASSERT_NE(pi, nullptr);
+        EXPECT_EQ(std::string(pi->name(), pi->name_size()), "a");
+        EXPECT_EQ(std::string(pi->value(), pi->value_size()), value);
+    }
+}
+
 TEST(XmlLoad, EveryTruncationOfADocumentLoadsOrThrows)
 {
     const std::string document =

@@ -85,6 +85,7 @@ TEST(XmlPrint, CharactersAreEscapedToPureAscii)
         { ">", "&gt;", "&gt;" },
         { "'", "&apos;", "'" },
         { "plain text 123", "plain text 123", "plain text 123" },
+        { std::string("nul\0", 4), "nul&#0;", "nul&#0;" },
     };
     for (const Case& c : cases)
     {
@@ -167,6 +168,22 @@ TEST(XmlPrint, PrintedDocumentLoadsBackToTheSameTexts)
         EXPECT_EQ(std::string(item->first_attribute("text")->value()), value);
         EXPECT_EQ(std::string(item->value()), value);
         item = item->next_sibling("item");
+    }
+}
+
+TEST(XmlPrint, ReadNulReferenceSavesBackReadable)
+{
+    // The reader turns "&#0;" into a NUL inside a value; written raw, it would end the saved file.
+    for (bool full : { false, true })
+    {
+        auto holder = ParseXmlString("<rootnode a=\"x&#0;y\">t&#0;u</rootnode>", full);
+        auto reloaded = ParseXmlString(XmlDocumentToString(&holder->GetDocument()), full);
+        const XmlNode* root = reloaded->GetRoot();
+        ASSERT_NE(root, nullptr);
+        const XmlAttribute* a = root->first_attribute("a");
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(std::string(a->value(), a->value_size()), std::string("x\0y", 3));
+        EXPECT_EQ(std::string(root->value(), root->value_size()), std::string("t\0u", 3));
     }
 }
 
