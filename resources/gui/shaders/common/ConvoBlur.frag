@@ -1,6 +1,8 @@
 // One pass of a Gaussian blur: a normalised kernel over three sigmas each side, in steps of one
 // texel of the source texture, along x where ALONG_X is defined (the texture is "width" texels
-// wide), else along y ("height" texels high); "glowMultiplier" scales the result.
+// wide), else along y ("height" texels high). The source is premultiplied (as a pass blended
+// into a cleared frame buffer leaves it); the result is straight colour for blending with the
+// source alpha, its alpha scaled by "glowMultiplier".
 uniform sampler2D sourceTexture;
 #ifdef ALONG_X
 uniform float width;
@@ -25,5 +27,7 @@ void main()
         sum += weight * texture2D(sourceTexture, textureCoordinate + float(i) * STEP);
         total += weight;
     }
-    gl_FragColor = sum / total * glowMultiplier;
+    vec4 blurred = sum / total;
+    vec3 colour = blurred.a > 0.0 ? blurred.rgb / blurred.a : vec3(0.0);
+    gl_FragColor = vec4(colour, min(blurred.a * glowMultiplier, 1.0));
 }
