@@ -59,6 +59,9 @@ Display* gConnection = nullptr;
 // scaling setting says 2 as well (JUCE asks it before the screen's resolution), kept in a
 // settings file of the build rather than the user's.
 const bool kDisplayChosen = [] {
+    // JUCE applies a desktop scale on Linux only in a standalone application (one that has its
+    // application factory): the tests stand for one.
+    juce::JUCEApplicationBase::createInstance = [] { return static_cast<juce::JUCEApplicationBase*>(nullptr); };
     const char* scale = std::getenv("TARSYN_DISPLAY_SCALE");
     const std::string variable = std::string("TARSYN_DISPLAY_SCALE") + (scale != nullptr ? scale : "1");
     const char* display = std::getenv(variable.c_str());
@@ -171,7 +174,29 @@ juce::Image ScreenPixels(juce::Component& window)
     for (int y = 0; y < attributes.height; ++y)
         for (int x = 0; x < attributes.width; ++x)
             pixels.setPixelAt(x, y, juce::Colour(static_cast<juce::uint32>(XGetPixel(image.get(), x, y)) | 0xFF000000u));
+    // TARSYN_SAVE_SCREENS names a folder that keeps every window read, to look at by eye.
+    if (const char* folder = std::getenv("TARSYN_SAVE_SCREENS"))
+    {
+        static int count = 0;
+        const juce::File file = juce::File(folder).getChildFile("screen-" + juce::String(getpid()) + "-" + juce::String(++count) + ".png");
+        juce::FileOutputStream out(file);
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream(pixels, out);
+    }
     return pixels;
+}
+
+void Focus(juce::Component& window)
+{
+    Display* display = ReadingConnection();
+    const auto handle = reinterpret_cast<::Window>(window.getPeer()->getNativeHandle());
+    PumpUntil([&] {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes(display, handle, &attributes) != 0 && attributes.map_state == IsViewable;
+    });
+    XSetInputFocus(display, handle, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    PumpUntil([] { return juce::Process::isForegroundProcess(); }, 2000);
 }
 
 void ShowWindow(juce::Component& window, int x, int y)

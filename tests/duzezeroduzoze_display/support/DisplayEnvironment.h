@@ -19,6 +19,12 @@ void Pump(int milliseconds);
 // The window's pixels on the screen (physical pixels, opaque), read from the X server.
 juce::Image ScreenPixels(juce::Component& window);
 
+// Gives a shown window the keyboard focus. With no window manager nothing else does, and JUCE
+// then counts the process as in the background: its popup menus close at once. Only a test that
+// needs it takes the focus, so that tests running side by side on one display do not take it
+// from each other.
+void Focus(juce::Component& window);
+
 // Puts a component on the desktop as a plain top-level window at (x, y) and waits until the X
 // server shows it painted.
 void ShowWindow(juce::Component& window, int x, int y);
