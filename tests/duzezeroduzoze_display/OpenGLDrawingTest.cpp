@@ -89,6 +89,33 @@ TEST_F(OpenGLDrawing, EllipsesFillAndRingsLeaveTheirMiddle)
     });
 }
 
+TEST_F(OpenGLDrawing, RingSegmentsPiesAndFadedEdges)
+{
+    RunOnGL([] {
+        PixelSpace();
+        glShadeModel(GL_SMOOTH);
+        // A pie over the first quarter turn (radius 0 inside), and nothing for an empty range.
+        GL::DrawRingSegment(16, juce::Colour(0xFF00FF00u), juce::Colour(0xFF00FF00u), { 64, 64 }, 40, 0, 0,
+                            juce::MathConstants<float>::halfPi);
+        GL::DrawRingSegment(16, juce::Colours::red, juce::Colours::red, { 64, 64 }, 40, 0, 2.0f, 1.0f);
+        auto pixels = ReadPixels(kSize, kSize);
+        EXPECT_EQ(PixelAt(pixels, kSize, 80, 80), 0xFF00FF00u);
+        EXPECT_EQ(PixelAt(pixels, kSize, 48, 80), 0u);
+        EXPECT_EQ(PixelAt(pixels, kSize, 80, 48), 0u);
+
+        // The fade darkens the edges towards black at the given amount, the middle stays clear.
+        PixelSpace();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ZERO);
+        GL::DrawFadeQuad(kSize, kSize, 16, 16, 0.5f);
+        pixels = ReadPixels(kSize, kSize);
+        EXPECT_NEAR(juce::Colour(PixelAt(pixels, kSize, 0, 64)).getAlpha(), 128, 8);
+        EXPECT_EQ(juce::Colour(PixelAt(pixels, kSize, 64, 64)).getAlpha(), 0);
+        EXPECT_LT(juce::Colour(PixelAt(pixels, kSize, 12, 64)).getAlpha(), juce::Colour(PixelAt(pixels, kSize, 2, 64)).getAlpha());
+        glDisable(GL_BLEND);
+    });
+}
+
 TEST_F(OpenGLDrawing, StencilFillOfAStarLeavesItsPentagonEmpty)
 {
     RunOnGL([] {

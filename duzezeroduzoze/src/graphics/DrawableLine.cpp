@@ -12,9 +12,10 @@ void DrawableLine::SetAttributes(const XmlNode* node, const XmlNode* style, Decl
     if (!read[0] && !read[1] && !read[2] && !read[3])
         return;
     const juce::Rectangle<float> a = GetNearestArea();
+    const auto over = [](std::optional<float> v, float size) { return GeometryValue(static_cast<double>(v.value_or(0.0f)) / size); };
     if (a.getWidth() > 0 && a.getHeight() > 0)
-        mEndpoints = std::array<float, 4> { read[0].value_or(0.0f) / a.getWidth(), read[1].value_or(0.0f) / a.getHeight(),
-                                            read[2].value_or(0.0f) / a.getWidth(), read[3].value_or(0.0f) / a.getHeight() };
+        mEndpoints = std::array<float, 4> { over(read[0], a.getWidth()), over(read[1], a.getHeight()), over(read[2], a.getWidth()),
+                                            over(read[3], a.getHeight()) };
     else
         mEndpoints = std::array<float, 4> {};
 }
@@ -23,7 +24,8 @@ std::array<float, 4> DrawableLine::GetEndPoints() const
 {
     const std::array<float, 4> e = NearestOr(this, &DrawableLine::mEndpoints, std::array<float, 4> {});
     const juce::Rectangle<float> a = GetNearestArea();
-    return { e[0] * a.getWidth(), e[1] * a.getHeight(), e[2] * a.getWidth(), e[3] * a.getHeight() };
+    const auto times = [](float fraction, float size) { return GeometryValue(static_cast<double>(fraction) * size); };
+    return { times(e[0], a.getWidth()), times(e[1], a.getHeight()), times(e[2], a.getWidth()), times(e[3], a.getHeight()) };
 }
 
 void DrawableLine::Draw(juce::Graphics& g)

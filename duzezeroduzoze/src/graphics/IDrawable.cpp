@@ -2,9 +2,17 @@
 
 #include "duzezeroduzoze/src/Utils/XMLUtils.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Orvessa::DuzeZeroduzOze {
+
+float GeometryValue(double value)
+{
+    constexpr double kLimit = 1e9;
+    return std::isnan(value) ? 0.0f : static_cast<float>(std::clamp(value, -kLimit, kLimit));
+}
 
 bool DrawableShape::operator==(const DrawableShape& other) const
 {
@@ -46,7 +54,8 @@ juce::Rectangle<float> IDrawable::GetNearestArea() const
 juce::Rectangle<float> IDrawable::GetEffectiveBounds() const
 {
     if (mAbsoluteBounds)
-        return *mAbsoluteBounds;
+        return { GeometryValue(mAbsoluteBounds->getX()), GeometryValue(mAbsoluteBounds->getY()),
+                 GeometryValue(mAbsoluteBounds->getWidth()), GeometryValue(mAbsoluteBounds->getHeight()) };
     juce::Rectangle<float> relative(0, 0, 1, 1);
     for (const IDrawable* d = this; d != nullptr; d = d->GetParent())
         if (d->mRelativeBounds)
@@ -55,8 +64,9 @@ juce::Rectangle<float> IDrawable::GetEffectiveBounds() const
             break;
         }
     const juce::Rectangle<float> a = GetNearestArea();
-    return { relative.getX() * a.getWidth(), relative.getY() * a.getHeight(), relative.getWidth() * a.getWidth(),
-             relative.getHeight() * a.getHeight() };
+    const auto times = [](float fraction, float size) { return GeometryValue(static_cast<double>(fraction) * size); };
+    return { times(relative.getX(), a.getWidth()), times(relative.getY(), a.getHeight()), times(relative.getWidth(), a.getWidth()),
+             times(relative.getHeight(), a.getHeight()) };
 }
 
 void IDrawable::SetBounds(const juce::Rectangle<float>& b)
@@ -64,8 +74,9 @@ void IDrawable::SetBounds(const juce::Rectangle<float>& b)
     const juce::Rectangle<float> a = GetNearestArea();
     if (a.getWidth() > 0 && a.getHeight() > 0)
     {
-        mRelativeBounds = juce::Rectangle<float>(b.getX() / a.getWidth(), b.getY() / a.getHeight(),
-                                                 b.getWidth() / a.getWidth(), b.getHeight() / a.getHeight());
+        const auto over = [](float length, float size) { return GeometryValue(static_cast<double>(length) / size); };
+        mRelativeBounds = juce::Rectangle<float>(over(b.getX(), a.getWidth()), over(b.getY(), a.getHeight()),
+                                                 over(b.getWidth(), a.getWidth()), over(b.getHeight(), a.getHeight()));
         mAbsoluteBounds.reset();
     }
     else

@@ -15,6 +15,11 @@
 
 namespace Orvessa::DuzeZeroduzOze {
 
+// Coordinates and lengths that drawables work out are held within a billion pixels: no screen
+// shows more, and sums and products of them stay finite whatever a description says. Not a
+// number counts as 0.
+float GeometryValue(double value);
+
 struct DrawableShape
 {
     enum class Kind : int32_t

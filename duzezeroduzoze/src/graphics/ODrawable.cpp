@@ -219,7 +219,7 @@ void ODrawable::SetTextFont(const juce::Font& font, bool withSize)
 float ODrawable::ScaledLength(std::optional<float> ODrawable::*member) const
 {
     const ODrawable* holder = Holder(this, member);
-    return holder == nullptr ? 0.0f : *(holder->*member) * holder->GetScaleFactor();
+    return holder == nullptr ? 0.0f : GeometryValue(static_cast<double>(*(holder->*member)) * holder->GetScaleFactor());
 }
 
 float ODrawable::GetCornerSize() const

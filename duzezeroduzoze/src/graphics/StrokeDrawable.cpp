@@ -43,14 +43,14 @@ float StrokeDrawable::GetThickness() const
     const StrokeDrawable* holder = Holder(this, &StrokeDrawable::mThickness);
     if (holder == nullptr)
         return 0.0f;
-    const float t = *holder->mThickness * holder->GetScaleFactor();
+    const float t = GeometryValue(static_cast<double>(*holder->mThickness) * holder->GetScaleFactor());
     return t > 0.0f && t < 0.1f ? 0.1f : t;
 }
 
 float StrokeDrawable::GetDashLength() const
 {
     const StrokeDrawable* holder = Holder(this, &StrokeDrawable::mDashLength);
-    return holder == nullptr ? 0.0f : *holder->mDashLength * holder->GetScaleFactor();
+    return holder == nullptr ? 0.0f : GeometryValue(static_cast<double>(*holder->mDashLength) * holder->GetScaleFactor());
 }
 
 bool StrokeDrawable::IsInvisible() const

@@ -272,7 +272,7 @@ float TextDrawable::GetFontSize() const
 {
     const TextDrawable* holder = Holder(this, &TextDrawable::mFontSize);
     if (holder != nullptr)
-        return *holder->mFontSize * holder->GetScaleFactor();
+        return GeometryValue(static_cast<double>(*holder->mFontSize) * holder->GetScaleFactor());
     const TextDrawable* last = this;
     while (last->GetParent() != nullptr)
         last = last->GetParent();

@@ -303,3 +303,31 @@ TEST(DrawableTable, DefaultsScalesParsersAndAnnouncements)
     EXPECT_EQ(get("font").ToString(), "Inter-Regular.ttf");
     EXPECT_EQ(get("fontsize").ToFloat(), 14.0f);
 }
+
+TEST(ODrawable, HugeValuesGiveFiniteGeometry)
+{
+    DeclarativeUI::SShared shared;
+    shared.mNumberConstants["BIG"] = 3.0e38;
+    const Xml xml(R"(<e x="BIG" w="BIG" border-thickness="BIG" border-color="#FFFFFFFF" rounded-corners-size="BIG"
+                        fontsize="BIG" gradient-color="0,red;1,blue" gradient-direction="300000000000000000000000000000000000000,0,0,-300000000000000000000000000000000000000" bg-gradient="1"/>)");
+    DeclarativeUI::OrvessaContext context;
+    context.mDisplayScale = 2.0f;
+    ODrawable drawable;
+    drawable.SetContext(&context);
+    drawable.SetArea({ 0, 0, 0.5f, 0.5f });
+    drawable.SetAttributes(xml.Root(), nullptr, shared, "", true);
+    const auto finite = [](const juce::Rectangle<float>& r) {
+        return std::isfinite(r.getX()) && std::isfinite(r.getY()) && std::isfinite(r.getWidth()) && std::isfinite(r.getHeight());
+    };
+    EXPECT_TRUE(finite(drawable.GetEffectiveBounds()));
+    EXPECT_TRUE(finite(drawable.BuildFillPath().rect));
+    EXPECT_TRUE(finite(drawable.BuildStrokePath().path.getBounds()));
+    EXPECT_TRUE(finite(drawable.HitTestShape().rect));
+    EXPECT_TRUE(std::isfinite(drawable.GetBorder().GetThickness()));
+    EXPECT_TRUE(std::isfinite(drawable.GetTextPart().GetFontSize()));
+    const juce::ColourGradient colours = Gradient::ToColourGradient(drawable.GetBackground().GetGradient(), { 0, 0, 1e9f, 1e9f }, {});
+    EXPECT_TRUE(std::isfinite(colours.point1.x) && std::isfinite(colours.point2.y));
+    juce::Image image(juce::Image::ARGB, 16, 16, true);
+    juce::Graphics g(image);
+    drawable.Draw(g);
+}
