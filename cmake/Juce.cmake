@@ -29,6 +29,8 @@ target_compile_definitions(tarsyn_juce
     JUCE_INCLUDE_FLAC_CODE=0
     JUCE_INCLUDE_OGGVORBIS_CODE=0
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    # Debug builds would print the framework's version on every program's error stream.
+    JUCE_DISABLE_JUCE_VERSION_PRINTING=1
   INTERFACE
     $<TARGET_PROPERTY:tarsyn_juce,COMPILE_DEFINITIONS>)
 target_include_directories(tarsyn_juce SYSTEM

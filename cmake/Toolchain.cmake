@@ -16,6 +16,17 @@ if(TARSYN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The hosting runs audio, part render, timer and editor threads together; ThreadSanitizer checks
+# what they share. It cannot be combined with AddressSanitizer.
+if(TARSYN_TSAN)
+  if(TARSYN_SANITIZE)
+    message(FATAL_ERROR "TARSYN_TSAN and TARSYN_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized> $<$<CXX_COMPILER_ID:GNU>:-Wno-tsan>)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Every library a fuzz target links gets libFuzzer's coverage counters and both sanitizers; only
 # the fuzz programs themselves link libFuzzer's main.
 if(TARSYN_FUZZ)

@@ -82,6 +82,9 @@ public:
     virtual void RenderSustainLevel(uint32_t frameCount, float level);
     virtual float ComputeReleaseIncrement(float time);
 
+    // One output value per block (frame 0) instead of one per frame.
+    bool IsControlRate() const { return mControlRate; }
+
 private:
     void ApplyEnvelopeMode();
     void ApplyDispersion();

@@ -44,15 +44,14 @@ std::vector<ModuleParam> MakeParameters()
     return params;
 }
 
-// First sample of a once-per-block input; an absent or inactive channel contributes nothing.
+// First sample of a once-per-block input; an absent channel contributes nothing. The activation
+// marker is not consulted, as in the filter and the amplifier: the fixed pitch routes write into
+// these channels without raising it, and an unrouted destination holds 0.
 float FirstSample(const BlockSpec& block, uint32_t input) noexcept
 {
-    if (input >= block.inputCount || block.inputs == nullptr)
+    if (input >= block.inputCount || block.inputs == nullptr || block.inputs[input] == nullptr)
         return 0.0f;
-    const float* channel = block.inputs[input];
-    if (channel == nullptr || channel[-1] == 0.0f)
-        return 0.0f;
-    return channel[0];
+    return block.inputs[input][0];
 }
 
 // A per-sample input, or null when the block does not carry it.

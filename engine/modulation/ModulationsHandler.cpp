@@ -476,23 +476,18 @@ void ModulationsHandler::RunMatrix(BlockSpec& block)
 // The fixed routes add onto what the free routes give in this block. The matrix sums a
 // destination again only when a route or a continuously changing source reaches it, so a
 // destination fed by event-driven sources alone still holds last block's sum plus last block's
-// fixed routes: it is summed again here, or cleared when no free route reaches it.
-// The voice's buffers are marked as modulated either way: the fixed routes are modulation too,
-// and a module that skips unmarked inputs (the oscillators' pitch) would otherwise never hear
-// them without a free route into the same destination. The instrument-wide marker keeps telling
-// whether a free route exists.
+// fixed routes: it is summed again here, or cleared when no free route reaches it. The markers
+// stay the matrix's: the modules these destinations feed read them unmarked.
 void ModulationsHandler::RebuildFixedRouteDestinations(uint32_t voice)
 {
     ModulationsManager& matrix = Matrix();
     ModulationsManager::DestinationMask modulated;
     for (uint32_t d : kFixedRouteDestinations)
     {
-        float* value = matrix.GetVoiceDestination(voice, d);
         if (*(matrix.ReadMonoDestination(d) - 1) == kMarker)
             modulated.Set(d);
         else
-            *value = 0.0f;
-        value[-1] = kMarker;
+            *matrix.GetVoiceDestination(voice, d) = 0.0f;
     }
     if (modulated.Any())
         matrix.ComputeVoiceDestinations(voice, modulated);

@@ -7,6 +7,7 @@
 #include "engine/framework/AlignedFloatVector.h"
 #include "engine/modulation/ModulationsBase.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -109,6 +110,9 @@ public:
     }
 
     // Writes each listed destination's marker into its instrument buffer and all voice buffers.
+    // A destination no route reaches also reads 0 in all of them: some modules read it unmarked,
+    // and a buffer the sums no longer visit (a voice's copy of an instrument-wide destination)
+    // would keep its last sum.
     virtual void UpdateDestinationMarkers(const DestinationMask& due)
     {
         if (mBufferLength == 0)
@@ -118,10 +122,15 @@ public:
             reached |= routes;
         const uint32_t stride = mBufferLength + 1;
         due.ForEach([&](uint32_t d) {
-            const float marker = reached.Test(d) ? kMarker : 0.0f;
-            mMonoDestinationValues[d * stride] = marker;
+            const bool routed = reached.Test(d);
+            auto mark = [&](float* buffer) {
+                buffer[0] = routed ? kMarker : 0.0f;
+                if (!routed)
+                    std::fill_n(buffer + 1, mBufferLength, 0.0f);
+            };
+            mark(mMonoDestinationValues.data() + d * stride);
             for (uint32_t v = 0; v < NVoices; ++v)
-                mVoiceDestinationValues[(d + NDst * v) * stride] = marker;
+                mark(mVoiceDestinationValues.data() + (d + NDst * v) * stride);
         });
     }
 

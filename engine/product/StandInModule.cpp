@@ -1,8 +1,7 @@
 #include "engine/product/StandInModule.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
-#include "engine/instrument/TarsynLfo.h"
-#include "engine/instrument/TarsynVcaEnv.h"
+#include "engine/framework/MidiEventQueue.h"
 #include "engine/modulation/IGenerator.h"
 
 #include <algorithm>
@@ -48,6 +47,20 @@ bool StandInModule::ProcessBlock(BlockSpec& block)
     return true;
 }
 
+StandInArpeggiator::StandInArpeggiator() : StandInModule(StandIns::Arpeggiator())
+{
+}
+
+bool StandInArpeggiator::ProcessBlock(BlockSpec& block)
+{
+    StandInModule::ProcessBlock(block);
+    if (block.midiIn == nullptr || block.midiOut == nullptr)
+        return true;
+    for (const MidiEventQueue::Entry& event : *block.midiIn)
+        block.midiOut->PushPacked(event.statusAndData1, event.data2);
+    return true;
+}
+
 namespace StandIns {
 
 namespace {
@@ -68,9 +81,9 @@ ModuleParam Stepped(std::string name, uint32_t count, float first = 0.0f)
     return ModuleParam::InitStepped(std::move(name), count, first, 1.0f);
 }
 
-ModuleParam Mapped(std::string name, int32_t code, float min, float max, float curve = 1.0f, bool reversed = false)
+ModuleParam Mapped(std::string name, int32_t code, float min, float max, float curve = 1.0f)
 {
-    return ModuleParam::InitContinuous(std::move(name), code, reversed, min, max, curve, 0.5f);
+    return ModuleParam::InitContinuous(std::move(name), code, false, min, max, curve, 0.5f);
 }
 
 ModuleParam Linear(std::string name, float min, float max)
@@ -78,14 +91,9 @@ ModuleParam Linear(std::string name, float min, float max)
     return Mapped(std::move(name), MappingTools::kCodeLinear, min, max);
 }
 
-ModuleParam Exponential(std::string name, float curve, float min, float max, bool reversed = false)
+ModuleParam Exponential(std::string name, float curve, float min, float max)
 {
-    return Mapped(std::move(name), MappingTools::kCodeExp, min, max, curve, reversed);
-}
-
-ModuleParam Reverse(std::string name, float min, float max)
-{
-    return Mapped(std::move(name), MappingTools::kCodeReverse, min, max);
+    return Mapped(std::move(name), MappingTools::kCodeExp, min, max, curve);
 }
 
 // The record then holds plain as its newer value; the normalised one follows on the next read.
@@ -372,102 +380,6 @@ StandInLayout DispersedEnvelope()
         out.push_back(Linear(spread, -1.0f, 1.0f));
     out.push_back(Raw("DispersionAmount"));
     return { "ADSRDisp", 7, 1, std::move(out) };
-}
-
-StandInLayout RingModulator()
-{
-    Records out;
-    // The two multipliers' single parameters have empty names below their module names.
-    out.push_back(Linear("RingModLeft_", 0.0f, 1.0f));
-    out.push_back(Linear("RingModRight_", 0.0f, 1.0f));
-    const TarsynLfo carrier;
-    AppendAll(out, carrier.mParams, "Lfo_");
-    // The sweep envelope's name is empty: its parameters carry no prefix of their own.
-    const TarsynVcaEnv sweep;
-    AppendAll(out, sweep.mParams, "");
-    out.push_back(WithPlain(Linear("DCBlockerL_ConfCutoff", 1.0f, 20.0f), 2.0f));
-    out.push_back(WithPlain(Linear("DCBlockerR_ConfCutoff", 1.0f, 20.0f), 2.0f));
-    out.push_back(Reverse("Depth", 0.0f, 1.0f));
-    out.push_back(Reverse("Amount", 0.0f, 1.0f));
-    out.push_back(Exponential("Speed", 7.8f, 0.25f, 205.0f, true));
-    return { "RingMod", 7, 2, std::move(out) };
-}
-
-StandInLayout ModulationsHandler()
-{
-    constexpr uint32_t kSources = 22;
-    constexpr uint32_t kDestinations = 87;
-    // Destinations whose route amounts count downwards.
-    const auto inverted = [](uint32_t d) {
-        for (uint32_t i : { 1u, 3u, 4u, 5u, 6u, 7u, 8u, 66u, 67u, 68u, 69u, 70u })
-        {
-            if (d == i)
-                return true;
-        }
-        return false;
-    };
-    const auto stem = [](uint32_t d, uint32_t s) {
-        return "Modulations_Dst" + std::to_string(d + 1) + "_Src" + std::to_string(s + 1);
-    };
-
-    Records out;
-    out.reserve(3930);
-    for (uint32_t d = 0; d < kDestinations; ++d)
-    {
-        for (uint32_t s = 0; s < kSources; ++s)
-            out.push_back(WithPlain(Mapped(stem(d, s) + "_Amount", MappingTools::kCodeLinear, -1.0f, 1.0f, 1.0f,
-                                        inverted(d)),
-                0.0f));
-    }
-    for (uint32_t d = 0; d < kDestinations; ++d)
-    {
-        for (uint32_t s = 0; s < kSources; ++s)
-            out.push_back(Raw(stem(d, s) + "_Activated"));
-    }
-
-    // The mixer bank: a copy's twelve-point curve and three settings, then the panel's operator.
-    AppendAll(out, CurvePoints(12), "ModMixer_Combinate_MapFunction_");
-    out.push_back(Stepped("ModMixer_Combinate_Operation", 9));
-    out.push_back(Raw("ModMixer_Combinate_Amount"));
-    out.push_back(Stepped("ModMixer_Combinate_BipolarRemap", 2));
-    out.push_back(Stepped("ModMixer_Operator", 7));
-
-    out.push_back(Exponential("ModAfterTouchCutoffVcf1", 1.1f, 0.0f, 0.5f));
-    out.push_back(Exponential("ModAfterTouchCutoffVcf2", 1.1f, 0.0f, 0.5f));
-    out.push_back(Linear("ModAfterTouchVcaLevel1", 0.0f, 1.21f));
-    out.push_back(Linear("ModAfterTouchVcaLevel2", 0.0f, 1.21f));
-    out.push_back(Reverse("ModSubOscVcoCoarse", 0.0f, 0.0425f));
-    out.push_back(Reverse("ModSubOscVcfCutoff", 0.0f, 0.1175f));
-    out.push_back(Exponential("ModSubOscVcaLevel", 1.75f, 0.0f, 0.54220194f, true));
-    out.push_back(Reverse("ModSubOscChannelPanning", 0.0f, 0.5f));
-    out.push_back(Linear("ModAfterTouchSubOscSpeed", -0.575f, 0.0f));
-    out.push_back(Reverse("ModAfterTouchSubOscVco", 0.0f, 0.0425f));
-    out.push_back(Reverse("ModAfterTouchSubOscVcf", 0.0f, 0.1075f));
-    out.push_back(Reverse("ModAfterTouchSubOscChannelPanning", 0.0f, 0.5f));
-    out.push_back(Raw("AfterTouchMaster"));
-    out.push_back(Raw("ModWheel"));
-    out.push_back(Linear("ModWheelSubOscSpeed", -0.5f, 0.0f));
-    out.push_back(Reverse("ModWheelSubOscVco", 0.0f, 0.0425f));
-    out.push_back(Reverse("ModWheelSubOscVcf", 0.0f, 0.1425f));
-    out.push_back(Exponential("ModWheelSubOscVca", 1.75f, 0.0f, 0.5985f, true));
-    out.push_back(Reverse("ModWheelSubOscPan", 0.0f, 0.5f));
-    out.push_back(Stepped("ModMixer_Src1", 15));
-    out.push_back(Stepped("ModMixer_Src2", 15));
-    out.push_back(Stepped("ModMixer_MMOperator", 7));
-    for (const char* destination : { "ModMixer_Dest1", "ModMixer_Dest2", "ModMixer_Dest3" })
-        out.push_back(Stepped(destination, 88));
-    for (const char* amount : { "ModMixer_Amt1", "ModMixer_Amt2", "ModMixer_Amt3" })
-        out.push_back(Linear(amount, -1.0f, 1.0f));
-    out.push_back(Raw("ModDispAmt1"));
-    out.push_back(Raw("ModDispAmt2"));
-    out.push_back(Stepped("ModulationsEnable", 2));
-    out.push_back(Stepped("KeyboardEnable", 2));
-    return { "ModulationsHandler", 0, 0, std::move(out) };
-}
-
-StandInLayout CurveTool(std::string name)
-{
-    return { std::move(name), 0, 0, CurvePoints(4) };
 }
 
 StandInLayout MultiPointEnvelope()

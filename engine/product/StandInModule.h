@@ -44,6 +44,15 @@ public:
     StandInCopy() : StandInModule(MakeLayout()) {}
 };
 
+// The arpeggiator's place: it hands the block's MIDI on unchanged through the output event list
+// it is given, where the voices take their notes from.
+class StandInArpeggiator : public StandInModule
+{
+public:
+    StandInArpeggiator();
+    bool ProcessBlock(BlockSpec& block) override;
+};
+
 // The layouts, one per module type still to come.
 namespace StandIns {
 
@@ -51,12 +60,6 @@ namespace StandIns {
 StandInLayout Arpeggiator();
 // One copy of the dispersed ADSR envelope, named "ADSRDisp".
 StandInLayout DispersedEnvelope();
-// The stereo ring modulator "RingMod" with its children's parameters.
-StandInLayout RingModulator();
-// The modulation routing handler: the 22 x 87 matrix, the mixer bank and its own 32.
-StandInLayout ModulationsHandler();
-// A four-point response curve with the given name.
-StandInLayout CurveTool(std::string name);
 // One copy of the 64-point function envelope, named "MultiPointEnvelope".
 StandInLayout MultiPointEnvelope();
 // The effects rack (empty name): three effect slots, the bypass slot and its own three.

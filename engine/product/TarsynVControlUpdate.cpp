@@ -105,12 +105,6 @@ void SetDestinationShared(ModulationsManager& matrix, uint32_t destination, bool
 void TarsynVProcessor::SetUsableVoiceCount(engine::IUniformUnisonVoiceManager& manager, uint32_t count)
 {
     manager.SetVoiceCount(count);
-    // A voice started on probation sounds as well: it must not outlive the limit either.
-    for (uint32_t voice : engine::VoiceIndexSet(manager.GetProbationVoices()))
-    {
-        if (voice >= manager.GetVoiceCount())
-            manager.KillVoice(voice);
-    }
 }
 
 void TarsynVProcessor::SetAutoUnison(engine::IUniformUnisonVoiceManager& manager, bool on)
@@ -118,15 +112,7 @@ void TarsynVProcessor::SetAutoUnison(engine::IUniformUnisonVoiceManager& manager
     // A change of mode makes the manager forget its voices: they are stopped and freed first, so
     // that none keeps its LED, matrix voice or expression mark.
     if (on != manager.IsUnisonEnabled())
-    {
-        for (uint32_t voice = 0; voice < engine::IVoiceManager::kVoiceCount; ++voice)
-        {
-            if (manager.GetVoice(voice).active == 0)
-                continue;
-            manager.KillVoice(voice);
-            manager.OnVoiceFinished(voice);
-        }
-    }
+        manager.StopAndForgetVoices();
     manager.SetUnisonEnabled(on);
 }
 
@@ -271,14 +257,6 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
         return record.NormalizedToPlain(Clamp01(record.GetNormalizedValue() + destination(d)));
     };
 
-    // Stops every sounding voice and drops the notes waiting for a fading one.
-    auto stopAll = [this] {
-        for (uint32_t voice : engine::VoiceIndexSet(mCountedVoices))
-            KillVoice(voice);
-        for (uint32_t voice : engine::VoiceIndexSet(mProbationVoices))
-            KillVoice(voice);
-        mPending.fill(PendingNote {});
-    };
     // Stops the followers of every unison group within the usable voices.
     auto stopFollowers = [this] {
         const uint32_t g = GetUnisonCount();
@@ -308,7 +286,7 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
             if (voices == 1)
             {
                 if (GetMonoMode() == 0)
-                    stopAll();
+                    StopVoices();
                 SetMonoMode(1);
             }
             else
@@ -350,7 +328,7 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
                 SetUnisonCount(n);
                 SetUsableVoiceCount(*this, n);
                 if (GetMonoMode() == 0)
-                    stopAll();
+                    StopVoices();
                 SetMonoMode(1);
             }
         }

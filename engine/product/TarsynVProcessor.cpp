@@ -193,7 +193,7 @@ constexpr uint32_t kArpSyncedRateCount = 7;
 } // namespace
 
 TarsynVProcessor::TarsynVProcessor()
-    : Base(std::piecewise_construct, std::forward_as_tuple(StandIns::Arpeggiator()),
+    : Base(std::piecewise_construct, std::forward_as_tuple(),
           std::forward_as_tuple("VCO1", Vco1Dispersion()), std::forward_as_tuple("VCO2", Vco2Dispersion()),
           std::forward_as_tuple("Noise"), std::forward_as_tuple("TarsynLFO1"), std::forward_as_tuple("TarsynLFO2"),
           std::forward_as_tuple("VCF1", Vcf1Dispersion()), std::forward_as_tuple("VCF2", Vcf2Dispersion()),
@@ -726,18 +726,11 @@ void TarsynVProcessor::WireSingleModules()
 
 void TarsynVProcessor::OnResetState(bool)
 {
-    // The voice manager forgets its voices without telling the product: each started voice is
-    // stopped and freed here first, so no LED, matrix voice or expression mark outlives it.
-    for (uint32_t voice = 0; voice < kVoices; ++voice)
-    {
-        if (mVoices[voice].active == 0)
-            continue;
-        KillVoice(voice);
-        OnVoiceFinished(voice);
-    }
+    // Every started voice is stopped and freed before the manager forgets it, so no LED, matrix
+    // voice or expression mark outlives it.
+    StopAndForgetVoices();
     mKeyDown.fill(0);
     mHeldCount = 0;
-    ResetVoices();
     // No key is held any more: the next note takes every unison voice again.
     SetAutoUnison(*this, IsUnisonEnabled());
     ResetExpressionState();
@@ -755,14 +748,28 @@ void TarsynVProcessor::OnResetState(bool)
 
     mMixSmoother.SetValue(OwnPlain(kMix));
 
-    // After a panic or a preset load the pitch is unbent: the wheel and the per-channel bends
-    // stand at their centre, 0 semitones in course mode and a factor of 1 (0 + 1) in linear mode,
-    // so that the next control update does not bring a stale bend back.
+    // After a panic or a preset load the pitch is unbent: the wheel and the per-channel bends go
+    // to their centre, 0 semitones in course mode and a factor of 1 (0 + 1) in linear mode, so
+    // that the next control update does not bring a stale bend back. The plug-in owns these
+    // values: each one moved here is reported to it.
     mPitchBendLinear = OwnPlain(kPitchBendCourse) == 0.0f;
-    SetOwnPlain(kPitchBend, 0.0f);
+    auto centre = [this](uint32_t id) {
+        constexpr float kCentre = 0.5f;
+        if (mParams[id - kFirstOwnId].GetNormalizedValue() != kCentre)
+            SetAndReport(id, kCentre);
+    };
+    centre(kPitchBend);
     for (uint32_t c = 0; c < kMidiChannels; ++c)
-        SetOwnPlain(kMpePitchBend0 + c, 0.0f);
+        centre(kMpePitchBend0 + c);
     mPitchBendSmoother.SetValue(0.0f);
+    mHeldBend.fill(0.0f);
+}
+
+void TarsynVProcessor::SetAndReport(uint32_t id, float normalized)
+{
+    SetParameterValue(id, normalized);
+    if (!IsPresetLoading())
+        ValuePackets().Push(id, normalized);
 }
 
 bool TarsynVProcessor::ProductQueryA()
@@ -1093,11 +1100,7 @@ void TarsynVProcessor::OnPresetLoading(bool loading)
     mPresetLoadingSeen = loading;
     if (loading)
     {
-        for (uint32_t voice = 0; voice < kVoices; ++voice)
-        {
-            if (mVoices[voice].active != 0)
-                KillVoice(voice);
-        }
+        StopVoices();
         return;
     }
     engine::CpuUsageLimiter& limiter = GetLimiter();
@@ -1110,14 +1113,9 @@ void TarsynVProcessor::OnPresetLoading(bool loading)
             matrix.SetParameterPlainValue(ModulationsManager::RouteIndex(source, destination), 0.0f);
     }
     // The plug-in's pedal and hardware preset channels follow the engine after a load.
-    auto setAndReport = [this](uint32_t id, float value) {
-        SetParameterValue(id, value);
-        if (!IsPresetLoading())
-            ValuePackets().Push(id, value);
-    };
-    setAndReport(kSustainPedal, 0.0f);
-    setAndReport(kHardwarePresetChannel1, 1.0f);
-    setAndReport(kHardwarePresetChannel1 + 1, 1.0f);
+    SetAndReport(kSustainPedal, 0.0f);
+    SetAndReport(kHardwarePresetChannel1, 1.0f);
+    SetAndReport(kHardwarePresetChannel1 + 1, 1.0f);
 }
 
 } // namespace Orvessa::Processor

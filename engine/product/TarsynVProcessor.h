@@ -5,6 +5,7 @@
 
 #include "engine/Glider.h"
 #include "engine/framework/AlignedFloatVector.h"
+#include "engine/framework/MidiEventQueue.h"
 #include "engine/framework/ModuleCloner.h"
 #include "engine/framework/SmootherLPF.h"
 #include "engine/framework/SmootherSRL.h"
@@ -39,7 +40,7 @@ using engine::ClonerMode;
 
 // Module types, in the order of the module list. Stand-ins hold the places of modules still to
 // come; each is replaced by the real type on its own.
-using Arpeggiator = StandInModule;
+using Arpeggiator = StandInArpeggiator;
 using VcoBank = Processor::VcoBank;
 using NoiseBank = Processor::NoiseBank;
 using LfoBank = Processor::LfoBank;
@@ -262,6 +263,8 @@ public:
     uint32_t GetLfoPhaseRandom() const { return mLfoPhaseRandom; }
     int32_t GetPlayMode() const { return mPlayMode; }
     const std::vector<uint32_t>& GetRenderList() const { return mRenderList; }
+    // The events the arpeggiator handed on in the last block: the voices' notes.
+    const MidiEventQueue& GetArpeggiatorEvents() const { return mArpeggiatorEvents; }
 
     // --- expression (pressure, brightness, per-note bend); defined with the expression handling ---
 
@@ -363,6 +366,8 @@ private:
     float OwnPlain(uint32_t id);
     void SetOwnPlain(uint32_t id, float plain);
     void SetOwnNormalized(uint32_t id, float normalized);
+    // Sets a parameter the plug-in owns and reports the new value to it, unless a preset loads.
+    void SetAndReport(uint32_t id, float normalized);
     // Gates of copy voice: of both filter and both amplifier envelopes; of the four dispersed
     // envelopes; of the three function generators (copy 0 of a shared one only with sharedToo).
     void SetEnvelopeGates(uint32_t voice, float gate);
@@ -379,6 +384,7 @@ private:
     dsp::SmootherSRL mPitchBendSmoother { 0.04f };
     uint32_t mSeedRandom = 0;
     std::vector<uint32_t> mRenderList;
+    MidiEventQueue mArpeggiatorEvents;
     AlignedFloatVector mScratchPool;
     uint32_t mScratchStride = 0;
     TarsynVChannelRecords mIO;

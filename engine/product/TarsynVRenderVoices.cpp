@@ -25,9 +25,7 @@ constexpr std::array<uint32_t, 3> kCurveSources = { 8, 9, 7 };
 constexpr uint32_t kMixerSource = 17;
 constexpr uint32_t kVoiceCount = 8;
 
-// While the arpeggiator and the effects rack are stand-ins, notes go straight to the voices and
-// the voice signal goes straight to the output.
-constexpr bool kArpIsStandIn = std::is_same_v<Arpeggiator, StandInModule>;
+// While the effects rack is a stand-in, the voice signal goes straight to the output.
 constexpr bool kEffectsAreStandIn = std::is_same_v<EffectsRack, StandInModule>;
 constexpr bool kFunctionsAreStandIns =
     std::is_base_of_v<StandInModule, std::remove_pointer_t<decltype(std::declval<FunctionBank&>().GetClone(0))>>;
@@ -238,25 +236,31 @@ void TarsynVProcessor::WriteVoiceSources(uint32_t frames)
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
     if (matrix.mBufferLength == 0 || frames == 0)
         return;
-    const uint32_t last = frames - 1;
+    // The newest value a module wrote: its only one at control rate, else the block's last.
+    const auto newest = [frames](const auto& module, const float* out) {
+        return out[module.IsControlRate() ? 0 : frames - 1];
+    };
     // Sources 0, 1, 4, 5, 2, 3: both LFOs, both amplifier envelopes, both filter envelopes.
-    static constexpr std::array<std::pair<uint32_t, uint32_t>, 6> kCells = { {
-        { 0, kLfoVoice1 },
-        { 1, kLfoVoice2 },
-        { 4, kVcaEnvOut1 },
-        { 5, kVcaEnvOut2 },
-        { 2, kVcfEnvOut1 },
-        { 3, kVcfEnvOut2 },
-    } };
+    LfoBank& lfo1 = GetChild<kLfo1>();
+    LfoBank& lfo2 = GetChild<kLfo2>();
+    VcaEnvBank& vcaEnv1 = GetChild<kVcaEnv1>();
+    VcaEnvBank& vcaEnv2 = GetChild<kVcaEnv2>();
+    VcfEnvBank& vcfEnv1 = GetChild<kVcfEnv1>();
+    VcfEnvBank& vcfEnv2 = GetChild<kVcfEnv2>();
     const uint32_t* slots = GetUsableVoices();
     for (uint32_t i = 0; i < GetUsableVoiceCount(); ++i)
     {
         const uint32_t v = slots[i];
-        for (const auto& [source, buffer] : kCells)
-            *matrix.GetVoiceSource(v, source) = ScratchBuffer(buffer + v)[last];
+        *matrix.GetVoiceSource(v, 0) = newest(*lfo1.GetClone(v), ScratchBuffer(kLfoVoice1 + v));
+        *matrix.GetVoiceSource(v, 1) = newest(*lfo2.GetClone(v), ScratchBuffer(kLfoVoice2 + v));
+        *matrix.GetVoiceSource(v, 4) = newest(*vcaEnv1.GetClone(v), ScratchBuffer(kVcaEnvOut1 + v));
+        *matrix.GetVoiceSource(v, 5) = newest(*vcaEnv2.GetClone(v), ScratchBuffer(kVcaEnvOut2 + v));
+        *matrix.GetVoiceSource(v, 2) = newest(*vcfEnv1.GetClone(v), ScratchBuffer(kVcfEnvOut1 + v));
+        *matrix.GetVoiceSource(v, 3) = newest(*vcfEnv2.GetClone(v), ScratchBuffer(kVcfEnvOut2 + v));
     }
-    *matrix.GetMonoSource(0) = ScratchBuffer(kLfoShared1)[last];
-    *matrix.GetMonoSource(1) = ScratchBuffer(kLfoShared2)[last];
+    // A shared LFO runs as copy 0.
+    *matrix.GetMonoSource(0) = newest(*lfo1.GetClone(0), ScratchBuffer(kLfoShared1));
+    *matrix.GetMonoSource(1) = newest(*lfo2.GetClone(0), ScratchBuffer(kLfoShared2));
 }
 
 void TarsynVProcessor::UpdateVoicePitches()
@@ -424,16 +428,16 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
     RunModule(GetChild<kModWheelCurve>(), block, nullptr, 0, nullptr, 0);
     RunModule(GetChild<kKbdCurve>(), block, nullptr, 0, nullptr, 0);
 
-    // The arpeggiator's events are the block's notes; a stand-in passes the input through.
+    // Every note reaches the voices through the arpeggiator's event list.
+    mArpeggiatorEvents.Clear();
     {
         BlockSpec arpBlock = block;
-        arpBlock.midiOut = nullptr;
+        arpBlock.midiOut = &mArpeggiatorEvents;
         RunModule(GetChild<kArp>(), arpBlock, mIO.arp);
     }
-    const MidiEventQueue* notes = kArpIsStandIn ? block.midiIn : nullptr;
 
     BeginBlock();
-    HandleBlockNotes(notes);
+    HandleBlockNotes(&mArpeggiatorEvents);
 
     // Voices to render: the playing ones and the one the editor shows.
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
@@ -472,8 +476,9 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
     WriteVoiceSources(frames);
     ProcessExpression(block);
 
-    // A panic or a preset load renders nothing further; the notes above still count.
-    if (OwnPlain(kPanicId) > 0.0f || IsPresetLoading())
+    // A panic renders nothing further; the notes above still count. A preset load renders on: its
+    // start stopped the voices, and the effects ring out.
+    if (OwnPlain(kPanicId) > 0.0f)
         return 1;
 
     RunModule(GetChild<kGliderInitialBend>(), block, nullptr, 0, nullptr, 0);

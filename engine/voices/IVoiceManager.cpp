@@ -695,29 +695,48 @@ void IVoiceManager::SetVoiceCount(uint32_t count)
         if (mLastVoice >= static_cast<int32_t>(count))
             mLastVoice = 0;
         mVoiceCount = count;
-        // A retaken voice above the count would never be polled again and stay taken for good:
-        // it is stopped with the others and freed by the end-of-block update.
-        const VoiceIndexSet retaken = mProbationVoices;
-        for (uint32_t voice : retaken)
-        {
-            if (voice < count)
-                continue;
-            mProbationVoices.Erase(voice);
-            if (mVoices[voice].active != 0)
-                mCountedVoices.Insert(voice);
-        }
-        for (uint32_t voice : mCountedVoices)
-        {
-            if (voice >= count)
-            {
-                OnVoiceKill(voice);
-                mVoices[voice].killed = 1;
-            }
-        }
+        StopVoices(count);
         mReleaseOrder.RemoveFrom(count);
         return;
     }
     mVoiceCount = count;
+}
+
+void IVoiceManager::StopVoices(uint32_t first)
+{
+    // A voice on probation is polled only once it is counted: counted now, it is freed with the
+    // others instead of staying taken for good.
+    for (uint32_t voice : VoiceIndexSet(mProbationVoices))
+    {
+        if (voice < first)
+            continue;
+        mProbationVoices.Erase(voice);
+        if (mVoices[voice].active != 0)
+            mCountedVoices.Insert(voice);
+    }
+    for (uint32_t voice : mCountedVoices)
+    {
+        if (voice < first)
+            continue;
+        OnVoiceKill(voice);
+        mVoices[voice].killed = 1;
+    }
+    // A waiting note would start on its voice once that is free.
+    for (uint32_t voice = first; voice < kVoiceCount; ++voice)
+        mPending[voice].waiting = 0;
+}
+
+void IVoiceManager::StopAndForgetVoices()
+{
+    StopVoices(0);
+    // Nothing polls a forgotten voice: each is freed here, so that none keeps its product state.
+    for (uint32_t voice = 0; voice < kVoiceCount; ++voice)
+    {
+        if (mVoices[voice].active != 0)
+            OnVoiceFinished(voice);
+    }
+    ResetVoices();
+    mProbationVoices.Clear();
 }
 
 } // namespace Orvessa::engine

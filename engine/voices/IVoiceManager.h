@@ -78,8 +78,13 @@ public:
     // One MIDI note event (0x8n, or 0x9n; velocity 0 is a note-off); others are ignored. A note-on
     // that the note input hook or the tuning client filters changes nothing.
     void HandleNoteEvent(uint8_t status, uint8_t data1, uint8_t data2);
-    // Polyphony, 1 to 8. Fewer voices stop the voices above, retaken ones included.
+    // Polyphony, 1 to 8. Fewer voices stop every started voice above (see StopVoices).
     void SetVoiceCount(uint32_t count);
+    // Stops every started voice from `first` up, counted or on probation, and drops the notes
+    // waiting for any of them; the end-of-block update frees the stopped voices.
+    void StopVoices(uint32_t first = 0);
+    // Stops and frees every started voice, then forgets them all, as a reset does.
+    void StopAndForgetVoices();
 
     // Settings (plain stores, kept inside the ranges the algorithms can index with).
     void SetMonoMode(int32_t mode) { mMonoMode = mode; }

@@ -57,7 +57,8 @@ TEST(CommandLine, RefusesMalformedCommandLines)
         { { "a.mid", "b.wav", "--rate" }, "--rate needs a value" },
         { { "a.mid", "b.wav", "--rate", "44.1k" }, "--rate expects a number, not \"44.1k\"" },
         { { "a.mid", "b.wav", "--rate", "0" }, "--rate expects a sample rate" },
-        { { "a.mid", "b.wav", "--block-size", "30" }, "multiple of 4" },
+        { { "a.mid", "b.wav", "--block-size", "0" }, "--block-size expects 1 to 4095 frames" },
+        { { "a.mid", "b.wav", "--block-size", "4096" }, "--block-size expects 1 to 4095 frames" },
         { { "a.mid", "b.wav", "--tail", "-1" }, "--tail expects 0 to 3600 seconds" },
         { { "a.mid", "b.wav", "--format", "mp3" }, "--format is float or pcm24" },
         { { "a.mid", "b.wav", "--set", "Mix" }, "--set: expected NAME=VALUE" },
@@ -82,7 +83,8 @@ TEST(CommandLine, DefaultEngineIsFoundFromTheProgramNotTheWorkingDirectory)
 {
     const std::filesystem::path path = CommandLine::DefaultEnginePath();
     EXPECT_TRUE(path.is_absolute()) << path;
-    EXPECT_EQ(CommandLine::Parse({ "a.mid", "b.wav" }).options.enginePath, path.string());
+    // Without --engine the contents description names the library.
+    EXPECT_EQ(CommandLine::Parse({ "a.mid", "b.wav" }).options.enginePath, "");
 }
 
 } // namespace

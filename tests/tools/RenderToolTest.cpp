@@ -141,24 +141,27 @@ TEST(RenderTool, FailuresSayWhyAndLeaveTheOutputAsItWas)
     const std::string midi = kResources + "/midi/c-major-arpeggio.mid";
     const std::string notMidi = folder.Write("inputs/notes.mid", "a text file, not MIDI");
     const std::string notLibrary = folder.Write("inputs/libnot.so", "not a shared library");
+    const std::string brokenDocument = folder.Write("inputs/broken.xml", "<rootnode version=\"1.0.0\"><vst>");
     const struct
     {
         std::vector<std::string> arguments;
         int exitCode;
-        const char* message;
+        std::string message;
     } cases[] = {
         { { folder / "inputs/missing.mid", "out.wav" }, 1, "no such MIDI file" },
         { { notMidi, "out.wav" }, 1, "not a Standard MIDI File" },
         { { midi, "out.wav", "--engine", folder / "inputs/none.so" }, 1, "engine library not found" },
-        { { midi, "out.wav", "--engine", notLibrary }, 1, "cannot load engine library" },
-        { { midi, "out.wav", "--engine", TARSYN_FIXTURE_LIBRARY }, 1, "does not export GetProcessorFactory" },
+        { { midi, "out.wav", "--engine", notLibrary }, 1, "Library not loaded - Path = " + notLibrary },
+        { { midi, "out.wav", "--engine", TARSYN_FIXTURE_LIBRARY }, 1, "Factory Create Error" },
+        { { midi, "out.wav", "--document", folder / "inputs/none.xml" }, 1, "contents description not found" },
+        { { midi, "out.wav", "--document", brokenDocument }, 1, "[XML] Error on parse file " + brokenDocument },
         { { midi, "out.wav", "--set", "VST3_PitchBnd=0" }, 1,
-            "--set: the engine has no parameter \"VST3_PitchBnd\"; did you mean \"VST3_PitchBend\"?" },
-        { { midi, "out.wav", "--set", "Synth_Master_Volume=5" }, 1, "Synth_Master_Volume = 5 is outside its range" },
+            "--set: there is no parameter \"VST3_PitchBnd\"; did you mean \"VST3_PitchBend\"?" },
+        { { midi, "out.wav", "--set", "Synth_Master_Volume=5" }, 1, "Synth_Master_Volume = 5 lies outside -60 to 0" },
         { { midi, "out.wav", "--normalised", "--set", "Synth_Master_Volume=-6" }, 1, "is not a normalised value" },
         { { midi, "out.wav", "--params", folder / "inputs/missing.params" }, 1, "no such parameter file" },
         { { midi, "out.wav", "--rate", "22050" }, 1, "sample rate 22050 Hz is outside the engine's range" },
-        { { midi, "out.wav", "--block-size", "64" }, 1, "block size 64 is not usable" },
+        { { midi, "out.wav", "--block-size", "4096" }, 2, "--block-size expects 1 to 4095 frames" },
         { { midi, "missing-folder/out.wav" }, 1, "output folder missing-folder does not exist" },
         { { midi, "inputs" }, 1, "inputs is a folder" },
         { { midi }, 2, "expected the MIDI file and the WAV file" },
@@ -181,7 +184,7 @@ TEST(RenderTool, LenientRenderWarnsAboutNamesTheEngineLacks)
     const SRun run = RunTool(folder,
         { kResources + "/midi/c-major-arpeggio.mid", "out.wav", "--lenient", "--set", "NoSuchParameter=1", "--tail", "0" });
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("warning: --set: the engine has no parameter \"NoSuchParameter\""), std::string::npos)
+    EXPECT_NE(run.output.find("warning: --set: there is no parameter \"NoSuchParameter\""), std::string::npos)
         << run.output;
     EXPECT_TRUE(std::filesystem::exists(folder / "out.wav"));
 }

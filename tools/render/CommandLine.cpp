@@ -39,18 +39,18 @@ std::string CommandLine::Usage()
 {
     return "usage: tarsyn-render [options] INPUT.mid OUTPUT.wav\n"
            "\n"
-           "Renders a Standard MIDI File through the engine library into a WAV file.\n"
+           "Renders a Standard MIDI File through the plug-in's engine hosting into a WAV file.\n"
            "\n"
            "options:\n"
-           "  --engine PATH        engine library (default: " TARSYN_ENGINE_FILE_NAME " beside this program)\n"
-           "  --params FILE        named-parameter file: NAME=VALUE lines, # comments\n"
+           "  --document FILE      contents description (default: \"Tarsyn V4.xml\" of the product's folders)\n"
+           "  --engine PATH        engine library instead of the one the description names\n"
+           "  --params FILE        named-parameter file: NAME=VALUE lines, # comments; plain values in\n"
+           "                       each parameter's own unit (dB, seconds, Hz, item numbers)\n"
            "  --set NAME=VALUE     set one parameter (repeatable; applied after --params)\n"
-           "  --normalised         values of --params and --set are normalised 0..1 (default: plain\n"
-           "                       values in each parameter's own unit)\n"
-           "  --lenient            warn about and skip parameter names the engine does not have\n"
+           "  --normalised         values of --set are normalised 0..1 (--params stays plain)\n"
+           "  --lenient            warn about and skip parameter names the plug-in does not have\n"
            "  --rate HZ            sample rate (default 48000)\n"
-           "  --block-size N       frames per engine block: a multiple of 4 up to the engine's block\n"
-           "                       size at the rate (default: the engine's block size)\n"
+           "  --block-size N       frames per host block, 1 to 4095 (default 512)\n"
            "  --tail SECONDS       time rendered after the last MIDI event (default 2)\n"
            "  --format float|pcm24 sample format (default float: 32-bit float)\n"
            "  --quiet              no progress or summary\n"
@@ -121,6 +121,8 @@ SCommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
         }
         else if (argument == "--engine")
             options.enginePath = value();
+        else if (argument == "--document")
+            options.documentPath = value();
         else if (argument == "--params")
             options.paramsPath = value();
         else if (argument == "--set")
@@ -150,8 +152,8 @@ SCommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
         else if (argument == "--block-size")
         {
             options.blockSize = ParseNumber<uint32_t>(argument, value());
-            if (options.blockSize == 0 || options.blockSize % 4 != 0)
-                ORV_THROW("--block-size expects a multiple of 4 frames");
+            if (options.blockSize == 0 || options.blockSize > 4095)
+                ORV_THROW("--block-size expects 1 to 4095 frames");
         }
         else if (argument == "--tail")
         {
@@ -179,8 +181,6 @@ SCommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
             + (files.size() == 1 ? " file" : " files"));
     options.midiPath = files[0];
     options.outputPath = files[1];
-    if (options.enginePath.empty())
-        options.enginePath = DefaultEnginePath();
     return result;
 }
 

@@ -1,11 +1,23 @@
 #include "tools/render/Renderer.h"
 
 #include "basictools/CException.h"
-#include "tools/render/EngineHost.h"
+#include "basictools/logging/CLog.h"
+#include "basictools/resources/Resources.h"
+#include "basictools/system/SystemUtils.h"
+#include "tools/render/CommandLine.h"
 #include "tools/render/NameSuggestions.h"
-#include "tools/render/ParameterRanges.h"
 #include "tools/render/StandardMidiFile.h"
 #include "tools/render/UserMessage.h"
+#include "wrapperlib/src/OrvessaProcessor/PlugInHandler.h"
+#include "wrapperlib/src/OrvessaProcessor/PlugInsManager.h"
+#include "wrapperlib/src/OrvessaProcessor/ProcessorDescriptors.h"
+#include "wrapperlib/src/Params/ParamValueConversion.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/VST3/EngineHostController.h"
+#include "wrapperlib/src/VST3/HostProcessData.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include <algorithm>
 #include <array>
@@ -13,27 +25,20 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <optional>
+#include <regex>
 #include <set>
 
 namespace Orvessa::RenderTool {
 
+using namespace Orvessa::WrapperLib;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct SResolvedParameter
-{
-    uint32_t id = 0;
-    float normalised = 0.0f;
-};
-
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g", value);
-    return text;
-}
+constexpr const char* kDocumentName = "Tarsyn V4.xml";
 
 std::string Seconds(double seconds)
 {
@@ -42,10 +47,27 @@ std::string Seconds(double seconds)
     return text;
 }
 
-std::string UnknownNameMessage(const SParameterAssignment& assignment, const EngineHost& engine)
+std::string Number(double value)
 {
-    std::string message = assignment.origin + ": the engine has no parameter \"" + assignment.name + "\"";
-    const std::vector<std::string> near = NameSuggestions::Find(assignment.name, engine.ParameterNames());
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", value);
+    return text;
+}
+
+std::vector<std::string> HostNames(const ParameterDescriptors& descriptors)
+{
+    std::vector<std::string> names;
+    for (const ParamDescriptor& d : descriptors.VstDescriptors())
+        names.push_back(d.mName);
+    for (const ParamDescriptor& d : descriptors.InternalDescriptors())
+        names.push_back(d.mName);
+    return names;
+}
+
+std::string UnknownNameMessage(const SParameterAssignment& assignment, const std::vector<std::string>& names)
+{
+    std::string message = assignment.origin + ": there is no parameter \"" + assignment.name + "\"";
+    const std::vector<std::string> near = NameSuggestions::Find(assignment.name, names);
     if (near.empty())
         return message + " (and none with a similar name)";
     message += "; did you mean ";
@@ -54,143 +76,119 @@ std::string UnknownNameMessage(const SParameterAssignment& assignment, const Eng
     return message + "?";
 }
 
-// Every problem is collected, so that one run reports all the names to fix.
-std::vector<SResolvedParameter> ResolveParameters(const EngineHost& engine,
-    const std::vector<SParameterAssignment>& assignments, const SRenderOptions& options, std::ostream& diagnostics)
+struct SResolved
 {
-    std::vector<SResolvedParameter> resolved;
+    uint32_t id = 0;
+    float normalised = 0.0f;
+};
+
+// Every problem is collected, so that one run reports all the names to fix.
+std::vector<SResolved> Resolve(const ParameterDescriptors& descriptors, const std::vector<SParameterAssignment>& assignments,
+                               std::size_t plainCount, const SRenderOptions& options, std::ostream& diagnostics)
+{
+    std::vector<SResolved> resolved;
     std::string errors;
-    for (const SParameterAssignment& assignment : assignments)
+    const std::vector<std::string> names = HostNames(descriptors);
+    for (std::size_t i = 0; i < assignments.size(); ++i)
     {
-        const std::optional<uint32_t> id = engine.FindParameter(assignment.name);
+        const SParameterAssignment& assignment = assignments[i];
+        const std::optional<uint32_t> id = descriptors.FindParamId(assignment.name);
         if (!id)
         {
             if (options.lenient)
-                diagnostics << "warning: " << UnknownNameMessage(assignment, engine) << "; skipped\n";
+                diagnostics << "warning: " << UnknownNameMessage(assignment, names) << "; skipped\n";
             else
-                errors += "\n  " + UnknownNameMessage(assignment, engine);
+                errors += "\n  " + UnknownNameMessage(assignment, names);
             continue;
         }
-        try
+        const ParamDescriptor& d = descriptors.GetDescriptor(*id);
+        if (d.IsDataParameter())
         {
-            float normalised = 0.0f;
-            if (options.normalised)
-            {
-                if (!(assignment.value >= 0.0 && assignment.value <= 1.0))
-                    ORV_THROW(assignment.name + " = " + Number(assignment.value)
-                        + " is not a normalised value (0 to 1)");
-                normalised = static_cast<float>(assignment.value);
-            }
+            errors += "\n  " + assignment.origin + ": " + assignment.name + " holds data, not a number";
+            continue;
+        }
+        // The patch file is plain; --set values are normalised with --normalised.
+        if (options.normalised && i >= plainCount)
+        {
+            if (!(assignment.value >= 0.0 && assignment.value <= 1.0))
+                errors += "\n  " + assignment.origin + ": " + assignment.name + " = " + Number(assignment.value)
+                    + " is not a normalised value (0 to 1)";
             else
-            {
-                const SParameterRange* range = ParameterRanges::Find(assignment.name);
-                if (range == nullptr)
-                    ORV_THROW("the plain range of " + assignment.name
-                        + " is not known to this tool; give normalised values with --normalised");
-                normalised = ParameterRanges::ToNormalised(assignment.name, *range, assignment.value);
-            }
-            resolved.push_back({ *id, normalised });
+                resolved.push_back({ *id, static_cast<float>(assignment.value) });
+            continue;
         }
-        catch (const CException& e)
-        {
-            errors += "\n  " + assignment.origin + ": " + UserMessage(e);
-        }
+        std::string why;
+        const std::optional<float> normalised = PlainToNormalised(d, assignment.value, why);
+        if (!normalised)
+            errors += "\n  " + assignment.origin + ": " + assignment.name + " = " + Number(assignment.value) + " " + why;
+        else
+            resolved.push_back({ *id, *normalised });
     }
     if (!errors.empty())
         ORV_THROW("parameters not set:" + errors);
     return resolved;
 }
 
-// The plug-in hands the pitch wheel, mod wheel, sustain pedal and pressure to the engine as
-// parameter changes, and the per-channel expression of MPE likewise; only notes and key pressure
-// travel as MIDI messages.
-class ControllerBindings
+// The wheels, pedal and pressure travel as the host parameters of the VST3 controllers, per
+// channel when MPE is on; notes and key pressure as events.
+class Controllers
 {
 public:
-    ControllerBindings(EngineHost& engine, std::ostream& diagnostics) : mEngine(engine), mDiagnostics(diagnostics)
+    Controllers(const ParameterDescriptors& d, bool mpe) : mMpe(mpe)
     {
-        mPitchBend = engine.FindParameter("VST3_PitchBend");
-        mModWheel = engine.FindParameter("VST3_CtrlModWheel");
-        mSustain = engine.FindParameter("VST3_CtrlSustainOnOff");
-        mAfterTouch = engine.FindParameter("VST3_AfterTouch");
+        mPitchBend = d.FindParamId("VST3_PitchBend");
+        mModWheel = d.FindParamId("VST3_CtrlModWheel");
+        mSustain = d.FindParamId("VST3_CtrlSustainOnOff");
+        mAfterTouch = d.FindParamId("VST3_AfterTouch");
         for (int channel = 0; channel < 16; ++channel)
         {
             const std::string suffix = std::to_string(channel);
-            mChannelBend[channel] = engine.FindParameter("MPE_PitchBend_" + suffix);
-            mChannelPressure[channel] = engine.FindParameter("MPE_Aftertouch_" + suffix);
-            mChannelBrightness[channel] = engine.FindParameter("MPE_Brightness_" + suffix);
+            mChannelBend[channel] = d.FindParamId("MPE_PitchBend_" + suffix);
+            mChannelPressure[channel] = d.FindParamId("MPE_Aftertouch_" + suffix);
+            mChannelBrightness[channel] = d.FindParamId("MPE_Brightness_" + suffix);
         }
-        if (const std::optional<uint32_t> mpe = engine.FindParameter("MPE_Enabled"))
-            mMpe = engine.GetParameter(*mpe).value_or(0.0f) >= 0.5f;
     }
 
-    void Queue(const SMidiEvent& event)
+    void Add(const SMidiEvent& event, int32_t offset, HostEventList& events, HostParameterChanges& changes)
     {
         const uint8_t kind = event.status & 0xF0;
         const int channel = event.status & 0x0F;
-        const float value7 = static_cast<float>(event.data1) / 127.0f;
+        const auto point = [&](const std::optional<uint32_t>& id, double value) {
+            if (id)
+                changes.Add(*id, offset, value);
+        };
         switch (kind)
         {
         case 0x80:
         case 0x90:
-        case 0xA0: mEngine.QueueMidi(event.status, event.data1, event.data2); break;
+        case 0xA0: events.AddMidi(event.status, event.data1, event.data2, offset); break;
         case 0xB0:
-        {
-            const float controller = static_cast<float>(event.data2) / 127.0f;
             if (event.data1 == 1)
-                Set(mModWheel, controller, "VST3_CtrlModWheel", "the mod wheel");
+                point(mModWheel, event.data2 / 127.0);
             else if (event.data1 == 64)
-                Set(mSustain, controller, "VST3_CtrlSustainOnOff", "the sustain pedal");
+                point(mSustain, event.data2 / 127.0);
             else if (event.data1 == 74 && mMpe)
-                Set(mChannelBrightness[channel], controller, "MPE_Brightness_" + std::to_string(channel), "MPE slide");
+                point(mChannelBrightness[channel], event.data2 / 127.0);
             break;
-        }
-        case 0xD0:
-            if (mMpe)
-                Set(mChannelPressure[channel], value7, "MPE_Aftertouch_" + std::to_string(channel), "MPE pressure");
-            else
-                Set(mAfterTouch, value7, "VST3_AfterTouch", "channel pressure");
-            break;
-        case 0xE0:
-        {
-            const float bend = BendToNormalised(event.data1, event.data2);
-            if (mMpe)
-                Set(mChannelBend[channel], bend, "MPE_PitchBend_" + std::to_string(channel), "MPE pitch bend");
-            else
-                Set(mPitchBend, bend, "VST3_PitchBend", "pitch bend");
-            break;
-        }
-        default: break; // program changes have no meaning for the engine
+        case 0xD0: point(mMpe ? mChannelPressure[channel] : mAfterTouch, event.data1 / 127.0); break;
+        case 0xE0: point(mMpe ? mChannelBend[channel] : mPitchBend, BendToNormalised(event.data1, event.data2)); break;
+        default: break;
         }
     }
 
     // 0x2000, the wheel at rest, is exactly the middle.
-    static float BendToNormalised(uint8_t low, uint8_t high)
+    static double BendToNormalised(uint8_t low, uint8_t high)
     {
         const int value = low | (high << 7);
         if (value <= 0x2000)
-            return static_cast<float>(value) / 16384.0f;
-        return 0.5f + static_cast<float>(value - 0x2000) / 16382.0f;
+            return value / 16384.0;
+        return 0.5 + (value - 0x2000) / 16382.0;
     }
 
 private:
-    void Set(const std::optional<uint32_t>& id, float value, const std::string& name, const char* what)
-    {
-        if (id)
-        {
-            mEngine.QueueParameter(*id, value);
-            return;
-        }
-        if (mWarned.insert(name).second)
-            mDiagnostics << "warning: the engine has no parameter \"" << name << "\"; " << what << " is ignored\n";
-    }
-
-    EngineHost& mEngine;
-    std::ostream& mDiagnostics;
+    bool mMpe;
     std::optional<uint32_t> mPitchBend, mModWheel, mSustain, mAfterTouch;
     std::array<std::optional<uint32_t>, 16> mChannelBend, mChannelPressure, mChannelBrightness;
-    bool mMpe = false;
-    std::set<std::string> mWarned;
 };
 
 void CheckOutputPath(const std::string& path)
@@ -204,6 +202,65 @@ void CheckOutputPath(const std::string& path)
         ORV_THROW("the output folder " + folder.string() + " does not exist");
 }
 
+// The contents description: the one given, else the product's own from its folders.
+std::string FindDocument(const SRenderOptions& options)
+{
+    if (!options.documentPath.empty())
+    {
+        std::error_code error;
+        const std::string path = std::filesystem::absolute(options.documentPath, error).lexically_normal().string();
+        if (error || !std::filesystem::is_regular_file(path, error))
+            ORV_THROW("contents description not found: " + options.documentPath);
+        return path;
+    }
+    std::string found;
+    if (!Resources::GetInstance()->FindFile(kDocumentName, found, false, true))
+        ORV_THROW(std::string("contents description \"") + kDocumentName + "\" not found in the product's folders");
+    return found;
+}
+
+// The lines logged as errors while the plug-in starts, for the message of a failed start. The
+// logger writes only while its console output is on, and that goes to standard output, which
+// the tool keeps for itself meanwhile.
+class ErrorLines : public CLog::Output
+{
+public:
+    ErrorLines() : mSavedStdout(std::cout.rdbuf(mDiscarded.rdbuf()))
+    {
+        mConsole = CLog::GetInstance()->GetConsoleOutput();
+        CLog::GetInstance()->SetConsoleOutput(true);
+        CLog::GetInstance()->SetOutput(this);
+    }
+    ~ErrorLines() override
+    {
+        CLog::GetInstance()->SetOutput(nullptr);
+        CLog::GetInstance()->SetConsoleOutput(mConsole);
+        std::cout.rdbuf(mSavedStdout);
+    }
+    ErrorLines(const ErrorLines&) = delete;
+    ErrorLines& operator=(const ErrorLines&) = delete;
+    void WriteLine(const std::string& line) override
+    {
+        if (line.find("| error") != std::string::npos && mLines.size() < 5)
+            mLines.push_back(line.substr(line.rfind(" | ") + 3));
+    }
+    // The lines without the source locations that exceptions carry: users need the reason only.
+    std::string Text() const
+    {
+        static const std::regex location(R"( ?\([^()]*\.(cpp|h):[0-9]+\))");
+        std::string text;
+        for (const std::string& line : mLines)
+            text += "\n  " + std::regex_replace(line.substr(0, line.find_last_not_of('\n') + 1), location, "");
+        return text;
+    }
+
+private:
+    std::ostringstream mDiscarded;
+    std::streambuf* mSavedStdout;
+    bool mConsole = false;
+    std::vector<std::string> mLines;
+};
+
 } // namespace
 
 SRenderSummary Renderer::Run(const SRenderOptions& options, std::ostream& diagnostics)
@@ -215,23 +272,57 @@ SRenderSummary Renderer::Run(const SRenderOptions& options, std::ostream& diagno
     std::vector<SParameterAssignment> assignments;
     if (!options.paramsPath.empty())
         assignments = ParameterFile::Load(options.paramsPath);
+    const std::size_t plainCount = assignments.size();
     assignments.insert(assignments.end(), options.sets.begin(), options.sets.end());
     if (!(options.tailSeconds >= 0.0 && std::isfinite(options.tailSeconds)))
         ORV_THROW("the tail must be a number of seconds, 0 or more");
+    if (options.blockSize < 1 || options.blockSize > 4095)
+        ORV_THROW("the host block size must be 1 to 4095 frames");
     CheckOutputPath(options.outputPath);
 
-    EngineHost engine(options.enginePath, [&diagnostics](const std::string& text, int32_t severity) {
-        diagnostics << "engine " << (severity == Processor::kSeverityError ? "error" : "message") << ": " << text << '\n';
-    });
-    engine.Prepare(options.sampleRate);
-    const uint32_t blockFrames = options.blockSize != 0 ? options.blockSize : engine.BlockSize();
-    if (blockFrames % 4 != 0 || blockFrames > engine.BlockSize())
-        ORV_THROW("block size " + std::to_string(blockFrames) + " is not usable: the engine takes multiples of 4 frames up to "
-            + std::to_string(engine.BlockSize()) + " at this sample rate");
-    const std::vector<SResolvedParameter> patch = ResolveParameters(engine, assignments, options, diagnostics);
+    // The engine's build folder is among the product's folders of the built tool.
+    Resources::GetInstance()->AddNewResourcesPath(GetParentPath(CommandLine::DefaultEnginePath()) + "/");
+    const std::string document = FindDocument(options);
+    std::optional<std::string> engine;
+    if (!options.enginePath.empty())
+    {
+        std::error_code error;
+        engine = std::filesystem::absolute(options.enginePath, error).lexically_normal().string();
+        if (error || !std::filesystem::is_regular_file(*engine, error))
+            ORV_THROW("engine library not found: " + options.enginePath);
+    }
+    EngineHostController controller;
+    {
+        ErrorLines errors;
+        if (!controller.Initialize(document, "tarsyn-render", engine))
+            ORV_THROW("the plug-in could not host the engine with " + document + errors.Text());
+    }
+    PlugInHandler* handler = controller.Manager().GetSlotHandler(0);
+    ParameterDescriptors& descriptors = controller.Descriptors();
+    const std::vector<SResolved> patch = Resolve(descriptors, assignments, plainCount, options, diagnostics);
+    for (const SResolved& parameter : patch)
+        controller.SetParameterValue(parameter.id, parameter.normalised);
+    // The patch goes in as a preset load does, so the modules start from its values.
+    controller.Rebind();
 
-    const double rate = options.sampleRate;
-    const uint16_t channels = static_cast<uint16_t>(engine.OutputCount());
+    const float rate = options.sampleRate;
+    if (!(rate >= handler->GetInfo().minSampleRate && rate <= handler->GetInfo().maxSampleRate))
+        ORV_THROW("sample rate " + Number(rate) + " Hz is outside the engine's range, " + Number(handler->GetInfo().minSampleRate)
+            + " to " + Number(handler->GetInfo().maxSampleRate) + " Hz");
+    controller.SetupProcessing(rate, static_cast<int32_t>(options.blockSize));
+    const uint32_t engineBlock = handler->GetEngineBlockSize();
+    if (engineBlock == 0)
+        ORV_THROW("the engine refused the sample rate " + Number(rate) + " Hz");
+    // Whole engine blocks are heard at once; other host sizes one engine block late.
+    const uint32_t latency = options.blockSize % engineBlock == 0 ? 0 : engineBlock;
+    controller.SetActive(true);
+
+    bool mpe = false;
+    if (const std::optional<uint32_t> id = descriptors.FindParamId("MPE_Enabled"))
+        mpe = controller.GetParameterValue(*id).value_or(0.0f) >= 0.5f;
+    Controllers controllers(descriptors, mpe);
+
+    const uint16_t channels = 2;
     const double endSeconds = midi.LastEventSeconds() + options.tailSeconds;
     if (endSeconds * rate >= static_cast<double>(WavWriter::MaxFrames(options.format, channels)))
         ORV_THROW("the render would last " + Seconds(endSeconds) + ", too long for a WAV file (4 GiB limit)");
@@ -240,41 +331,66 @@ SRenderSummary Renderer::Run(const SRenderOptions& options, std::ostream& diagno
         diagnostics << "warning: " << options.midiPath << " holds no notes or controllers; rendering "
                     << Seconds(options.tailSeconds) << " of silence\n";
 
-    WavWriter wav(options.outputPath, static_cast<uint32_t>(options.sampleRate), channels, options.format);
+    WavWriter wav(options.outputPath, static_cast<uint32_t>(rate), channels, options.format);
+    const uint32_t n = options.blockSize;
+    std::vector<float> left(n), right(n);
+    float* outputs[2] = { left.data(), right.data() };
+    Steinberg::Vst::AudioBusBuffers bus {};
+    bus.numChannels = 2;
+    bus.channelBuffers32 = outputs;
+    HostEventList events;
+    HostParameterChanges changes;
+    Steinberg::Vst::ProcessContext context {};
+    context.sampleRate = rate;
+    context.state = Steinberg::Vst::ProcessContext::kPlaying | Steinberg::Vst::ProcessContext::kTempoValid
+        | Steinberg::Vst::ProcessContext::kProjectTimeMusicValid;
+    Steinberg::Vst::ProcessData data {};
+    data.processMode = Steinberg::Vst::kOffline;
+    data.numSamples = static_cast<Steinberg::int32>(n);
+    data.numOutputs = 1;
+    data.outputs = &bus;
+    data.inputEvents = &events;
+    data.inputParameterChanges = &changes;
+    data.processContext = &context;
 
-    // The patch goes in as a preset load does, so the modules start from its values.
-    const std::optional<uint32_t> loading = engine.FindParameter("PresetLoading");
-    if (loading)
-        engine.SetParameterNow(*loading, 1.0f);
-    for (const SResolvedParameter& parameter : patch)
-        engine.SetParameterNow(parameter.id, parameter.normalised);
-    if (loading)
-        engine.SetParameterNow(*loading, 0.0f);
-    ControllerBindings controllers(engine, diagnostics);
-
-    const std::vector<SMidiEvent>& events = midi.Events();
-    size_t nextEvent = 0;
-    std::vector<float> interleaved(static_cast<size_t>(blockFrames) * channels);
+    const std::vector<SMidiEvent>& midiEvents = midi.Events();
+    std::size_t next = 0;
+    std::vector<float> interleaved(static_cast<size_t>(n) * channels);
+    uint64_t written = 0;
+    uint64_t sinceDrain = 0;
     Clock::time_point lastProgress = Clock::now();
     bool progressShown = false;
-    for (uint64_t blockStart = 0; blockStart < totalFrames; blockStart += blockFrames)
+    for (uint64_t blockStart = 0; written < totalFrames; blockStart += n)
     {
-        // Events land on the block that holds their frame.
-        const uint64_t blockEnd = blockStart + blockFrames;
-        while (nextEvent < events.size() && std::llround(events[nextEvent].seconds * rate) < static_cast<int64_t>(blockEnd))
-            controllers.Queue(events[nextEvent++]);
-        const double blockSeconds = static_cast<double>(blockStart) / rate;
-        engine.Process(blockFrames, static_cast<float>(midi.TempoAt(blockSeconds)),
-            static_cast<float>(midi.BeatsAt(blockSeconds)));
-
-        const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(blockFrames, totalFrames - blockStart));
-        for (uint32_t channel = 0; channel < channels; ++channel)
+        events.Clear();
+        changes.Clear();
+        while (next < midiEvents.size() && static_cast<uint64_t>(std::llround(midiEvents[next].seconds * rate)) < blockStart + n)
         {
-            const float* samples = engine.Output(channel);
-            for (uint32_t i = 0; i < frames; ++i)
-                interleaved[size_t { i } * channels + channel] = samples[i];
+            const int64_t at = std::llround(midiEvents[next].seconds * rate) - static_cast<int64_t>(blockStart);
+            controllers.Add(midiEvents[next++], static_cast<int32_t>(std::max<int64_t>(0, at)), events, changes);
         }
-        wav.Write(interleaved.data(), frames);
+        const double blockSeconds = static_cast<double>(blockStart) / rate;
+        context.tempo = midi.TempoAt(blockSeconds);
+        context.projectTimeMusic = midi.BeatsAt(blockSeconds);
+        context.projectTimeSamples = static_cast<Steinberg::int64>(blockStart);
+        if (!controller.Process(data))
+            ORV_THROW("the engine did not render the block at " + Seconds(blockSeconds));
+        sinceDrain += n;
+        if (sinceDrain >= static_cast<uint64_t>(rate * 0.02))
+        {
+            controller.Idle();
+            sinceDrain = 0;
+        }
+        // The first frames of a late render are the engine block it lags behind.
+        const uint64_t skip = blockStart < latency ? std::min<uint64_t>(n, latency - blockStart) : 0;
+        const uint64_t frames = std::min<uint64_t>(n - skip, totalFrames - written);
+        for (uint64_t i = 0; i < frames; ++i)
+        {
+            interleaved[i * channels] = left[skip + i];
+            interleaved[i * channels + 1] = right[skip + i];
+        }
+        wav.Write(interleaved.data(), static_cast<uint32_t>(frames));
+        written += frames;
 
         const Clock::time_point now = Clock::now();
         if (!options.quiet && now - lastProgress >= std::chrono::seconds(1))
@@ -282,21 +398,23 @@ SRenderSummary Renderer::Run(const SRenderOptions& options, std::ostream& diagno
             lastProgress = now;
             progressShown = true;
             char line[96];
-            std::snprintf(line, sizeof(line), "\rrendering %3.0f%% (%s of %s)", 100.0 * blockEnd / totalFrames,
+            std::snprintf(line, sizeof(line), "\rrendering %3.0f%% (%s of %s)", 100.0 * written / totalFrames,
                 Seconds(blockSeconds).c_str(), Seconds(endSeconds).c_str());
             diagnostics << line << std::flush;
         }
     }
+    controller.SetActive(false);
+    controller.Idle();
     if (progressShown)
         diagnostics << '\n';
     wav.Commit();
 
     SRenderSummary summary;
     summary.frames = wav.FramesWritten();
-    summary.sampleRate = static_cast<uint32_t>(options.sampleRate);
+    summary.sampleRate = static_cast<uint32_t>(rate);
     summary.channels = channels;
     summary.nonFiniteSamples = wav.NonFiniteSamples();
-    summary.engineName = engine.EngineName();
+    summary.engineName = handler->GetName();
     summary.wallSeconds = std::chrono::duration<double>(Clock::now() - started).count();
     if (summary.nonFiniteSamples != 0)
         diagnostics << "warning: the engine produced " << summary.nonFiniteSamples

@@ -1,6 +1,6 @@
 #pragma once
-// The offline render: a MIDI file played through the engine library into a WAV file, with a
-// named-parameter patch applied first as a preset load.
+// The offline render: a MIDI file played through the plug-in's engine hosting into a WAV file,
+// the way a host plays the plug-in, with a named-parameter patch applied first as a preset load.
 
 #include "tools/render/ParameterFile.h"
 #include "tools/render/WavWriter.h"
@@ -16,14 +16,15 @@ struct SRenderOptions
 {
     std::string midiPath;
     std::string outputPath;
-    std::string enginePath;
-    std::string paramsPath; // empty: none
+    std::string enginePath;   // empty: the library the contents description names
+    std::string documentPath; // empty: "Tarsyn V4.xml" of the product's folders
+    std::string paramsPath;   // empty: none
     std::vector<SParameterAssignment> sets; // applied after the parameter file, in order
-    bool normalised = false; // values are normalised 0..1 rather than plain
+    bool normalised = false; // --set values are normalised 0..1 rather than plain
     bool lenient = false;    // names the engine lacks are warned about and skipped
     bool quiet = false;      // no progress or summary
     float sampleRate = 48000.0f;
-    uint32_t blockSize = 0; // frames per engine call; 0: the engine's own block size
+    uint32_t blockSize = 512; // frames per host block, 1 to 4,095
     double tailSeconds = 2.0;
     EWavFormat format = EWavFormat::kFloat32;
 };

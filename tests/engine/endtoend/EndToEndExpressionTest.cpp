@@ -3,6 +3,7 @@
 
 #include "EndToEndTest.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(TARSYN_ENGINE_LIBRARY)
@@ -95,10 +96,14 @@ TEST_F(EndToEndExpression, MpeChannelBendsAreIgnoredWhileMpeIsOff)
     EXPECT_NEAR(PitchOfNote(64, 1), 0.0, 0.1);
 }
 
-// After a panic or a preset load the wheel stands at its centre, whatever it was before and in
-// either bend mode, so the next note is not bent by a stale wheel.
-TEST_F(EndToEndExpression, ResetCentresTheWheel)
+// After a panic or a preset load the wheel and the per-channel bends stand at their centre,
+// whatever they were before and in either bend mode, so the next note is not bent by a stale
+// wheel. The plug-in owns these values: it is told each one the engine moved, so that it shows
+// what the engine plays.
+TEST_F(EndToEndExpression, ResetCentresTheWheelAndTellsThePlugin)
 {
+    engine.SetPlain("MPE_Enabled", 1);
+    engine.SetPlain("MPE_PitchRange", 24);
     for (int course : { 2, 0 })
     {
         for (bool panic : { true, false })
@@ -106,18 +111,36 @@ TEST_F(EndToEndExpression, ResetCentresTheWheel)
             SCOPED_TRACE(testing::Message() << "course " << course << (panic ? ", panic" : ", preset load"));
             engine.SetPlain("PitchBendCourse", course);
             engine.SetPlain("VST3_PitchBend", 0.75);
+            engine.SetPlain("MPE_PitchBend_1", 0.25);
             engine.RenderSeconds(0.1);
+            SRendered reset;
             if (panic)
             {
                 engine.SetNormalised("Panic", 1.0f);
-                engine.RenderSeconds(0.02);
+                reset = engine.RenderSeconds(0.02);
                 engine.SetNormalised("Panic", 0.0f);
             }
             else
+            {
                 engine.LoadPreset();
-            engine.RenderSeconds(0.02);
-            EXPECT_NEAR(engine.Normalised("VST3_PitchBend"), 0.5f, 1e-6f);
+                reset = engine.RenderSeconds(0.02);
+            }
+            for (const char* name : { "VST3_PitchBend", "MPE_PitchBend_1" })
+            {
+                SCOPED_TRACE(name);
+                const uint32_t id = engine.Id(name);
+                const auto told = std::find_if(reset.packets.rbegin(), reset.packets.rend(),
+                    [id](const Orvessa::Processor::ParameterPacket& packet) { return packet.id == id; });
+                ASSERT_NE(told, reset.packets.rend()) << "the plug-in is not told";
+                EXPECT_FLOAT_EQ(told->value, 0.5f);
+                EXPECT_FLOAT_EQ(engine.Normalised(name), told->value);
+            }
+            // A bend that was at its centre already is not reported again.
+            const uint32_t unmoved = engine.Id("MPE_PitchBend_2");
+            EXPECT_TRUE(std::none_of(reset.packets.begin(), reset.packets.end(),
+                [unmoved](const Orvessa::Processor::ParameterPacket& packet) { return packet.id == unmoved; }));
             EXPECT_NEAR(PitchOfNote(69), 0.0, 0.1);
+            EXPECT_NEAR(PitchOfNote(64, 1), 0.0, 0.1);
         }
     }
 }

@@ -80,23 +80,33 @@ TEST_F(EndToEndHost, PresetLoadSendsItsPackets)
     }
 }
 
-// Sounding notes, then a panic or a preset load: the very next block is silent, and so is
-// everything after it until a new note.
+// Sounding notes, then a panic or a preset load. A panic silences the very next block; a load
+// stops the voices, and only what the effects still hold of them rings on while it lasts. After
+// either, silence until a new note.
 TEST_F(EndToEndHost, PanicAndPresetLoadClearTheOutput)
 {
+    const std::vector<int> chord = { 48, 55, 60, 64 };
     for (bool panic : { true, false })
     {
         SCOPED_TRACE(panic ? "panic" : "preset load");
-        for (uint8_t note : { 48, 55, 60, 64 })
-            engine.NoteOn(note, 110);
-        ASSERT_GT(Peak(engine.RenderSeconds(0.2).left), 0.01);
+        for (int note : chord)
+            engine.NoteOn(static_cast<uint8_t>(note), 110);
+        const std::vector<float> held = engine.RenderSeconds(0.2).left;
+        ASSERT_GT(Peak(held), 0.01);
 
         if (panic)
             engine.SetNormalised("Panic", 1.0f);
         else
             engine.SetNormalised("PresetLoading", 1.0f);
-        const SRendered during = engine.RenderSeconds(0.05);
-        EXPECT_TRUE(IsClean(during.left, 0.0f) && IsClean(during.right, 0.0f));
+        const SRendered during = engine.RenderSeconds(0.3);
+        if (panic)
+        {
+            EXPECT_TRUE(IsClean(during.left, 0.0f) && IsClean(during.right, 0.0f));
+        }
+        EXPECT_TRUE(IsClean(during.left, 4.0f) && IsClean(during.right, 4.0f));
+        for (int note : chord)
+            EXPECT_LT(Magnitude(Slice(during.left, 0.1), NoteHz(note)), 1e-3 * Magnitude(Slice(held, 0.1), NoteHz(note)))
+                << "note " << note << " still sounds";
         engine.SetNormalised(panic ? "Panic" : "PresetLoading", 0.0f);
         const SRendered after = engine.RenderSeconds(0.2);
         EXPECT_TRUE(IsClean(after.left, 0.0f) && IsClean(after.right, 0.0f));
@@ -107,6 +117,22 @@ TEST_F(EndToEndHost, PanicAndPresetLoadClearTheOutput)
         engine.NoteOff(69);
         engine.RenderSeconds(0.3);
     }
+}
+
+// The chorus still holds a few milliseconds of the voices when a load stops them: its delayed
+// sound goes on into the load's first block instead of breaking off.
+TEST_F(EndToEndHost, APresetLoadLetsTheEffectsRingOut)
+{
+    engine.SetNormalised("TarsynChorus_Chorus", 1.0f);
+    for (uint8_t note : { 48, 55, 60, 64 })
+        engine.NoteOn(note, 110);
+    const double loud = Peak(Slice(engine.RenderSeconds(0.3).left, 0.2));
+    ASSERT_GT(loud, 0.01);
+    engine.SetNormalised("PresetLoading", 1.0f);
+    const std::vector<float> during = engine.RenderSeconds(0.1).left;
+    EXPECT_GT(Peak(Slice(during, 0.0, 0.005)), 0.25 * loud);
+    EXPECT_LT(Peak(Slice(during, 0.05)), 0.05 * loud);
+    engine.SetNormalised("PresetLoading", 0.0f);
 }
 
 // Random values for random parameters (ends of the range, the middle, anything between) while

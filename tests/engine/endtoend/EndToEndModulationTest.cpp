@@ -21,6 +21,7 @@ std::string Route(int destination, int source, const char* what)
 constexpr int kModWheelSource = 16;   // the wheel, 0 to 1
 constexpr int kVelocitySource = 9;    // velocity through "VelocityCurve"
 constexpr int kFootageDestination = 13; // footage of both layers, 5 positions per unit, negated
+constexpr int kBothPitchesDestination = 12; // pitch of both oscillators, 4 octaves per unit
 constexpr int kLevelDestination1 = 56;  // amplifier level, layer 1
 constexpr int kLevelDestination2 = 66;  // amplifier level, layer 2
 
@@ -55,6 +56,69 @@ TEST_F(EndToEndModulation, WheelRouteTransposesUntilSwitchedOff)
     EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, 0.1), 57), 0.0, 0.1);
     EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.5).left, 0.3), 57), 0.0, 0.1);
     EXPECT_FLOAT_EQ(engine.Normalised(activated), 0.0f);
+}
+
+// Each per-voice source routed to the pitch of both oscillators moves it by 48 x amount x the
+// source's value in semitones, the value held steady: a slow square wave that has just restarted,
+// or an envelope resting at its sustain level.
+TEST_F(EndToEndModulation, EveryVoiceSourceMovesThePitchThroughARoute)
+{
+    struct SSetting
+    {
+        std::string name;
+        double value;
+        bool plain;
+    };
+    struct SSourceCase
+    {
+        const char* what;
+        int source;
+        std::vector<SSetting> settings;
+        double value;
+    };
+    auto slowSquare = [](const std::string& lfo, const char* mode) {
+        // Mode 1: per voice, restarted at each note; below half a cycle the square reads -0.85.
+        return std::vector<SSetting> { { mode, 1.0, true }, { lfo + "_Waveform", 0.4, false },
+            { lfo + "_RateUnSynced", 0.0, false } };
+    };
+    auto atSustain = [](const std::string& envelope, bool attackLevel) {
+        // Short stages into a sustain of 0.5, which the filter envelope's attack also stops at.
+        std::vector<SSetting> settings { { envelope + "_Attack", 0.0025, true }, { envelope + "_Decay", 0.0025, true },
+            { envelope + "_Sustain", 0.5, true } };
+        if (attackLevel)
+            settings.push_back({ envelope + "_AttackLevel", 0.5, true });
+        return settings;
+    };
+    const SSourceCase cases[] = {
+        { "layer 1 LFO", 1, slowSquare("TarsynLFO1", "LfoMode1"), -0.85 },
+        { "layer 2 LFO", 2, slowSquare("TarsynLFO2", "LfoMode2"), -0.85 },
+        { "layer 1 filter envelope", 3, atSustain("VcfEnv1", true), 0.5 },
+        { "layer 2 filter envelope", 4, atSustain("VcfEnv2", true), 0.5 },
+        { "layer 1 amplifier envelope", 5, atSustain("VcaEnv1", false), 0.5 },
+        { "layer 2 amplifier envelope", 6, atSustain("VcaEnv2", false), 0.5 },
+    };
+    constexpr double kAmount = 1.0 / 12.0;
+    for (const SSourceCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const SSetting& setting : c.settings)
+        {
+            if (setting.plain)
+                engine.SetPlain(setting.name, setting.value);
+            else
+                engine.SetNormalised(setting.name, static_cast<float>(setting.value));
+        }
+        const std::string amount = Route(kBothPitchesDestination, c.source, "Amount");
+        const std::string activated = Route(kBothPitchesDestination, c.source, "Activated");
+        engine.SetNormalised(amount, static_cast<float>((kAmount + 1.0) / 2.0));
+        engine.SetNormalised(activated, 1.0f);
+        engine.NoteOn(57);
+        const double moved = PitchOf(Slice(engine.RenderSeconds(0.45).left, 0.2), 57);
+        engine.NoteOff(57);
+        engine.SetNormalised(activated, 0.0f);
+        engine.RenderSeconds(0.3);
+        EXPECT_NEAR(moved, 48.0 * kAmount * c.value, 0.15);
+    }
 }
 
 // Velocity reaches the amplifier level only through a route, and only as its response curve

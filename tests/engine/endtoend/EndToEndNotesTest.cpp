@@ -53,6 +53,29 @@ TEST_F(EndToEndNotes, NoteSoundsAtItsPitchAndStopsAfterRelease)
     }
 }
 
+// A released voice is busy until the longest of its four envelope releases ends, and free at
+// once then. What the output still carries afterwards is the output stage's own memory running
+// down, about 54 dB a second until it reaches the smallest float.
+TEST_F(EndToEndNotes, AReleasedVoiceIsFreeWhenItsLongestReleaseEnds)
+{
+    engine.SetPlain("VcaEnv1_Release", 0.2);
+    engine.SetPlain("VcaEnv2_Release", 0.3);
+    engine.SetPlain("VcfEnv1_Release", 0.1);
+    engine.SetPlain("VcfEnv2_Release", 0.4);
+    engine.NoteOn(57);
+    const double loud = Peak(engine.RenderSeconds(0.3).left);
+    ASSERT_EQ(engine.Normalised("DispersionLed1"), 1.0f);
+    engine.NoteOff(57);
+    engine.RenderSeconds(0.38);
+    EXPECT_EQ(engine.Normalised("DispersionLed1"), 1.0f) << "freed before its filter envelope ended";
+    engine.RenderSeconds(0.04);
+    EXPECT_EQ(engine.Normalised("DispersionLed1"), 0.0f) << "still busy after every release ended";
+    const std::vector<float> tail = engine.RenderSeconds(0.6).left;
+    const double early = Peak(Slice(tail, 0.0, 0.1));
+    EXPECT_LT(early, 0.01 * loud);
+    EXPECT_LT(Peak(Slice(tail, 0.5)), 0.1 * early);
+}
+
 struct SLayerCase
 {
     const char* what;

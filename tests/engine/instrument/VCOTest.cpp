@@ -175,14 +175,21 @@ TEST(VCO, PitchFollowsInputsSpreadAndLimits)
     }
 }
 
-TEST(VCO, InactivePitchInputsAreIgnored)
+// The once-per-block inputs are read at their first sample whatever the float before it says,
+// as the filter and the amplifier read theirs: the fixed modulation routes write into them
+// without marking them.
+TEST(VCO, OncePerBlockInputsAreReadWithoutTheirActivationMarker)
 {
-    VcoRig rig(48000.0f);
-    rig.Set(VCO::kFreq, 440.0f);
-    rig.Harness().FillInput(VCO::kInPitch1, 0.25f); // no activation marker
-    std::vector<float> sine;
-    rig.Render(9600, nullptr, &sine);
-    EXPECT_NEAR(MeasureFrequency(sine, 48000.0), 440.0, 0.25);
+    for (uint32_t input : { VCO::kInPitch1, VCO::kInPitch2 })
+    {
+        VcoRig rig(48000.0f);
+        rig.Set(VCO::kFreq, 440.0f);
+        rig.Harness().SetInputActive(input, false);
+        rig.Harness().FillInput(input, 0.25f);
+        std::vector<float> sine;
+        rig.Render(9600, nullptr, &sine);
+        EXPECT_NEAR(MeasureFrequency(sine, 48000.0), 880.0, 0.5) << "input " << input;
+    }
 }
 
 TEST(VCO, BelowZeroHertzThePhaseStands)

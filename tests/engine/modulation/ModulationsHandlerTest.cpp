@@ -593,8 +593,8 @@ TEST_F(HandlerTest, FixedRoutesNeverAccumulateOverBlocks)
     EXPECT_NEAR(Voice(3, 14) - first[3 * 9 + 0], 0.1 * 0.4, 1e-6);
 }
 
-// The oscillators skip pitch inputs whose marker is clear; the sub-oscillator's vibrato must
-// reach them even when no free route leads into the pitch destinations.
+// The sub-oscillator's vibrato reaches the oscillators even when no free route leads into the
+// pitch destinations, which then stay unmarked.
 TEST_F(HandlerTest, FixedPitchRoutesReachTheOscillatorsWithoutAFreeRoute)
 {
     MonoSource(6) = 1.0f;
@@ -607,6 +607,8 @@ TEST_F(HandlerTest, FixedPitchRoutesReachTheOscillatorsWithoutAFreeRoute)
         ASSERT_NE(Matrix().GetMonoDestination(d)[-1], kMarker) << "no free route into " << d;
         const float* cell = Matrix().GetVoiceDestination(2, d);
         EXPECT_NEAR(cell[0], 0.25 * 0.0425, 1e-7) << d;
+
+        EXPECT_EQ(cell[-1], 0.0f) << d;
 
         // The oscillator as the voice wiring hands it the destination: marker and value.
         Orvessa::Test::VcoRig rig(48000.0f);

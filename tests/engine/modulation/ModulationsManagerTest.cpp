@@ -255,6 +255,27 @@ TEST_F(MatrixTest, VoicesOutsideTheVoiceMaskKeepTheirValues)
         EXPECT_EQ(Voice(v, 30), 0.5f) << v;
 }
 
+// Modules read some destinations without their marker. A voice start sums every destination of
+// its voice, instrument-wide ones too, and those are not summed per voice again: once no route
+// reaches a destination, every buffer of it must read 0, not the last sum.
+TEST_F(MatrixTest, ADestinationNoRouteReachesHoldsZeroInEveryBuffer)
+{
+    constexpr uint32_t kShared = 18;
+    ASSERT_TRUE(matrix.mMonoDestinations.Test(kShared));
+    Route(10, kShared, 0.5f);
+    FillVoices(10, 0.5f, 0.0f);
+    Render();
+    matrix.ComputeVoiceDestinations(3, ModulationsManager::DestinationMask::All());
+    ASSERT_EQ(Voice(3, kShared), 0.25f);
+
+    Route(10, kShared, 0.5f, false);
+    Render();
+    ExpectMarkers(kShared, 0.0f);
+    EXPECT_EQ(Mono(kShared), 0.0f);
+    for (uint32_t v = 0; v < 8; ++v)
+        EXPECT_EQ(Voice(v, kShared), 0.0f) << v;
+}
+
 TEST_F(MatrixTest, InstrumentDestinationsFollowTheDisplayedVoice)
 {
     Route(2, 0, 1.0f);

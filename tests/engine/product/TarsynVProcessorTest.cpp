@@ -521,8 +521,8 @@ TEST_F(TarsynVProcessorTest, StartsWithItsOwnMembersInPlace)
 TARSYN_REGISTER_MODULE_SWEEP(StandInEnvelope,
     { "StandInModule (dispersed envelope)", [] { return std::make_unique<StandInModule>(StandIns::DispersedEnvelope()); },
         18, 0 });
-TARSYN_REGISTER_MODULE_SWEEP(StandInCurve,
-    { "StandInModule (curve)", [] { return std::make_unique<StandInModule>(StandIns::CurveTool("KbdCurve")); }, 26, 0 });
+TARSYN_REGISTER_MODULE_SWEEP(StandInArpeggiator,
+    { "StandInArpeggiator", [] { return std::make_unique<StandInArpeggiator>(); }, 38, 0 });
 TARSYN_REGISTER_MODULE_SWEEP(DigitalPPMN2,
     { "DigitalPPMN<2>", [] { return std::make_unique<dsp::DigitalPPMN<2>>(); }, 2, 2 });
 

@@ -456,6 +456,35 @@ TEST_F(TarsynVRenderVoicesTest, APanicBlockRendersNothingButStillCountsItsNotes)
     EXPECT_NE(synth->ScratchBuffer(P::kVoiceSumLeft)[kBlock - 1], kMarker);
 }
 
+// The voices play what the arpeggiator hands on in its event list. In its place now stands a
+// module that hands the block's MIDI on unchanged; the real one writes its own notes there.
+TEST_F(TarsynVRenderVoicesTest, NotesReachTheVoicesThroughTheArpeggiatorsEventList)
+{
+    NoteOn(60);
+    events.Push(0xB0, 1, 64);
+    NoteOn(64);
+    Render(1);
+    const MidiEventQueue& handedOn = synth->GetArpeggiatorEvents();
+    const uint8_t sent[3][3] = { { 0x90, 60, 100 }, { 0xB0, 1, 64 }, { 0x90, 64, 100 } };
+    ASSERT_EQ(handedOn.GetCount(), 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(handedOn.GetEntry(i).Status(), sent[i][0]) << i;
+        EXPECT_EQ(handedOn.GetEntry(i).Data1(), sent[i][1]) << i;
+        EXPECT_EQ(handedOn.GetEntry(i).data2, sent[i][2]) << i;
+    }
+    EXPECT_EQ(synth->GetCountedVoices().Size(), 2u);
+
+    // The host's MIDI output gets none of it.
+    MidiEventQueue hostOut;
+    block.midiOut = &hostOut;
+    NoteOff(60);
+    Render(1);
+    EXPECT_EQ(synth->GetArpeggiatorEvents().GetCount(), 1u);
+    EXPECT_EQ(hostOut.GetCount(), 0u);
+    block.midiOut = nullptr;
+}
+
 TEST_F(TarsynVRenderVoicesTest, KeyCountersCountRepeatedNotesOncePerKeyInMono)
 {
     struct Case
@@ -524,6 +553,10 @@ TEST_F(TarsynVRenderVoicesTest, WithTheCpuLimiterOffNoVoiceIsShedAndThePolyphony
 {
     ASSERT_FALSE(synth->GetLimiter().IsEnabled());
     const float display = synth->GetParameterValue(P::kLimitedPolyphonyDisplay);
+    ParameterPacket* packets = nullptr;
+    int32_t count = -1;
+    // The preparation's reset reported the wheel it centred.
+    synth->ValuePackets().Take(packets, count);
     for (uint8_t note = 60; note < 68; ++note)
         NoteOn(note);
     Render(40);
@@ -533,8 +566,6 @@ TEST_F(TarsynVRenderVoicesTest, WithTheCpuLimiterOffNoVoiceIsShedAndThePolyphony
     EXPECT_FALSE(synth->mCpuLimiting);
     EXPECT_EQ(synth->mPolyDisplayCountdown, 0u);
     EXPECT_EQ(synth->GetParameterValue(P::kLimitedPolyphonyDisplay), display);
-    ParameterPacket* packets = nullptr;
-    int32_t count = -1;
     synth->ValuePackets().Take(packets, count);
     EXPECT_EQ(count, 0);
 }

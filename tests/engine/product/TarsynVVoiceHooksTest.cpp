@@ -6,6 +6,7 @@
 #include "engine/framework/MidiEventQueue.h"
 
 #include "support/AllocationCounter.h"
+#include "support/LimiterCosts.h"
 
 #include <gtest/gtest.h>
 
@@ -301,12 +302,14 @@ TEST_F(TarsynVVoiceHooksTest, PresetLoadingStopsTheVoicesAndItsEndResetsThePlugi
     Matrix().SetParameterPlainValue(ModulationsManager::RouteIndex(21, 40), -0.5f);
     Matrix().SetParameterPlainValue(ModulationsManager::RouteIndex(19, 40), 0.25f);
     synth->SetParameterValue(kSustainPedal, 1.0f);
+    ParameterPacket* packets = nullptr;
+    int32_t count = 0;
+    // The preparation's reset reported the wheel it centred.
+    synth->ValuePackets().Take(packets, count);
 
     synth->SetParameterValue(P::kPresetLoadingId, 1.0f);
     EXPECT_EQ(Generate(voice), 0.0f);
     EXPECT_NE(synth->GetVoice(voice).killed, 0);
-    ParameterPacket* packets = nullptr;
-    int32_t count = 0;
     EXPECT_FALSE(synth->ValuePackets().Take(packets, count));
 
     synth->SetParameterValue(P::kPresetLoadingId, 0.0f);
@@ -500,6 +503,86 @@ TEST_F(TarsynVVoiceLifecycleTest, ANoteThatRaisesTheUnisonLevelPlaysTheNewLayout
     const std::array<float, 8> level1 = { -a, a, a, -b, -b, b, b, -a };
     for (uint32_t v = 0; v < 8; ++v)
         EXPECT_FLOAT_EQ(synth->GetUnisonDetune()[v], level1[v]) << v;
+}
+
+// Every way a voice can be started at once: seven sounding (notes 60 to 66 on voices 0 to 6), one
+// on probation under the CPU limiter (67 on voice 7) and a note waiting for the voice it steals
+// (68 for voice 5, whose key is up). The product steals hard; a soft steal is what leaves a note
+// waiting, as a ninth unison key does.
+class TarsynVStopAllTest : public TarsynVVoiceLifecycleTest
+{
+protected:
+    void StartVoicesInEveryState()
+    {
+        Set(P::kPlayMode, 8.0f);
+        Blocks(1);
+        synth->SetHardSteal(0);
+        for (uint8_t note = 60; note <= 66; ++note)
+            synth->HandleNoteEvent(0x90, note, 100);
+        // Seven voices take 12.5 % of the budget, one more 13.5 %, with its start 14 %.
+        engine::CpuUsageLimiter& limiter = synth->GetLimiter();
+        limiter.SetLimitPercent(13.8f);
+        Orvessa::Test::FeedBlockCosts(limiter, 7);
+        synth->HandleNoteEvent(0x90, 67, 100);
+        limiter.SetLimitPercent(0.0f);
+        synth->HandleNoteEvent(0x80, 65, 0);
+        synth->HandleNoteEvent(0x90, 68, 100);
+
+        ASSERT_EQ(synth->GetCountedVoices().Size(), 7u);
+        ASSERT_TRUE(synth->GetProbationVoices().Contains(7));
+        ASSERT_EQ(synth->GetPendingNote(5).waiting, 1);
+        ASSERT_EQ(synth->GetPendingNote(5).note.note, 68);
+    }
+
+    // Nothing started from `first` up sounds, waits or keeps its LED.
+    void ExpectStoppedFrom(uint32_t first)
+    {
+        for (uint32_t v = first; v < 8; ++v)
+        {
+            EXPECT_EQ(synth->GetVoice(v).active, 0) << "voice " << v << " plays " << int { synth->GetVoice(v).noteInfo.note };
+            EXPECT_EQ(synth->GetPendingNote(v).waiting, 0) << "voice " << v;
+            EXPECT_FALSE(synth->GetProbationVoices().Contains(v)) << "voice " << v;
+            EXPECT_EQ(synth->GetParameterValue(kDispersionLed1 + v), 0.0f) << "voice " << v;
+        }
+    }
+};
+
+TEST_F(TarsynVStopAllTest, EveryStopAllPathStopsEveryStartedVoice)
+{
+    const std::vector<std::pair<const char*, std::vector<std::pair<uint32_t, float>>>> modeSwitches = {
+        { "poly to mono", { { P::kPlayMode, 1.0f } } },
+        { "a unison stack", { { kUnisonOnId, 1.0f }, { kUnisonVoiceNbId, 4.0f } } },
+        { "automatic unison", { { kUnisonOnId, 1.0f }, { kUnisonVoiceNbId, 1.0f } } },
+        { "a panic", {} },
+        { "a preset load", {} },
+    };
+    for (const auto& [what, settings] : modeSwitches)
+    {
+        SCOPED_TRACE(what);
+        synth = std::make_unique<TarsynVProcessor>();
+        SetUp();
+        StartVoicesInEveryState();
+        if (std::string(what) == "a panic")
+            Panic();
+        else if (std::string(what) == "a preset load")
+            synth->SetParameterValue(P::kPresetLoadingId, 1.0f);
+        for (const auto& [id, plain] : settings)
+            Set(id, plain);
+        Blocks(3);
+        ExpectStoppedFrom(0);
+        EXPECT_EQ(synth->GetCountedVoices().Size(), 0u);
+    }
+}
+
+TEST_F(TarsynVStopAllTest, FewerVoicesStopEveryStartedVoiceAboveTheNewCount)
+{
+    StartVoicesInEveryState();
+    Set(P::kPlayMode, 4.0f);
+    Blocks(3);
+    ExpectStoppedFrom(4);
+    for (uint32_t v = 0; v < 4; ++v)
+        EXPECT_EQ(synth->GetVoice(v).noteInfo.note, 60 + v) << "voice " << v;
+    EXPECT_EQ(synth->GetCountedVoices().Size(), 4u);
 }
 
 TEST_F(TarsynVVoiceLifecycleTest, APanicTurnsTheVoiceLedsOff)

@@ -53,6 +53,8 @@ const VoiceCase kCases[] = {
     { "LastVoiceThatCannotHoldTheGroupSteals", { .alloc = 3, .unison = 3 }, "+60 last6 +62", "62 62 62", "S0:62~ S1:62~ S2:62~" },
     { "SameNoteLimitRetakesTheOldestVoiceOfTheNote", { .sameLimit = 2 }, "+60 blk +60 +60", "60 60", "S0:60~" },
     { "SameNoteLimitZeroTakesTheFirstCountedVoice", { .sameLimit = 0 }, "+60 +62", "62", "S0:62~" },
+    { "FewerVoicesDropTheNotesWaitingAboveTheCount", { .hard = 0, .voices = 3 }, "+60 +62 +64 -62 +65 vc1 fade blk",
+      "60", "F1 F2", "0" },
     { "NoCandidateStartsOnTheSilentFirstGroup", { .hard = 0, .unison = 3 }, "+60 +62 -60 die blk +64 +65",
       "65 65 65 62k>64 62k>64 62k>64", "S0:65 S1:65 S2:65", "0 1 2 3 4 5" },
 

@@ -4,6 +4,7 @@
 #include "basictools/timing/PerfSection.h"
 #include "engine/processor/MtsTuningClient.h"
 #include "tests/support/FakeMtsLibrary.h"
+#include "tests/support/LimiterCosts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 using namespace VoiceTesting;
 using Orvessa::engine::CpuUsageLimiter;
 using Orvessa::engine::SharedVoiceLimit;
+using Orvessa::Test::FeedBlockCosts;
+using Orvessa::Test::FeedMeasure;
 
 namespace {
 
@@ -20,27 +23,6 @@ struct DropNote : INoteInputHook
     uint8_t dropped = 0;
     bool ShouldDropNote(const NoteInfo& note) override { return note.note == dropped; }
 };
-
-void Feed(CpuUsageLimiter& limiter, uint32_t m, int64_t ns)
-{
-    Measure& measure = limiter.GetSection().GetMeasure(m);
-    measure.startTick = 0;
-    measure.accumulatedNs = ns;
-    limiter.StopMeasure(m);
-}
-
-// A 1 ms block in which the voices cost 1 % each, one start 0.5 % and the rest 5.5 %;
-// leaves the next block open with no start in it.
-void FeedBlockCosts(CpuUsageLimiter& limiter, uint32_t countedVoices)
-{
-    limiter.SetCostScale(48000.0, 48);
-    limiter.StartMeasure(CpuUsageLimiter::kFullProcess);
-    limiter.StartMeasure(CpuUsageLimiter::kStartVoice);
-    Feed(limiter, CpuUsageLimiter::kStartVoice, 5000);
-    Feed(limiter, CpuUsageLimiter::kVoicesProcess, 10000 * countedVoices);
-    Feed(limiter, CpuUsageLimiter::kFullProcess, 10000 * countedVoices + 5000 + 55000);
-    limiter.StartMeasure(CpuUsageLimiter::kFullProcess);
-}
 
 } // namespace
 
@@ -391,15 +373,15 @@ TEST(VoiceManager, RandomPlayNeverAllocatesNorLosesAVoice)
                     const bool tracked = manager.GetCountedVoices().Contains(v) || manager.GetProbationVoices().Contains(v);
                     ASSERT_TRUE(info.active == 0 || tracked) << "voice " << v << " sounds but is never polled";
                 }
-                Feed(limiter, CpuUsageLimiter::kVoicesProcess, 2000 + next(20000));
-                Feed(limiter, CpuUsageLimiter::kFullProcess, 10000 + next(90000));
+                FeedMeasure(limiter, CpuUsageLimiter::kVoicesProcess, 2000 + next(20000));
+                FeedMeasure(limiter, CpuUsageLimiter::kFullProcess, 10000 + next(90000));
                 limiter.SetLimitPercent(limits[next(4)]);
                 manager.BeginBlock();
                 limiter.StartMeasure(CpuUsageLimiter::kFullProcess);
                 if (next(4) == 0)
                 {
                     limiter.StartMeasure(CpuUsageLimiter::kStartVoice);
-                    Feed(limiter, CpuUsageLimiter::kStartVoice, 1000 + next(9000));
+                    FeedMeasure(limiter, CpuUsageLimiter::kStartVoice, 1000 + next(9000));
                 }
                 if (next(50) == 0)
                     manager.SetVoiceCount(1 + next(8));

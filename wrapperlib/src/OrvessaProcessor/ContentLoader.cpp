@@ -1,4 +1,5 @@
 #include "wrapperlib/src/OrvessaProcessor/ContentLoader.h"
+#include "wrapperlib/src/OrvessaProcessor/XmlText.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "basictools/math/mapping/TablePotardMapping.h"
@@ -20,16 +21,6 @@ namespace {
 
 constexpr int64_t kMaxValue = std::numeric_limits<int32_t>::max();
 
-std::string ValueOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
-
-std::string_view NameOf(const XmlNode& node)
-{
-    return std::string_view(node.name(), node.name_size());
-}
-
 ParameterDescriptors& Descriptors(const ContentLoader::SPredefinedInfo& info)
 {
     if (info.mParameterDescriptors == nullptr)
@@ -49,7 +40,7 @@ int32_t ToInt32(double value, std::string_view attribute, const std::string& con
 // The "first-processor-value" attribute: a whole decimal number in the 32-bit range.
 int32_t ReadFirstValue(const XmlAttribute* attribute, const std::string& context)
 {
-    const std::string text = ValueOf(attribute);
+    const std::string text = AttributeText(attribute);
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(text.c_str(), &end, 10);
@@ -112,16 +103,16 @@ ItemList* ContentLoader::ReadUnversionnedItemList(const XmlNode& node, SPredefin
     const XmlNode* first = node.first_node();
     if (first != nullptr && first->next_sibling() == nullptr)
     {
-        if (NameOf(*first) == "item_list")
+        if (NodeName(*first) == "item_list")
         {
             const std::string name
-                = ValueOf(XMLUtils::GetRequiredAttribute(first->first_attribute("name"), __FILE__, __LINE__, "name"));
+                = AttributeText(XMLUtils::GetRequiredAttribute(first->first_attribute("name"), __FILE__, __LINE__, "name"));
             ItemList* named = info.FindItemList(name);
             if (named == nullptr)
                 ORV_THROW("Item List " + name + " not existing");
             return named;
         }
-        if (NameOf(*first) == "item" && first->first_attribute("from") != nullptr)
+        if (NodeName(*first) == "item" && first->first_attribute("from") != nullptr)
         {
             int32_t counter = 0;
             return GetPrecomputedFromToList(nullptr, *first, listName, info, counter);
@@ -165,9 +156,9 @@ ItemList* ContentLoader::GetPrecomputedFromToList(ItemList* list, const XmlNode&
     }
 
     const auto evaluate = [&info](const XmlAttribute* attribute) {
-        return ArithmeticExpression::Evaluate(ValueOf(attribute), info.mNumericConstants);
+        return ArithmeticExpression::Evaluate(AttributeText(attribute), info.mNumericConstants);
     };
-    const std::string text = textAttribute != nullptr ? ValueOf(textAttribute) : std::string();
+    const std::string text = textAttribute != nullptr ? AttributeText(textAttribute) : std::string();
 
     // "to" form: whole numbers from `first` to `last`; "nb" form: `count` numbers from `start` by `step`.
     int32_t first = 0;
@@ -283,9 +274,9 @@ void ContentLoader::ReadMappingTables(const XmlNode& description, SPredefinedInf
          table = table->next_sibling("mapping-table"))
     {
         const std::string name
-            = ValueOf(XMLUtils::GetRequiredAttribute(table->first_attribute("name"), __FILE__, __LINE__, "name"));
+            = AttributeText(XMLUtils::GetRequiredAttribute(table->first_attribute("name"), __FILE__, __LINE__, "name"));
         const std::string values
-            = ValueOf(XMLUtils::GetRequiredAttribute(table->first_attribute("values"), __FILE__, __LINE__, "values"));
+            = AttributeText(XMLUtils::GetRequiredAttribute(table->first_attribute("values"), __FILE__, __LINE__, "values"));
         // The table's own invalid_argument (empty or not increasing) passes through unchanged.
         auto mapping = std::make_unique<MappingTools::TablePotardMapping>(ReadTableValues(name, values));
         Descriptors(info).AddCustomMapping(name, std::move(mapping));
@@ -309,20 +300,22 @@ std::optional<MappingTools::PotardMappingValue> ContentLoader::ReadMapping(const
     {
         if (table != nullptr)
             ORV_THROW("mapping-table is not compatible with mapping, mapping-min, and mapping-max.");
-        mapping = MappingTools::CreatePotardMapping(name != nullptr ? ValueOf(name) : "linear", -1, 0.0f, 1.0f);
+        const std::string mappingName = name != nullptr ? AttributeText(name) : "linear";
+        mapping = info.mLoader != nullptr ? info.mLoader->CreateMapping(mappingName)
+                                          : MappingTools::CreatePotardMapping(mappingName, -1, 0.0f, 1.0f);
         if (!mapping.mIsAbsolute)
         {
             XMLUtils::GetRequiredAttribute(min, __FILE__, __LINE__, "mapping-min", parameterName);
             XMLUtils::GetRequiredAttribute(max, __FILE__, __LINE__, "mapping-max", parameterName);
-            mapping.mMin = ToFloat(ArithmeticExpression::Evaluate(ValueOf(min), info.mNumericConstants), "mapping-min",
+            mapping.mMin = ToFloat(ArithmeticExpression::Evaluate(AttributeText(min), info.mNumericConstants), "mapping-min",
                                    parameterName);
-            mapping.mMax = ToFloat(ArithmeticExpression::Evaluate(ValueOf(max), info.mNumericConstants), "mapping-max",
+            mapping.mMax = ToFloat(ArithmeticExpression::Evaluate(AttributeText(max), info.mNumericConstants), "mapping-max",
                                    parameterName);
         }
     }
     else if (table != nullptr)
     {
-        const std::string tableName = ValueOf(table);
+        const std::string tableName = AttributeText(table);
         const MappingTools::IPotardMappingCustom* custom = info.mParameterDescriptors != nullptr
             ? info.mParameterDescriptors->GetCustomMapping(tableName)
             : nullptr;
@@ -338,12 +331,12 @@ std::optional<MappingTools::PotardMappingValue> ContentLoader::ReadMapping(const
     if (precision != nullptr)
     {
         // Display decimals only: text that is not a number reads 0, as it always has.
-        mapping.mPrecision = ReadLeadingInt(ValueOf(precision));
-        const int fine = finetune != nullptr ? ReadLeadingInt(ValueOf(finetune)) : -1;
+        mapping.mPrecision = ReadLeadingInt(AttributeText(precision));
+        const int fine = finetune != nullptr ? ReadLeadingInt(AttributeText(finetune)) : -1;
         mapping.mPrecisionFinetune = fine != -1 ? fine : mapping.mPrecision;
     }
     if (flipped != nullptr)
-        mapping.mFlipped = GetBoolAttribute(flipped, NameOf(node));
+        mapping.mFlipped = GetBoolAttribute(flipped, NodeName(node));
     return mapping;
 }
 

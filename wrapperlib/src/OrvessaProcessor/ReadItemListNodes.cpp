@@ -1,4 +1,5 @@
 #include "wrapperlib/src/OrvessaProcessor/ReadItemListNodes.h"
+#include "wrapperlib/src/OrvessaProcessor/XmlText.h"
 
 #include "basictools/CException.h"
 #include "basictools/logging/CLog.h"
@@ -16,16 +17,6 @@ namespace Orvessa::WrapperLib {
 
 namespace {
 
-std::string ValueOf(const XmlAttribute* attribute)
-{
-    return std::string(attribute->value(), attribute->value_size());
-}
-
-std::string_view NameOf(const XmlNode& node)
-{
-    return std::string_view(node.name(), node.name_size());
-}
-
 } // namespace
 
 ReadItemListNodes::ReadItemListNodes(ContentLoader::SPredefinedInfo& info, std::string_view listName, ItemList& list,
@@ -42,7 +33,7 @@ void ReadItemListNodes::operator()(const XmlNode& node)
 {
     for (const XmlNode* child = node.first_node(); child != nullptr; child = child->next_sibling())
     {
-        const std::string_view name = NameOf(*child);
+        const std::string_view name = NodeName(*child);
         if (name == "item")
             ReadItem(*child);
         else if (name == "if")
@@ -60,7 +51,7 @@ void ReadItemListNodes::ReadItem(const XmlNode& item)
         return;
     }
 
-    std::string text = ValueOf(XMLUtils::GetRequiredAttribute(item.first_attribute("text"), __FILE__, __LINE__, "text"));
+    std::string text = AttributeText(XMLUtils::GetRequiredAttribute(item.first_attribute("text"), __FILE__, __LINE__, "text"));
     if (text.size() > kMaxItemTextLength)
         ORV_THROW("Item too long " + text);
     if (mCounter == std::numeric_limits<int32_t>::max())
@@ -76,7 +67,7 @@ void ReadItemListNodes::ReadItem(const XmlNode& item)
     }
     else if (!mList.mAutomaticValues)
     {
-        CLog::GetInstance()->LogMessage("description", CLog::kError, "Node ", NameOf(item), " in ", mListName,
+        CLog::GetInstance()->LogMessage("description", CLog::kError, "Node ", NodeName(item), " in ", mListName,
             " uses item without specifying the value for the processor\n"
             "If you prefer to have automatic values use just never set the processor value for any of the items and "
             "values will be starting at zero like an enumeration ");
@@ -91,7 +82,7 @@ void ReadItemListNodes::ReadItem(const XmlNode& item)
 
 int32_t ReadItemListNodes::ReadProcessorValue(const XmlNode& item, const XmlAttribute& attribute) const
 {
-    const std::string text = ValueOf(&attribute);
+    const std::string text = AttributeText(&attribute);
     char* end = nullptr;
     const double number = std::strtod(text.c_str(), &end);
     bool valid = end != text.c_str() && std::isfinite(number);
@@ -106,7 +97,7 @@ int32_t ReadItemListNodes::ReadProcessorValue(const XmlNode& item, const XmlAttr
     if (!inRange || static_cast<float>(number) != static_cast<float>(value))
     {
         const std::string reason = " uses a non int discrete value, the items should be mapped to int values for the processor";
-        CLog::GetInstance()->LogMessage("description", CLog::kError, "Node ", NameOf(item), " in ", mListName, reason);
+        CLog::GetInstance()->LogMessage("description", CLog::kError, "Node ", NodeName(item), " in ", mListName, reason);
         throw CException(std::string(mListName) + reason, "operator()", __LINE__);
     }
     return value;
@@ -114,7 +105,7 @@ int32_t ReadItemListNodes::ReadProcessorValue(const XmlNode& item, const XmlAttr
 
 void ReadItemListNodes::ReadCondition(const XmlNode& condition)
 {
-    const std::string constant = ValueOf(
+    const std::string constant = AttributeText(
         XMLUtils::GetRequiredAttribute(condition.first_attribute("constant"), __FILE__, __LINE__, "constant", "if"));
     const std::string resolved = ResolveConstant(constant, mInfo.mStringConstants);
     if (ContentLoader::IsConditionMet(ArithmeticExpression::Evaluate(resolved, mInfo.mNumericConstants)))
@@ -126,7 +117,7 @@ void ReadItemListNodes::ReadReference(const XmlNode& reference)
     if (reference.first_attribute("version") != nullptr)
         ORV_THROW(std::string(mListName) + ": can't have versionned item_list inside another item_list.");
     const std::string name
-        = ValueOf(XMLUtils::GetRequiredAttribute(reference.first_attribute("name"), __FILE__, __LINE__, "name"));
+        = AttributeText(XMLUtils::GetRequiredAttribute(reference.first_attribute("name"), __FILE__, __LINE__, "name"));
     const ItemList* named = mInfo.FindItemList(name);
     if (named == nullptr)
         ORV_THROW("Item List " + name + " not existing");

@@ -1,0 +1,34 @@
+#pragma once
+// The host applications the plug-in tells apart, by name, in a fixed order whose positions are the
+// host kinds the rest of the wrapper tests for.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace Orvessa::WrapperLib {
+
+inline constexpr std::array<std::string_view, 48> kHostKindNames = { "Unknown Host", "Ableton Live 6",
+    "Ableton Live 7", "Ableton Live 8", "Ableton Live", "Adobe Audition", "Adobe Premiere", "Apple Logic", "Ardour",
+    "Standalone Orvessa", "Bitwig Studio", "Cakewalk Sonar 8", "Cakewalk Sonar", "ProTools", "DigitalPerformer",
+    "FruityLoops", "Garage Band", "Magix Samplitude", "Main Stage", "Pyramix", "Muse Receptor", "Reaper",
+    "Steinberg Cubase 4", "Steinberg Cubase 5", "Steinberg Cubase 5 Bridged", "Steinberg Cubase 6",
+    "Steinberg Cubase 7", "Steinberg Cubase", "Steinberg Nuendo 3", "Steinberg Nuendo 4", "Steinberg Nuendo 5",
+    "Steinberg Nuendo", "Steinberg Wavelab 5", "Steinberg Wavelab 6", "Steinberg Wavelab 7", "Steinberg Wavelab 8",
+    "Steinberg Wavelab", "Steinberg TestHost", "Studio One", "Tracktion 3", "Tracktion", "WaveBurner", "VBVSTScanner",
+    "Mixbus", "Reason", "Komplete Kontrol", "Maschine", "Waveform" };
+
+inline constexpr int32_t kHostUnknown = 0;
+inline constexpr int32_t kHostLive = 4;
+inline constexpr int32_t kHostStudioOne = 38;
+
+// The kind whose name the host application's name equals; kHostUnknown for any other name.
+constexpr int32_t GetHostKind(std::string_view hostName)
+{
+    for (std::size_t i = 1; i < kHostKindNames.size(); ++i)
+        if (kHostKindNames[i] == hostName)
+            return static_cast<int32_t>(i);
+    return kHostUnknown;
+}
+
+} // namespace Orvessa::WrapperLib
