@@ -2,6 +2,7 @@
 #include "duzezeroduzoze/src/DeclarativeUI/SShared.h"
 #include "duzezeroduzoze/src/DeclarativeUI/SharedEnumerations.h"
 #include "duzezeroduzoze/src/OColour.h"
+#include "duzezeroduzoze/src/ImageDecoder.h"
 #include "duzezeroduzoze/src/OFont.h"
 #include "duzezeroduzoze/src/OrvessaImageManager.h"
 
@@ -11,8 +12,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 using namespace Orvessa::DuzeZeroduzOze;
 using EditorTest::Thrown;
@@ -35,6 +39,28 @@ DeclarativeUI::SShared ColourContext()
     shared.mColourConstants = { { "BLUE", juce::Colour(0xFF0000FF) }, { "Cx", juce::Colour(0xFF123456) } };
     shared.mStringConstants = { { "N", "x" } };
     return shared;
+}
+
+// A PNG file of 8-bit RGBA rows, filter 0, made here with zlib alone.
+std::string Png(uint32_t width, uint32_t height, const std::vector<unsigned char>& rgba)
+{
+    const auto big = [](uint32_t v) {
+        return std::string { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+    };
+    const auto chunk = [&](const std::string& kind, const std::string& body) {
+        const std::string typed = kind + body;
+        const auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())));
+        return big(static_cast<uint32_t>(body.size())) + typed + big(crc);
+    };
+    std::string raw;
+    for (uint32_t y = 0; y < height && !rgba.empty(); ++y)
+        raw += '\0' + std::string(rgba.begin() + y * width * 4, rgba.begin() + (y + 1) * width * 4);
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+    packed.resize(packedSize);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", big(width) + big(height) + std::string("\x08\x06\0\0\0", 5))
+           + chunk("IDAT", packed) + chunk("IEND", "");
 }
 
 } // namespace
@@ -119,6 +145,57 @@ TEST(ImageManager, HeaderSizesMatchAnIndependentReader)
     EXPECT_GE(checked, 12);
     EXPECT_FALSE(OrvessaImageManager::ReadImageFileHeader(EditorTest::ResourcePath("images/shape.svg")).has_value());
     EXPECT_FALSE(OrvessaImageManager::ReadImageFileHeader("/no/such/file.png").has_value());
+}
+
+TEST(ImageManager, HeadersClaimingMoreThanAnIntGiveNoSize)
+{
+    const juce::TemporaryFile file(".png");
+    // A PNG header 0xF7F7F7F7 pixels wide: PNG itself allows no more than 2^31 - 1.
+    static constexpr unsigned char kHeader[] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H',
+                                                 'D', 'R', 0xF7, 0xF7, 0xF7, 0xF7, 0, 0, 0, 4, 8, 6, 0, 0, 0 };
+    ASSERT_TRUE(file.getFile().replaceWithData(kHeader, sizeof(kHeader)));
+    EXPECT_FALSE(OrvessaImageManager::ReadImageFileHeader(file.getFile().getFullPathName().toStdString()).has_value());
+}
+
+TEST(ImageManager, PngFilesDecodeAndDamagedOnesGiveNoImage)
+{
+    // One opaque orange pixel and one half-transparent brown one, premultiplied by hand.
+    const std::string good = Png(2, 1, { 255, 128, 0, 255, 200, 100, 50, 128 });
+    const juce::Image decoded = ImageDecoder::Decode(good.data(), good.size());
+    ASSERT_TRUE(decoded.isValid());
+    ASSERT_EQ(decoded.getFormat(), juce::Image::ARGB);
+    const juce::Image::BitmapData pixels(decoded, juce::Image::BitmapData::readOnly);
+    EXPECT_EQ(reinterpret_cast<const juce::PixelARGB*>(pixels.getPixelPointer(0, 0))->getNativeARGB(), 0xFFFF8000u);
+    EXPECT_EQ(reinterpret_cast<const juce::PixelARGB*>(pixels.getPixelPointer(1, 0))->getNativeARGB(), 0x80643219u);
+
+    // A flipped byte in the image data (a checksum error), a wrong first byte of the signature
+    // (which JUCE would still take for PNG), the file cut in its data, and a header asking for
+    // more pixels than any editor image.
+    std::string flipped = good;
+    std::string signature = good;
+    signature[0] = 'y';
+    flipped[flipped.size() - 20] ^= 0x55;
+    const std::string cut = good.substr(0, good.size() - 16);
+    const std::string huge = Png(16384, 16384, {});
+    for (const auto& [name, bytes] : { std::pair("flipped", flipped), std::pair("signature", signature), std::pair("cut", cut),
+                                       std::pair("huge", huge) })
+        EXPECT_FALSE(ImageDecoder::Decode(bytes.data(), bytes.size()).isValid()) << name;
+
+    // The same damaged file as an image and as a strip's frame.
+    OrvessaImageManager& images = *OrvessaImageManager::GetInstance();
+    images.Clear();
+    const juce::TemporaryFile png(".png"), strip(".ostr");
+    ASSERT_TRUE(png.getFile().replaceWithData(flipped.data(), flipped.size()));
+    EXPECT_FALSE(images.LoadImageFromFile(png.getFile().getFullPathName().toStdString()).isValid());
+    juce::MemoryOutputStream ostr;
+    ostr.write("OSTR", 4);
+    for (const int word : { 1, 1, 3, 2, 24 })
+        ostr.writeInt(word);
+    ostr.write(flipped.data(), flipped.size());
+    ASSERT_TRUE(strip.getFile().replaceWithData(ostr.getData(), ostr.getDataSize()));
+    EXPECT_FALSE(images.GetImageFromStrip(strip.getFile().getFullPathName().toStdString(), 1).isValid());
+    images.Clear();
+    juce::ImageCache::releaseUnusedImages();
 }
 
 TEST(ImageManager, StripsFramesAndTheirErrors)

@@ -2,21 +2,23 @@
 
 #include "basictools/logging/CLog.h"
 #include "duzezeroduzoze/src/graphics/BlurredShadow.h"
+#include "duzezeroduzoze/src/graphics/IDrawable.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Orvessa::DuzeZeroduzOze {
 
 namespace {
 
-// Lengths beyond this are no pixel count any screen shows; they stop here instead of
-// overflowing the integer conversion.
-constexpr double kLongest = 1 << 24;
+// A cached picture larger than this (a 4096-pixel square) is not kept: such an effect is
+// painted each time, within what the graphics context shows.
+constexpr int64_t kMostCachedPixels = int64_t(1) << 24;
 
 int ToPixels(double value)
 {
-    return static_cast<int>(std::clamp(std::isnan(value) ? 0.0 : value, -kLongest, kLongest));
+    return static_cast<int>(std::clamp(std::isnan(value) ? 0.0 : value, -kLongestLength, kLongestLength));
 }
 
 juce::Rectangle<int> ComponentBounds(DeclarativeUI::ISmartComponent& component)
@@ -62,7 +64,7 @@ void IComponentFX::Render(juce::Graphics& g, const juce::Rectangle<int>& area)
 {
     if (!mOn)
         return;
-    if (!mUseCache)
+    if (!mUseCache || int64_t(area.getWidth()) * area.getHeight() > kMostCachedPixels)
     {
         Paint(g, area);
         return;

@@ -10,8 +10,7 @@ namespace Orvessa::DuzeZeroduzOze {
 
 float GeometryValue(double value)
 {
-    constexpr double kLimit = 1e9;
-    return std::isnan(value) ? 0.0f : static_cast<float>(std::clamp(value, -kLimit, kLimit));
+    return std::isnan(value) ? 0.0f : static_cast<float>(std::clamp(value, -kLongestLength, kLongestLength));
 }
 
 bool DrawableShape::operator==(const DrawableShape& other) const

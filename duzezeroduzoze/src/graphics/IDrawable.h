@@ -15,9 +15,10 @@
 
 namespace Orvessa::DuzeZeroduzOze {
 
-// Coordinates and lengths that drawables work out are held within a billion pixels: no screen
-// shows more, and sums and products of them stay finite whatever a description says. Not a
-// number counts as 0.
+// Coordinates and lengths that drawables work out are held within a million pixels: no screen
+// shows more, sums and products of them stay finite whatever a description says, and JUCE's
+// renderer, which counts in 1/256 pixel in an int, can take them. Not a number counts as 0.
+inline constexpr double kLongestLength = 1e6;
 float GeometryValue(double value);
 
 struct DrawableShape

@@ -182,6 +182,21 @@ TEST(ComponentFX, CacheLastsUntilTheComponentMovesOrTheEffectIsSwitched)
     EXPECT_FALSE(effect.HasCache());
 }
 
+TEST(ComponentFX, AnEffectTooLargeToCacheIsPaintedWithinTheClip)
+{
+    FakeComponent owner;
+    owner.setBounds(0, 0, 30, 30);
+    owner.outline.rect = { 0, 0, 30, 30 };
+    const auto stack = ReadStack(owner, R"(fx1="drop-shadow" fx1-drop-shadow-radius="100000" fx1-drop-shadow-offset="300000000000000000000,0")");
+    IComponentFX& effect = *stack->GetEffects()[0];
+    const juce::Rectangle<int> area = stack->GetPaintingBounds(owner);
+    EXPECT_GT(int64_t(area.getWidth()) * area.getHeight(), int64_t(1) << 24);
+    juce::Image image(juce::Image::ARGB, 30, 30, true);
+    juce::Graphics g(image);
+    effect.Render(g, area);
+    EXPECT_FALSE(effect.HasCache());
+}
+
 TEST(ComponentFX, CopiesKeepKnownEffectsAndLogTheOthers)
 {
     FakeComponent source, target;
