@@ -1,7 +1,9 @@
 #pragma once
-// Images from encoded bytes. PNG is read here through libpng, its errors caught where they are
-// raised: JUCE as built against the system's libpng jumps into a finished stack frame on the
-// first error of a damaged file. Other formats go to JUCE's readers.
+// Images from encoded bytes, read here rather than by JUCE's readers, which fail on damaged
+// files: PNG through libpng and JPEG through libjpeg with their errors caught where they are
+// raised (JUCE as built against the system's libraries jumps into a finished stack frame, or
+// returns from libjpeg's error handler and reads on), GIF through giflib (JUCE's reader reads
+// before its buffer on every file). Other formats go to JUCE.
 
 #include <juce_graphics/juce_graphics.h>
 
