@@ -3,9 +3,9 @@
 // The "x_realtime" counter is seconds of audio rendered per second of processor time on one core.
 // Parameters are set by name; names the engine does not have yet are counted in the label.
 
-#include "tools/render/EngineHost.h"
+#include "support/EngineHost.h"
+#include "support/ParameterRanges.h"
 #include "tools/render/ParameterFile.h"
-#include "tools/render/ParameterRanges.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace Orvessa::RenderTool;
+using namespace Orvessa::Test;
 
 namespace {
 

@@ -14,6 +14,10 @@ if(TARSYN_SANITIZE)
   # GCC reports false positives from instrumented standard-library code.
   add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   add_link_options(-fsanitize=address,undefined)
+  # Every test case starts its program anew. As position-independent executables, the programs
+  # spent most of their start applying millions of relocations to the sanitizers' per-check
+  # records; linked at a fixed address they have none.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # The hosting runs audio, part render, timer and editor threads together; ThreadSanitizer checks

@@ -1,6 +1,7 @@
 #include "engine/framework/SequenceStepGenerator.h"
 
-#include <chrono>
+#include "engine/framework/XorShift32.h"
+
 #include <cmath>
 
 namespace Orvessa::engine {
@@ -15,7 +16,7 @@ constexpr uint32_t kModeDownUp = 3;
 } // namespace
 
 SequenceStepGenerator::SequenceStepGenerator()
-    : mRandomState(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()))
+    : mRandomState(dsp::XorShift32::ClockSeed())
 {
 }
 

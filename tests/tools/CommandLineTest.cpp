@@ -18,7 +18,7 @@ TEST(CommandLine, ReadsOptionsInBothSpellingsAndTheTwoFiles)
 {
     const SCommandLine line = CommandLine::Parse({ "--rate", "96000", "in.mid", "--block-size=32", "--set", "Mix=1",
         "--set=PlayMode = 8", "--params", "p.params", "--normalised", "--lenient", "--tail", "0.5", "--format", "pcm24",
-        "--engine", "/opt/lib.so", "-q", "out.wav" });
+        "--engine", "/opt/lib.so", "-q", "--seed=4000000000", "out.wav" });
     EXPECT_FALSE(line.help);
     EXPECT_EQ(line.options.midiPath, "in.mid");
     EXPECT_EQ(line.options.outputPath, "out.wav");
@@ -34,6 +34,7 @@ TEST(CommandLine, ReadsOptionsInBothSpellingsAndTheTwoFiles)
     EXPECT_EQ(line.options.tailSeconds, 0.5);
     EXPECT_EQ(line.options.format, EWavFormat::kPcm24);
     EXPECT_EQ(line.options.enginePath, "/opt/lib.so");
+    EXPECT_EQ(line.options.seed, 4000000000u);
 
     // "--" ends the options, so a file may begin with "-".
     const SCommandLine dashed = CommandLine::Parse({ "--", "-in.mid", "-out.wav" });
@@ -41,6 +42,7 @@ TEST(CommandLine, ReadsOptionsInBothSpellingsAndTheTwoFiles)
     EXPECT_EQ(dashed.options.format, EWavFormat::kFloat32);
     EXPECT_EQ(dashed.options.sampleRate, 48000.0f);
     EXPECT_EQ(dashed.options.tailSeconds, 2.0);
+    EXPECT_FALSE(dashed.options.seed) << "a new seed each run unless one is given";
     EXPECT_TRUE(CommandLine::Parse({ "--help" }).help);
 }
 
@@ -61,6 +63,7 @@ TEST(CommandLine, RefusesMalformedCommandLines)
         { { "a.mid", "b.wav", "--block-size", "4096" }, "--block-size expects 1 to 4095 frames" },
         { { "a.mid", "b.wav", "--tail", "-1" }, "--tail expects 0 to 3600 seconds" },
         { { "a.mid", "b.wav", "--format", "mp3" }, "--format is float or pcm24" },
+        { { "a.mid", "b.wav", "--seed", "-1" }, "--seed expects a number, not \"-1\"" },
         { { "a.mid", "b.wav", "--set", "Mix" }, "--set: expected NAME=VALUE" },
         { { "a.mid", "b.wav", "--lenient=1" }, "--lenient takes no value" },
         { { "a.mid", "b.wav", "--loud" }, "unknown option --loud" },

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -90,6 +91,136 @@ std::vector<std::string> FolderEntries(const std::string& folder)
     return names;
 }
 
+// A format-0 file at 480 ticks per quarter and the default 120 beats per minute (960 ticks a
+// second): each note is {tick on, tick off, key}.
+std::string WriteNotes(const TempFolder& folder, const std::string& name, const std::vector<std::array<uint32_t, 3>>& notes)
+{
+    std::vector<std::pair<uint32_t, std::array<uint8_t, 3>>> events;
+    for (const auto& [on, off, key] : notes)
+    {
+        events.push_back({ on, { 0x90, static_cast<uint8_t>(key), 100 } });
+        events.push_back({ off, { 0x80, static_cast<uint8_t>(key), 0 } });
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string track;
+    uint32_t now = 0;
+    for (const auto& [tick, bytes] : events)
+    {
+        uint32_t delta = tick - now;
+        now = tick;
+        std::string length(1, static_cast<char>(delta & 0x7F));
+        for (delta >>= 7; delta != 0; delta >>= 7)
+            length.insert(length.begin(), static_cast<char>(0x80 | (delta & 0x7F)));
+        track += length + std::string(bytes.begin(), bytes.end());
+    }
+    track += std::string("\x00\xFF\x2F\x00", 4);
+    const auto be32 = [](uint32_t v) { return std::string { char(v >> 24), char(v >> 16), char(v >> 8), char(v) }; };
+    return folder.Write(name, std::string("MThd", 4) + be32(6) + std::string("\x00\x00\x00\x01\x01\xE0", 6)
+        + "MTrk" + be32(static_cast<uint32_t>(track.size())) + track);
+}
+
+// Two overlapping notes, neither starting on an engine block boundary at any rate, and a file
+// as long whose only note comes later.
+const std::vector<std::array<uint32_t, 3>> kTwoNotes = { { 11, 250, 57 }, { 123, 300, 64 } };
+const std::vector<std::array<uint32_t, 3>> kLaterNote = { { 200, 300, 60 } };
+
+struct SRateCase
+{
+    uint32_t rate;
+    uint32_t engineBlock;
+};
+
+class ReblockedRender : public ::testing::TestWithParam<SRateCase>
+{
+protected:
+    std::vector<float> Render(const std::string& midi, uint32_t block, const std::string& seed = "7")
+    {
+        const std::string wav = mFolder / "out.wav";
+        const SRun run = RunTool(mFolder, { midi, wav, "--rate", std::to_string(GetParam().rate), "--block-size",
+            std::to_string(block), "--seed", seed, "--tail", "0.1", "--quiet" });
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        uint32_t rate = 0;
+        std::vector<float> samples = ReadFloatWav(wav, rate);
+        std::filesystem::remove(wav);
+        return samples;
+    }
+    static std::size_t FirstDifference(const std::vector<float>& a, const std::vector<float>& b)
+    {
+        return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin()) / 2;
+    }
+
+    TempFolder mFolder;
+};
+
+TEST_P(ReblockedRender, WithAFixedSeedEveryHostBlockSizeRendersTheAlignedRenderLinedUpWithTheMidi)
+{
+    const auto [rate, engineBlock] = GetParam();
+    const std::string notes = WriteNotes(mFolder, "notes.mid", kTwoNotes);
+    const std::vector<float> aligned = Render(notes, engineBlock);
+    ASSERT_FALSE(aligned.empty());
+    std::vector<uint32_t> blocks = { 64, 100, 1 };
+    if (rate == 48000)
+    {
+        EXPECT_EQ(Render(notes, engineBlock), aligned) << "the same seed renders the same";
+        EXPECT_NE(Render(notes, engineBlock, "8"), aligned) << "the seed reaches the engine";
+        blocks.push_back(engineBlock * 3);
+    }
+    for (const uint32_t block : blocks)
+    {
+        const std::vector<float> out = Render(notes, block);
+        ASSERT_EQ(out.size(), aligned.size()) << "block " << block;
+        EXPECT_EQ(FirstDifference(out, aligned), out.size() / 2) << "block " << block;
+    }
+    // Delay compensated: the first note changes the output in the engine block that holds its
+    // MIDI frame, not one engine block early or late (the engine's idle noise is the same in both
+    // renders; the engine starts a note's block-wide controls at the start of its block).
+    const std::vector<float> later = Render(WriteNotes(mFolder, "later.mid", kLaterNote), 100);
+    ASSERT_EQ(later.size(), aligned.size());
+    const std::size_t noteFrame = static_cast<std::size_t>(std::llround(11.0 / 960.0 * rate));
+    const std::size_t noteBlockStart = noteFrame / engineBlock * engineBlock;
+    const std::size_t changed = FirstDifference(later, aligned);
+    EXPECT_GE(changed, noteBlockStart);
+    EXPECT_LE(changed, noteFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderTool, ReblockedRender,
+    ::testing::Values(SRateCase { 44100, 44 }, SRateCase { 48000, 48 }, SRateCase { 96000, 96 }),
+    [](const ::testing::TestParamInfo<SRateCase>& info) { return std::to_string(info.param.rate) + "Hz"; });
+
+TEST(RenderTool, WithoutAPatchFileTheDescriptionsDefaultsPlayTheDefaultPatch)
+{
+    TempFolder folder;
+    const std::string midi = WriteNotes(folder, "notes.mid", kTwoNotes);
+    const auto render = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), { midi, "out.wav", "--seed", "3", "--tail", "0.2", "--quiet" });
+        const SRun run = RunTool(folder, options);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        uint32_t rate = 0;
+        return ReadFloatWav(folder / "out.wav", rate);
+    };
+    const std::vector<float> defaults = render({});
+    ASSERT_FALSE(defaults.empty());
+    double peak = 0.0, energy = 0.0;
+    for (const float x : defaults)
+    {
+        peak = std::max(peak, static_cast<double>(std::fabs(x)));
+        energy += static_cast<double>(x) * x;
+    }
+    // Audible, and well clear of clipping.
+    EXPECT_GT(peak, 0.1);
+    EXPECT_LT(peak, 0.9);
+    EXPECT_GT(std::sqrt(energy / static_cast<double>(defaults.size())), 0.01);
+    EXPECT_EQ(render({ "--params", kPatch }), defaults);
+    // A plain patch file (its master volume -6 dB, no normalised value) mixes with normalised
+    // --set values: the top of the master volume, 0 dB, is twice as loud.
+    const std::vector<float> louder = render({ "--params", kPatch, "--normalised", "--set", "Synth_Master_Volume=1" });
+    ASSERT_EQ(louder.size(), defaults.size());
+    double louderPeak = 0.0;
+    for (const float x : louder)
+        louderPeak = std::max(louderPeak, static_cast<double>(std::fabs(x)));
+    EXPECT_NEAR(louderPeak / peak, std::pow(10.0, 6.0 / 20.0), 0.02);
+}
+
 TEST(RenderTool, RendersEveryShippedMidiFileWithTheDefaultPatch)
 {
     TempFolder folder;
@@ -104,7 +235,7 @@ TEST(RenderTool, RendersEveryShippedMidiFileWithTheDefaultPatch)
     {
         const std::string wav = midi.stem().string() + ".wav";
         // The engine is found beside the tool; the working directory is the temporary folder.
-        const SRun run = RunTool(folder, { midi.string(), wav, "--params", kPatch, "--lenient", "--tail", "0.5" });
+        const SRun run = RunTool(folder, { midi.string(), wav, "--params", kPatch, "--tail", "0.5" });
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find("wrote " + wav), std::string::npos) << run.output;
 

@@ -53,6 +53,8 @@ std::string CommandLine::Usage()
            "  --block-size N       frames per host block, 1 to 4095 (default 512)\n"
            "  --tail SECONDS       time rendered after the last MIDI event (default 2)\n"
            "  --format float|pcm24 sample format (default float: 32-bit float)\n"
+           "  --seed N             fixed seed for the engine's random start values: renders with the\n"
+           "                       same seed are equal sample for sample (default: a new one each run)\n"
            "  --quiet              no progress or summary\n"
            "  --help               this text\n"
            "\n"
@@ -161,6 +163,8 @@ SCommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
             if (!(options.tailSeconds >= 0.0 && options.tailSeconds <= 3600.0))
                 ORV_THROW("--tail expects 0 to 3600 seconds");
         }
+        else if (argument == "--seed")
+            options.seed = ParseNumber<uint32_t>(argument, value());
         else if (argument == "--format")
         {
             const std::string format = value();

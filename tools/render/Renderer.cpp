@@ -4,6 +4,7 @@
 #include "basictools/logging/CLog.h"
 #include "basictools/resources/Resources.h"
 #include "basictools/system/SystemUtils.h"
+#include "engine/framework/XorShift32.h"
 #include "tools/render/CommandLine.h"
 #include "tools/render/NameSuggestions.h"
 #include "tools/render/StandardMidiFile.h"
@@ -30,6 +31,8 @@
 #include <optional>
 #include <regex>
 #include <set>
+
+#include <stdlib.h>
 
 namespace Orvessa::RenderTool {
 
@@ -291,6 +294,9 @@ SRenderSummary Renderer::Run(const SRenderOptions& options, std::ostream& diagno
         if (error || !std::filesystem::is_regular_file(*engine, error))
             ORV_THROW("engine library not found: " + options.enginePath);
     }
+    // Read by the engine as it builds its instances.
+    if (options.seed)
+        ::setenv(dsp::XorShift32::kFixedSeedVariable, std::to_string(*options.seed).c_str(), 1);
     EngineHostController controller;
     {
         ErrorLines errors;

@@ -6,6 +6,7 @@
 #include "tools/render/WavWriter.h"
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct SRenderOptions
     float sampleRate = 48000.0f;
     uint32_t blockSize = 512; // frames per host block, 1 to 4,095
     double tailSeconds = 2.0;
+    std::optional<uint32_t> seed; // fixes the engine's random start values, for reproducible renders
     EWavFormat format = EWavFormat::kFloat32;
 };
 

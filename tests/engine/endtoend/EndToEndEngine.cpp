@@ -1,7 +1,7 @@
 #include "EndToEndEngine.h"
 
+#include "support/ParameterRanges.h"
 #include "tools/render/ParameterFile.h"
-#include "tools/render/ParameterRanges.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ void EndToEndEngine::SetNormalised(std::string_view name, float value)
 
 void EndToEndEngine::SetPlain(std::string_view name, double value)
 {
-    using Orvessa::RenderTool::ParameterRanges;
+    using Orvessa::Test::ParameterRanges;
     const auto* range = ParameterRanges::Find(name);
     if (range == nullptr)
     {

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include <stdlib.h>
+
 using Orvessa::dsp::XorShift32;
 
 TEST(XorShift32, FollowsTheShiftSequenceAndNeverSticksAtZero)
@@ -27,4 +34,31 @@ TEST(XorShift32, UnitAndBipolarStayInRange)
         ASSERT_GE(b, -1.0f);
         ASSERT_LT(b, 1.0f);
     }
+}
+
+TEST(XorShift32, AFixedSeedVariableGivesDistinctSeedsFromItsOwnSequence)
+{
+    const auto seeds = [](const char* fixed) {
+        ::setenv(XorShift32::kFixedSeedVariable, fixed, 1);
+        std::vector<uint32_t> values;
+        for (int i = 0; i < 64; ++i)
+            values.push_back(XorShift32::ClockSeed());
+        ::unsetenv(XorShift32::kFixedSeedVariable);
+        std::sort(values.begin(), values.end());
+        return values;
+    };
+    const std::vector<uint32_t> seven = seeds("7");
+    // Instances built one after another must not share start values.
+    EXPECT_EQ(std::set<uint32_t>(seven.begin(), seven.end()).size(), seven.size());
+    const std::vector<uint32_t> eight = seeds("8");
+    std::vector<uint32_t> shared;
+    std::set_intersection(seven.begin(), seven.end(), eight.begin(), eight.end(), std::back_inserter(shared));
+    EXPECT_LT(shared.size(), 2u);
+    // Text that is not a whole number leaves the clock in charge.
+    for (const char* ignored : { "", "x7", "7x", "-7" })
+    {
+        ::setenv(XorShift32::kFixedSeedVariable, ignored, 1);
+        EXPECT_NE(XorShift32::ClockSeed(), XorShift32::ClockSeed()) << '"' << ignored << '"';
+    }
+    ::unsetenv(XorShift32::kFixedSeedVariable);
 }

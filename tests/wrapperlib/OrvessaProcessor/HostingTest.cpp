@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 using namespace Orvessa::WrapperLib;
@@ -82,10 +84,13 @@ TEST_F(HostingTest, RefusedBlocksAndBusyLocks)
 {
     EngineHostController& controller = Start();
     HostBlock block(4097);
+    const uint64_t rendered = State().blocks.load();
     EXPECT_FALSE(controller.Process(block.Data()));
+    EXPECT_EQ(State().blocks.load(), rendered) << "a refused host block renders nothing";
     EXPECT_TRUE(Contains(Logged("error"), "PlugInsMixer : the requested buffer period is too high : 4097"));
     block.SetFrames(4096);
     EXPECT_TRUE(controller.Process(block.Data()));
+    EXPECT_GT(State().blocks.load(), rendered);
 
     SlotLock& lock = controller.Manager().BusyLock(0);
     lock.AcquireOther();
@@ -97,6 +102,65 @@ TEST_F(HostingTest, RefusedBlocksAndBusyLocks)
     EXPECT_FALSE(controller.Process(block.Data()));
     lock.mWaiter = false;
     EXPECT_TRUE(controller.Process(block.Data()));
+}
+
+TEST_F(HostingTest, AnEngineThatRefusesItsBlockSizeRendersNothing)
+{
+    EngineHostController& controller = Start();
+    // An engine block of 4,096 frames is beyond what the re-blocker can hold.
+    State().fixedBlockSize = 4096;
+    controller.SetupProcessing(48000.0f, std::nullopt);
+    EXPECT_TRUE(Contains(Logged("error"), "New buffer size (4096) is bigger than max allowed"));
+    const uint64_t rendered = State().blocks.load();
+    HostBlock block(64);
+    for (int i = 0; i < 4; ++i)
+        controller.Process(block.Data());
+    EXPECT_EQ(State().blocks.load(), rendered);
+}
+
+TEST_F(HostingTest, TheEngineLibraryLoadsFromTheProductsFoldersNeverTheWorkingDirectory)
+{
+    // libpath "." names the product's folders; a library of that name only in the working
+    // directory is not loaded, unless it is named explicitly.
+    const std::string local = mFolder.MakeFolder("cwd");
+    std::filesystem::copy_file(mEngine.Path(), local + "/libcwd_only_engine.so");
+    std::string text = TestSupport::ReadWholeFile(Document(false));
+    const std::string folder = "libpath=\"" + std::filesystem::path(mEngine.Path()).parent_path().string() + "\"";
+    text.replace(text.find(folder), folder.size(), "libpath=\".\"");
+    text.replace(text.find("test_engine_fixture"), std::strlen("test_engine_fixture"), "cwd_only_engine");
+    const std::string document = mFolder.Write("dot.xml", text);
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(local);
+    {
+        EngineHostController controller;
+        EXPECT_FALSE(controller.Initialize(document, "Test Host"));
+    }
+    std::filesystem::current_path(saved);
+    EXPECT_TRUE(Contains(Logged("error"), "unable to find lib: ./libcwd_only_engine.so"));
+    EXPECT_EQ(State().liveProcessors.load(), 0);
+
+    Orvessa::WrapperLib::ProcessorDescriptors::GetInstance()->Clear();
+    Orvessa::WrapperLib::InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
+    EngineHostController controller;
+    EXPECT_TRUE(controller.Initialize(mFolder.Write("dot2.xml", text), "Test Host", std::string(mEngine.Path())));
+}
+
+TEST_F(HostingTest, ASlotBeyondTheQueuesOrAManagerNotSetUpStopsAfterTheLog)
+{
+    EngineHostController& controller = Start();
+    HostBlock block(64);
+    PlugInHandler* handler = controller.Manager().GetSlotHandler(0);
+    ProcessDataWithBuffers record;
+    record.mContext.midiOutCount = 5;
+    record.mContext.dataInCount = 7;
+    EXPECT_FALSE(controller.DataManager().SetUpOrvessaProcessData(&block.Data(), &record, 4, handler, true));
+    EXPECT_TRUE(Contains(Logged("error"), "audio thread ID is wrong"));
+    ProcessDataManager unset;
+    EXPECT_FALSE(unset.SetUpOrvessaProcessData(&block.Data(), &record, 0, handler, true));
+    EXPECT_TRUE(Contains(Logged("error"), "you need to call setup first"));
+    // Nothing beyond the log touched the record.
+    EXPECT_EQ(record.mContext.midiOutCount, 5u);
+    EXPECT_EQ(record.mContext.dataInCount, 7u);
 }
 
 TEST_F(HostingTest, AnotherThreadGetsTheLockWithinABlockWhileAudioRuns)

@@ -8,6 +8,7 @@
 #include "wrapperlib/src/OrvessaProcessor/PlugInsManager.h"
 #include "wrapperlib/src/OrvessaProcessor/ProcessorDescriptors.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
+#include "wrapperlib/src/Params/ParamValueConversion.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/VST3/EngineHostController.h"
 #include "HostingSupport.h"
@@ -109,6 +110,10 @@ TEST_F(TarsynDocument, MappingsAndStepsAgreeWithTheEngineModules)
         if (record == nullptr || !param || descriptors.IsReservedParam(*param))
             continue;
         const ParamDescriptor& d = descriptors.GetDescriptor(*param);
+        // The filter envelope's own record keeps the constructor's release exponent; its voices
+        // play with the mode's, which the description gives (checked in TarsynDocumentRanges).
+        if (d.mName == "VcfEnv1_Release" || d.mName == "VcfEnv2_Release")
+            continue;
         if (record->mType == dsp::ModuleParam::kTypeStepped)
         {
             ASSERT_TRUE(d.mDiscrete) << d.mName;
@@ -145,6 +150,48 @@ TEST_F(TarsynDocument, MappingsAndStepsAgreeWithTheEngineModules)
     EXPECT_GT(compared, 3000u);
 }
 
+TEST_F(TarsynDocument, EveryParameterCanBeSetInPlainUnitsAtBothEndsOfItsRange)
+{
+    ASSERT_TRUE(sInitialised);
+    const ParameterDescriptors& descriptors = sController->Descriptors();
+    uint32_t checked = 0;
+    const auto check = [&](const std::vector<ParamDescriptor>& table) {
+        for (const ParamDescriptor& d : table)
+        {
+            if (d.IsDataParameter())
+                continue;
+            std::string why;
+            if (d.mDiscrete)
+            {
+                ASSERT_TRUE(d.mItems != nullptr && !d.mItems->mTexts.empty()) << d.mName;
+                // The last item, by its number where it has one, else by its index.
+                const std::string& last = d.mItems->mTexts.back();
+                char* end = nullptr;
+                const double number = std::strtod(last.c_str(), &end);
+                const double plain = end != last.c_str() && *end == '\0' ? number : static_cast<double>(d.mItems->mTexts.size() - 1);
+                const std::optional<float> top = PlainToNormalised(d, plain, why);
+                ASSERT_TRUE(top) << d.mName << " " << why;
+                EXPECT_EQ(*top, d.mItems->mTexts.size() == 1 ? 0.0f : 1.0f) << d.mName;
+            }
+            else
+            {
+                const MappingTools::PotardMappingValue& m = d.mMapping;
+                const float low = m.mIsAbsolute ? m.mActiveMapping->Map(0.0f) : m.mMin;
+                const float high = m.mIsAbsolute ? m.mActiveMapping->Map(1.0f) : m.mMax;
+                const std::optional<float> atLow = PlainToNormalised(d, low, why);
+                const std::optional<float> atHigh = PlainToNormalised(d, high, why);
+                ASSERT_TRUE(atLow && atHigh) << d.mName << " " << why;
+                // The two ends of the range are the two ends of the control, in either order.
+                EXPECT_NEAR(std::fabs(*atHigh - *atLow), 1.0f, 1e-4f) << d.mName;
+                EXPECT_NEAR(std::min(*atLow, *atHigh), 0.0f, 1e-4f) << d.mName;
+            }
+            ++checked;
+        }
+    };
+    check(descriptors.VstDescriptors());
+    check(descriptors.InternalDescriptors());
+    EXPECT_GT(checked, 7000u);
+}
 
 namespace {
 
@@ -194,9 +241,9 @@ TEST_F(TarsynDocument, HostBlocksOfAnySizeAreHeardOneEngineBlockAfterTheAlignedR
             const std::vector<float> out = RenderNote(any, block, block == 1 ? 2400 : 9600);
             for (uint32_t t = 0; t < engineBlock; ++t)
                 ASSERT_EQ(out[t], 0.0f) << rate << " block " << block << " frame " << t;
-            // The engine seeds its oscillators' phases and its noise from the clock, which no
-            // parameter fixes, so two instances never agree sample for sample (the test engine
-            // shows that); here the late render starts exactly one engine block late.
+            // Two instances in one process get different seeds, so sample-for-sample equality
+            // is shown by the render tool's tests, one process per render with the seed fixed;
+            // here the late render starts exactly one engine block late.
             bool soundInSecondBlock = false;
             for (uint32_t t = engineBlock; t < 2 * engineBlock; ++t)
                 soundInSecondBlock = soundInSecondBlock || out[t] != 0.0f;

@@ -466,6 +466,7 @@ bool PlugInHandler::SetUpProcessing(const float* sampleRate)
         {
             Log("process", CLog::kError, "New buffer size (", blockSize, ") is bigger than max allowed (",
                 kMaxEngineBlockSize, ")");
+            mSetUpRefused.store(true, std::memory_order_relaxed);
             return false;
         }
         WriteBackBlockSize(blockSize);
@@ -474,7 +475,9 @@ bool PlugInHandler::SetUpProcessing(const float* sampleRate)
     }
     Log("process", CLog::kNotice, "SetUpProcessing to audio engine, samplerate=", *sampleRate);
     float rate = *sampleRate;
-    return mProcessor->SetSampleRate(&rate);
+    const bool accepted = mProcessor->SetSampleRate(&rate);
+    mSetUpRefused.store(!accepted, std::memory_order_relaxed);
+    return accepted;
 }
 
 bool PlugInHandler::SetMaxBlockSize(std::optional<uint32_t> size)
@@ -568,7 +571,7 @@ bool PlugInHandler::Process(ProcessDataWithBuffers& host)
     // this interface declares without arguments: nothing such a processor could render is reached.
     if (level <= 1)
         return false;
-    if (level > 9)
+    if (level > 9 || mSetUpRefused.load(std::memory_order_relaxed))
         return false;
     const std::optional<uint32_t> fixed = mRebufferizer.GetFixedHostBlockSize();
     if (fixed && *fixed != host.mContext.frameCount)

@@ -9,6 +9,7 @@
 #include "wrapperlib/src/OrvessaProcessor/IProcessorHandler.h"
 #include "wrapperlib/src/OrvessaProcessor/Rebufferizer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -122,6 +123,9 @@ protected:
     NameTable mNameTable;
     bool mAllValueCountsZero = false;
     bool mInitialised = false;
+    // A refused set-up would leave the engine at another rate and block size than the host's:
+    // it renders nothing until a set-up succeeds.
+    std::atomic<bool> mSetUpRefused { false };
     Processor::Info_V6 mInfo;
     Rebufferizer mRebufferizer;
     std::vector<std::unique_ptr<float[]>> mFeedbackBuffers;

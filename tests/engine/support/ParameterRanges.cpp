@@ -1,4 +1,4 @@
-#include "tools/render/ParameterRanges.h"
+#include "support/ParameterRanges.h"
 
 #include "basictools/CException.h"
 #include "basictools/math/mapping/PotardMappingUtils.h"
@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace Orvessa::RenderTool {
+namespace Orvessa::Test {
 
 namespace {
 
@@ -308,4 +308,4 @@ float ParameterRanges::ToNormalised(std::string_view name, const SParameterRange
     return std::clamp(normalised, 0.0f, 1.0f);
 }
 
-} // namespace Orvessa::RenderTool
+} // namespace Orvessa::Test

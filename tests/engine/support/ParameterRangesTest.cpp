@@ -1,9 +1,9 @@
-// Plain values by name: the tool's ranges give the normalised value that the engine maps back
+// Plain values by name: the engine tests' ranges give the normalised value that the engine maps back
 // to the plain value, checked against the mapping formulas computed here.
 
 #include "basictools/CException.h"
+#include "support/ParameterRanges.h"
 #include "tools/render/ParameterFile.h"
-#include "tools/render/ParameterRanges.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 using Orvessa::CException;
 using Orvessa::RenderTool::ParameterFile;
-using Orvessa::RenderTool::ParameterRanges;
-using Orvessa::RenderTool::SParameterRange;
+using Orvessa::Test::ParameterRanges;
+using Orvessa::Test::SParameterRange;
 
 namespace {
 

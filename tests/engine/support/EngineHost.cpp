@@ -1,4 +1,4 @@
-#include "tools/render/EngineHost.h"
+#include "support/EngineHost.h"
 
 #include "basictools/CException.h"
 
@@ -9,7 +9,7 @@
 
 #include <dlfcn.h>
 
-namespace Orvessa::RenderTool {
+namespace Orvessa::Test {
 
 using namespace Orvessa::Processor;
 
@@ -261,4 +261,4 @@ void EngineHost::Process(uint32_t frames, float tempo, float positionBeats)
         mPacketsReceived += static_cast<uint64_t>(dataCount);
 }
 
-} // namespace Orvessa::RenderTool
+} // namespace Orvessa::Test

@@ -1,9 +1,9 @@
 #pragma once
-// Hosts the engine library the way the plug-in does, through the binary interface only: opens it
-// by path, creates a processor through its factory, sets the block size and then the sample
-// rate, initialises the processor with this host as its log sink, binds parameters by name and
-// runs one block at a time (input events cleared, parameters set, MIDI queued, block processed,
-// output packets taken).
+// Hosts the engine library directly through its binary interface, for the tests and benchmarks
+// that measure the engine without the plug-in's hosting: opens it by path, creates a processor
+// through its factory, sets the block size and then the sample rate, initialises the processor
+// with this host as its log sink, binds parameters by name and runs one block at a time (input
+// events cleared, parameters set, MIDI queued, block processed, output packets taken).
 
 #include "engine/interface/IProcessorFactory.h"
 #include "engine/interface/ProcessorInterface.h"
@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace Orvessa::RenderTool {
+namespace Orvessa::Test {
 
 class EngineHost
 {
@@ -92,4 +92,4 @@ private:
     uint64_t mPacketsReceived = 0;
 };
 
-} // namespace Orvessa::RenderTool
+} // namespace Orvessa::Test

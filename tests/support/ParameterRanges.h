@@ -1,14 +1,14 @@
 #pragma once
-// Plain values for the engine's parameters: the processor interface takes normalised values
-// only, so the tool keeps the ranges of the parameters a patch usually sets (the instrument's
-// own parameters and those of the voice modules) to convert plain values given by name. The
-// plug-in will take them from its description files instead.
+// Plain values for the engine's parameters, for the tests and benchmarks that drive the engine
+// library directly: the processor interface takes normalised values only, so they keep the
+// ranges of the parameters a patch usually sets (the instrument's own parameters and those of
+// the voice modules). The plug-in and the render tool take them from the contents description.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace Orvessa::RenderTool {
+namespace Orvessa::Test {
 
 struct SParameterRange
 {
@@ -41,4 +41,4 @@ public:
     static std::string Describe(const SParameterRange& range);
 };
 
-} // namespace Orvessa::RenderTool
+} // namespace Orvessa::Test
