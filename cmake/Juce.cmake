@@ -43,3 +43,8 @@ target_link_libraries(tarsyn_juce PUBLIC PkgConfig::TARSYN_JUCE_CODECS)
 target_include_directories(tarsyn_juce PRIVATE ${TARSYN_JUCE_CODECS_INCLUDE_DIRS})
 # JUCE's own code is not ours to keep warning-free.
 target_compile_options(tarsyn_juce PRIVATE -w)
+# Its few huge translation units cost a quarter of a cold sanitizer build, much of it in debug
+# information nobody reads there; our code keeps its own.
+if(TARSYN_SANITIZE)
+  target_compile_options(tarsyn_juce PRIVATE -g0)
+endif()

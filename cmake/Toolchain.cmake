@@ -42,12 +42,14 @@ if(TARSYN_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# GCC 12's optimiser reports overlaps, overflows and unset members inside inlined standard-string,
-# Boost and RapidXML code that cannot happen (false positives of that release, only when
-# optimising); they drown the warnings of our own code.
+# GCC 12's optimiser reports overlaps, overflows, out-of-bounds copies and unset members inside
+# inlined standard-string, Boost and RapidXML code that cannot happen (false positives of that
+# release, only when optimising: string concatenations inlined into our callers); they drown the
+# warnings of our own code. The sanitizer build checks the same accesses at run time.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-restrict> $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overflow>
-    $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overread> $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>)
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-stringop-overread> $<$<NOT:$<CONFIG:Debug>>:-Wno-maybe-uninitialized>
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds>)
 endif()
 
 # Every floating-point operation rounds as written: no fused multiply-adds behind the code's back,
@@ -64,10 +66,34 @@ function(tarsyn_target_warnings target)
   target_compile_options(${target} PRIVATE ${TARSYN_WARNINGS})
 endfunction()
 
-# Collects the sources of a source folder (recursively) into a static library.
+# Unity builds: each library and test program compiles its sources in batches of this many per
+# translation unit, which cuts the cost of the headers they share; a change rebuilds one batch.
+set(TARSYN_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch (0 turns unity builds off)")
+
+# Turns on unity batches and the shared precompiled headers for a target of ours, unless it asks
+# for NO_UNITY or NO_PCH. A single source that cannot share a batch (a file-local name clashing
+# with a neighbour's, a macro it leaves defined) sets SKIP_UNITY_BUILD_INCLUSION on itself.
+function(tarsyn_target_build_cost target)
+  cmake_parse_arguments(ARG "NO_UNITY;NO_PCH" "" "" ${ARGN})
+  if(NOT ARG_NO_UNITY AND TARSYN_UNITY_BATCH_SIZE GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARSYN_UNITY_BATCH_SIZE})
+    # A batch includes its sources, so GCC takes their file-local types for a header's.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+  if(NOT ARG_NO_PCH)
+    target_precompile_headers(${target} PRIVATE ${TARSYN_PRECOMPILED_HEADERS})
+  endif()
+endfunction()
+
+# The standard headers nearly every source of ours includes, parsed once per target.
+set(TARSYN_PRECOMPILED_HEADERS <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map> <memory>
+  <string> <string_view> <utility> <vector>)
+
+# Collects the sources of source folders (recursively), or takes the sources given, into a static
+# library with unity batches and precompiled headers (NO_UNITY, NO_PCH opt out).
 function(tarsyn_static_library target)
-  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
-  set(srcs)
+  cmake_parse_arguments(ARG "NO_UNITY;NO_PCH" "" "DIRS;SOURCES" ${ARGN})
+  set(srcs ${ARG_SOURCES})
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp")
     list(APPEND srcs ${found})
@@ -78,4 +104,12 @@ function(tarsyn_static_library target)
   endif()
   add_library(${target} STATIC ${srcs})
   tarsyn_target_warnings(${target})
+  set(options)
+  if(ARG_NO_UNITY)
+    list(APPEND options NO_UNITY)
+  endif()
+  if(ARG_NO_PCH)
+    list(APPEND options NO_PCH)
+  endif()
+  tarsyn_target_build_cost(${target} ${options})
 endfunction()

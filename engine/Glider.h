@@ -6,11 +6,11 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/ITuningSource.h"
 #include "engine/framework/UnitModule.h"
-#include "engine/voices/VoiceIndexSet.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace Orvessa::engine {
@@ -27,7 +27,7 @@ public:
         kQuantize = 3,
         kContinuousTuning = 4,
         kStartFromLastTarget = 5,
-        kParameterCount = 6,
+        kParamCount = 6,
     };
 
     struct VoiceNote
@@ -38,15 +38,14 @@ public:
 
     // Input 0 carries the modulation of "Time".
     explicit Glider(std::string name = "")
-        : UnitModule(std::move(name), 1, 0, static_cast<uint32_t>(kParameterCount))
+        : UnitModule(std::move(name), 1, 0, static_cast<uint32_t>(kParamCount))
     {
         AddParameter(dsp::ModuleParam::InitLinear("On"));
         AddParameter(dsp::ModuleParam::InitLinear("Time"));
         AddParameter(dsp::ModuleParam::InitLinear("Speed"));
         AddParameter(dsp::ModuleParam::InitContinuous("Quantize", MappingTools::kCodeLinear, false, 0.0f, 1.0f, 1.0f, 0.5f));
         dsp::ModuleParam continuous = dsp::ModuleParam::InitStepped("Continuous_Tuning", 2, 0.0f, 1.0f);
-        continuous.mNormalized = 1.0f;
-        continuous.mPlain = 1.0f;
+        continuous.SetBothValues(1.0f, 1.0f);
         AddParameter(std::move(continuous));
         AddParameter(dsp::ModuleParam::InitStepped("StartFromLastTarget", 2, 0.0f, 1.0f));
 
@@ -172,7 +171,7 @@ public:
 
     // Once per block before the voices render: sounding voices follow tuning changes at their
     // current rate.
-    void RetuneVoices(const VoiceIndexSet& voices, const ITuningSource* tuning)
+    void RetuneVoices(std::span<const uint32_t> voices, const ITuningSource* tuning)
     {
         if (continuousTuning == 0 || tuning == nullptr)
             return;

@@ -1,6 +1,7 @@
 #pragma once
-// Where the gliders get a note's retuning from: the offset in semitones, on the given MIDI
-// channel, of a note from its equal-tempered pitch.
+// Where the voices get a note's tuning from: the offset in semitones, on the given MIDI channel,
+// of a note from its equal-tempered pitch (for the gliders), and whether a note-on is dropped
+// (for the voice manager's note filter).
 
 #include <cstdint>
 
@@ -11,6 +12,8 @@ class ITuningSource
 public:
     virtual ~ITuningSource() = default;
     virtual double GetRetuning(int32_t note, uint8_t channel) const = 0;
+    // True when the tuning asks for this note-on to be dropped.
+    virtual bool ShouldFilterNote(int32_t note, uint8_t channel) { return false; }
 };
 
 } // namespace Orvessa::engine

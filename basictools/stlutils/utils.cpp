@@ -327,7 +327,7 @@ std::string HexToBytes(std::string_view hex)
     return bytes;
 }
 
-int ReadLeadingInt(std::string_view text)
+bool ReadLeadingInteger(std::string_view text, long long& value)
 {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
@@ -335,15 +335,24 @@ int ReadLeadingInt(std::string_view text)
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
-    long long value = 0;
+    if (i >= text.size() || !IsDigit(text[i]))
+        return false;
+    value = 0;
     for (; i < text.size() && IsDigit(text[i]); ++i)
     {
         value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
+        if (value > kLeadingIntegerLimit)
             break;
     }
     if (negative)
         value = -value;
+    return true;
+}
+
+int ReadLeadingInt(std::string_view text)
+{
+    long long value = 0;
+    ReadLeadingInteger(text, value);
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 

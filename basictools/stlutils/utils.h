@@ -60,6 +60,13 @@ std::string FillRandomHexDigits(std::string_view pattern);
 // Pairs of hexadecimal digits to bytes; empty for an odd length.
 std::string HexToBytes(std::string_view hex);
 
+// Magnitude beyond which ReadLeadingInteger stops reading digits: far outside any 32-bit value.
+constexpr long long kLeadingIntegerLimit = 1LL << 40;
+
+// The leading decimal integer of the text (blanks and a sign allowed, trailing characters
+// ignored); beyond kLeadingIntegerLimit the value is cut short. False when no digit follows.
+bool ReadLeadingInteger(std::string_view text, long long& value);
+
 // The leading decimal integer of the text, read as atoi does (blanks and a sign allowed,
 // 0 without digits), saturated to the int range instead of overflowing.
 int ReadLeadingInt(std::string_view text);

@@ -2,13 +2,13 @@
 
 #include "basictools/CException.h"
 #include "basictools/logging/CLog.h"
+#include "basictools/system/AtomicFile.h"
 #include "basictools/xml_tools/XMLUtils.h"
 #include "basictools/xml_tools/XmlDocumentHolder.h"
 
 #include <utf8cpp/utf8.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -17,9 +17,7 @@
 #include <functional>
 #include <ostream>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Orvessa {
 
@@ -148,76 +146,6 @@ struct FileCloser
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty())
-    {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// Replaces the file at `path` with `content` as a whole: the text goes to a new file in the
-// same folder, which is renamed over the target only once it is complete and on disk. A crash
-// or a full disk therefore never leaves a half-written description behind.
-bool WriteFileAtomically(const std::string& path, std::string_view content)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path target(path);
-    if (target.empty())
-        return false;
-    // Saving through a symbolic link updates the file it points to, as writing in place would.
-    if (fs::is_symlink(fs::symlink_status(target, error)))
-    {
-        target = fs::weakly_canonical(target, error);
-        if (error)
-            return false;
-    }
-
-    struct stat info {};
-    const bool exists = ::stat(target.c_str(), &info) == 0;
-    if (exists && !S_ISREG(info.st_mode))
-        return false;
-
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    static std::atomic<unsigned> sCounter { 0 };
-    const std::string prefix = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
-    std::string tempPath;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
-    {
-        tempPath = (folder / (prefix + std::to_string(sCounter.fetch_add(1)))).string();
-        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-
-    bool ok = WriteAll(fd, content);
-    if (ok && exists)
-        ok = ::fchmod(fd, info.st_mode & 07777) == 0;
-    if (ok)
-        ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok)
-        ok = ::rename(tempPath.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(tempPath.c_str());
-    return ok;
-}
 
 const char* CopyText(XmlDocument& document, const char* text, std::size_t size)
 {

@@ -1,10 +1,10 @@
 #include "engine/entry/TarsynVProcessorFactory.h"
 
+#include "engine/entry/GuardedCreate.h"
 #include "engine/processor/DsplibProcessor.h"
 #include "engine/product/TarsynVProcessor.h"
 
 #include <cstring>
-#include <new>
 
 namespace Orvessa::Processor {
 
@@ -23,8 +23,7 @@ uint32_t TarsynVProcessorFactory::GetInterfaceVersion()
 
 IProcessor* TarsynVProcessorFactory::CreateProcessor()
 {
-    // Null when the aligned allocation fails; a throwing constructor releases it and propagates.
-    return new (std::nothrow) DsplibProcessor<TarsynVProcessor, true>();
+    return CreateGuarded<DsplibProcessor<TarsynVProcessor, true>>(kName);
 }
 
 } // namespace Orvessa::Processor

@@ -6,6 +6,7 @@
 #include "engine/framework/Module.h"
 #include "engine/framework/ModuleForwarding.h"
 #include "engine/framework/ModuleParam.h"
+#include "engine/framework/ParameterFlags.h"
 #include "engine/framework/TableDisperser.h"
 
 #include <algorithm>
@@ -56,8 +57,15 @@ public:
     using DispersionSlots = std::array<DispersionSlot, DispersedCount>;
     static constexpr uint32_t kCopyCount = N;
     static constexpr ClonerMode kMode = Mode;
+    static constexpr uint32_t kDispersedCount = DispersedCount;
     // Channel groups: one per copy, and the shared group last when the cloner can run mono.
     static constexpr uint32_t kGroupCount = Mode == ClonerMode::MonoOrPoly ? N + 1 : N;
+    // The count when the cloner is built without extra parameters, where the copied type fixes its own.
+    static constexpr uint32_t StaticParameterCount()
+        requires dsp::StaticallyCounted<T>
+    {
+        return std::min(MirroredCount, dsp::StaticParameterCountOf<T>()) + DispersedCount;
+    }
 
     explicit ModuleCloner(std::string name, DispersionSlots&& slots = {})
         : ModuleCloner(std::move(name), std::move(slots), std::vector<dsp::ModuleParam> {})
@@ -140,12 +148,11 @@ public:
                 copy.SetParameterValue(index, normalized);
         }
         dsp::ModuleParam& record = mParams[index];
-        if (mDirty[index] == 0 && Differs(normalized, record.GetNormalizedValue()))
+        if (mDirty[index] == 0 && dsp::ValueDiffers(normalized, record.GetNormalizedValue()))
             mDirty[index] = 1;
         if (IsSeed(index) && mDirty[index] != 0)
             Reseed(index, record.NormalizedToPlain(normalized));
-        record.mNormalized = normalized;
-        record.mLastSet = dsp::ModuleParam::kNormalizedSetLast;
+        record.SetNormalizedValue(normalized);
         return true;
     }
 
@@ -161,12 +168,11 @@ public:
         }
         dsp::ModuleParam& record = mParams[index];
         // Unlike a unit module, the conversion for the comparison stays cached in the record.
-        if (mDirty[index] == 0 && Differs(plain, record.GetPlainValue()))
+        if (mDirty[index] == 0 && dsp::ValueDiffers(plain, record.GetPlainValue()))
             mDirty[index] = 1;
         if (IsSeed(index) && mDirty[index] != 0)
             Reseed(index, plain);
-        record.mPlain = plain;
-        record.mLastSet = dsp::ModuleParam::kPlainSetLast;
+        record.SetPlainValue(plain);
         return true;
     }
 
@@ -281,9 +287,6 @@ public:
     DispersionSlots mDispersion;
 
 private:
-    // Equal also when either side is NaN.
-    static bool Differs(float a, float b) { return a < b || a > b; }
-
     uint32_t CopyParameterCount() const { return std::min(MirroredCount, dsp::ParameterCountOf(mVoices[0])); }
 
     bool IsSeed(uint32_t index) const

@@ -6,6 +6,7 @@
 #include "engine/framework/Module.h"
 #include "engine/framework/ModuleForwarding.h"
 #include "engine/framework/ModuleParam.h"
+#include "engine/framework/ParameterFlags.h"
 
 #include <boost/container/small_vector.hpp>
 
@@ -184,13 +185,7 @@ public:
                 return false;
             if (mLinkGuard[j] != 0)
                 return true; // a link chain came back here: the value is already written
-            ModuleParam& record = mParams[j];
-            if (mDirty[j] != 0)
-                mAnyDirty = true;
-            else if (Differs(normalized, record.GetNormalizedValue()))
-                MarkDirty(j);
-            record.mNormalized = normalized;
-            record.mLastSet = ModuleParam::kNormalizedSetLast;
+            WriteNormalizedFlagged(mParams[j], mDirty[j], mAnyDirty, normalized);
             FollowLinks(j, normalized);
             return true;
         }
@@ -240,12 +235,7 @@ public:
     }
 
     // Clears or sets the own flags only: each child is cleared by whoever renders it.
-    void SetDirty(bool flag) override
-    {
-        if (mAnyDirty || flag)
-            std::fill(mDirty.begin(), mDirty.end(), flag ? 1 : 0);
-        mAnyDirty = flag;
-    }
+    void SetDirty(bool flag) override { SetAllFlags(mDirty, mAnyDirty, flag); }
 
     // As SetParameterValue with a plain value; links always receive the normalised value.
     virtual bool SetParameterPlainValue(uint32_t index, float plain)
@@ -259,20 +249,7 @@ public:
             if (mLinkGuard[j] != 0)
                 return true;
             ModuleParam& record = mParams[j];
-            if (mDirty[j] != 0)
-            {
-                mAnyDirty = true;
-            }
-            else
-            {
-                const float current = record.mLastSet == ModuleParam::kNormalizedSetLast
-                    ? record.NormalizedToPlain(record.mNormalized)
-                    : record.mPlain;
-                if (Differs(plain, current))
-                    MarkDirty(j);
-            }
-            record.mPlain = plain;
-            record.mLastSet = ModuleParam::kPlainSetLast;
+            WritePlainFlagged(record, mDirty[j], mAnyDirty, plain);
             FollowLinks(j, record.GetNormalizedValue());
             return true;
         }
@@ -346,9 +323,6 @@ protected:
     }
 
 private:
-    // Equal also when either side is NaN, so NaN never raises a changed flag.
-    static bool Differs(float a, float b) { return a < b || a > b; }
-
     // Summed at each use: a member's parameter list may still grow while its owner is built.
     uint32_t ChildParameterCount() const
     {

@@ -29,6 +29,24 @@ uint32_t ParameterCountOf(const M& module)
         return static_cast<uint32_t>(module.mParams.size());
 }
 
+// A module type whose parameter count its type alone fixes: a unit module's kParamCount, or what
+// a composite type computes from its members' constants (StaticParameterCount()).
+template <typename M>
+concept StaticallyCounted = requires {
+    { M::kParamCount } -> std::convertible_to<uint32_t>;
+} || requires {
+    { M::StaticParameterCount() } -> std::convertible_to<uint32_t>;
+};
+
+template <StaticallyCounted M>
+consteval uint32_t StaticParameterCountOf()
+{
+    if constexpr (requires { M::StaticParameterCount(); })
+        return static_cast<uint32_t>(M::StaticParameterCount());
+    else
+        return static_cast<uint32_t>(M::kParamCount);
+}
+
 // The member's plain-value write; false for a member that has none.
 template <typename M>
 bool ForwardPlainValue(M& module, uint32_t index, float plain)

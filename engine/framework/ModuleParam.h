@@ -33,6 +33,31 @@ public:
 
     float GetNormalizedValue() noexcept;
     float GetPlainValue() noexcept;
+    // The plain value without caching the conversion.
+    float PeekPlainValue() const noexcept
+    {
+        return mLastSet == kNormalizedSetLast ? NormalizedToPlain(mNormalized) : mPlain;
+    }
+
+    // Store a value as the newer one; the other form follows when it is next read. The values
+    // are written only through these (tests read the fields).
+    void SetNormalizedValue(float normalized) noexcept
+    {
+        mNormalized = normalized;
+        mLastSet = kNormalizedSetLast;
+    }
+    void SetPlainValue(float plain) noexcept
+    {
+        mPlain = plain;
+        mLastSet = kPlainSetLast;
+    }
+    // Both forms at once, both current.
+    void SetBothValues(float normalized, float plain) noexcept
+    {
+        mNormalized = normalized;
+        mPlain = plain;
+        mLastSet = kBothCurrent;
+    }
     // The plain value with the block's modulation on input channel input added in the
     // normalised domain; not cached.
     float GetModulatedValue(const BlockSpec& block, uint32_t input) noexcept;

@@ -1,19 +1,11 @@
 #include "engine/framework/UnitModule.h"
 
+#include "engine/framework/ParameterFlags.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace Orvessa::dsp {
-
-namespace {
-
-// Equal also when either side is NaN, so NaN never raises a changed flag.
-bool Differs(float a, float b)
-{
-    return a < b || a > b;
-}
-
-} // namespace
 
 UnitModule::UnitModule(std::string name, uint32_t numInputs, uint32_t numOutputs,
     const std::vector<std::string>& parameterNames)
@@ -70,18 +62,7 @@ bool UnitModule::SetParameterValue(uint32_t index, float normalized)
 {
     if (index >= mParams.size() || index >= mDirty.size())
         return false;
-    ModuleParam& record = mParams[index];
-    if (mDirty[index] != 0)
-    {
-        mAnyDirty = true;
-    }
-    else if (Differs(normalized, record.GetNormalizedValue()))
-    {
-        mDirty[index] = 1;
-        mAnyDirty = true;
-    }
-    record.mNormalized = normalized;
-    record.mLastSet = ModuleParam::kNormalizedSetLast;
+    WriteNormalizedFlagged(mParams[index], mDirty[index], mAnyDirty, normalized);
     return true;
 }
 
@@ -89,25 +70,7 @@ bool UnitModule::SetParameterPlainValue(uint32_t index, float plain)
 {
     if (index >= mParams.size() || index >= mDirty.size())
         return false;
-    ModuleParam& record = mParams[index];
-    if (mDirty[index] != 0)
-    {
-        mAnyDirty = true;
-    }
-    else
-    {
-        // Compared with the current plain value without caching it.
-        const float current = record.mLastSet == ModuleParam::kNormalizedSetLast
-            ? record.NormalizedToPlain(record.mNormalized)
-            : record.mPlain;
-        if (Differs(plain, current))
-        {
-            mDirty[index] = 1;
-            mAnyDirty = true;
-        }
-    }
-    record.mPlain = plain;
-    record.mLastSet = ModuleParam::kPlainSetLast;
+    WritePlainFlagged(mParams[index], mDirty[index], mAnyDirty, plain);
     return true;
 }
 
@@ -135,9 +98,7 @@ void UnitModule::GetParameterName(uint32_t index, ParamNameWriter& out) const
 
 void UnitModule::SetDirty(bool flag)
 {
-    if (mAnyDirty || flag)
-        std::fill(mDirty.begin(), mDirty.end(), flag ? 1 : 0);
-    mAnyDirty = flag;
+    SetAllFlags(mDirty, mAnyDirty, flag);
 }
 
 void UnitModule::SetParameterStepped(uint32_t index, uint32_t count, float first, float step)

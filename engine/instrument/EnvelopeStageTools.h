@@ -3,6 +3,7 @@
 // the stage curve, modulation-channel checks and the stage read-back.
 
 #include "engine/framework/BlockSpec.h"
+#include "engine/framework/FiniteMath.h"
 #include "engine/framework/ModuleParam.h"
 #include "engine/instrument/EnvelopeTimeLaw.h"
 #include "engine/instrument/FastMath.h"
@@ -55,10 +56,7 @@ inline uint32_t GatherStagePhases(float* phases, float& phase, float increment, 
     return n;
 }
 
-inline float FiniteOrZero(float x)
-{
-    return std::isfinite(x) ? x : 0.0f;
-}
+using dsp::FiniteOrZero;
 
 inline bool ChannelActive(const BlockSpec& block, uint32_t input)
 {
@@ -69,8 +67,7 @@ inline bool ChannelActive(const BlockSpec& block, uint32_t input)
 // Written as the module's own report: no changed flag, the normalized form follows on read.
 inline void SetReadBack(dsp::ModuleParam& param, float plain)
 {
-    param.mPlain = plain;
-    param.mLastSet = dsp::ModuleParam::kPlainSetLast;
+    param.SetPlainValue(plain);
 }
 
 } // namespace Orvessa::Processor::EnvelopeStageTools

@@ -2,7 +2,7 @@
 // The fast single-precision base-2 power, exponential and base-2 logarithm that the envelopes
 // draw their curves with. The envelopes' shapes depend on this exact arithmetic: change nothing.
 
-#include "engine/instrument/Float4.h"
+#include "engine/framework/Float4.h"
 
 #include <bit>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // run above the sample rate: one filter interpolates an input up to the oversampled rate, or
 // band-limits an oversampled signal before every factor-th sample is kept.
 
-#include "engine/instrument/Float4.h"
+#include "engine/framework/Float4.h"
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 #include "engine/instrument/TarsynChorus.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
+#include "engine/framework/FiniteMath.h"
 #include "engine/framework/Smoother.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@ namespace Orvessa::Processor {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 
 // LFO set-up shared by both children.
 constexpr float kLfoRateMin = 0.001f;
@@ -87,14 +87,14 @@ void TarsynChorus::FilterOrder1::Prepare(float sampleRate, float cutoff)
 
 void TarsynChorus::LPFOrder1::UpdateCoefficients()
 {
-    mPole = std::exp(-kTwoPi * mCutoff * mInverseSampleRate);
+    mPole = std::exp(-dsp::kTwoPi * mCutoff * mInverseSampleRate);
     mB0 = kLowpassB0PerOneMinusPole * (1.0f - mPole);
     mB1 = kLowpassZero * mB0;
 }
 
 void TarsynChorus::HPFOrder1::UpdateCoefficients()
 {
-    mPole = std::exp(-kTwoPi * mCutoff * mInverseSampleRate);
+    mPole = std::exp(-dsp::kTwoPi * mCutoff * mInverseSampleRate);
     mB0 = (1.0f + mPole) / 2.0f;
     mB1 = -mB0;
 }

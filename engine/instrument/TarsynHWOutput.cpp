@@ -1,5 +1,7 @@
 #include "engine/instrument/TarsynHWOutput.h"
 
+#include "engine/framework/BlockChannels.h"
+#include "engine/framework/FiniteMath.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <cmath>
@@ -10,14 +12,7 @@ namespace Orvessa::Processor {
 
 namespace {
 
-// Host values are 0..1; anything else (NaN included) is held to that range so that no
-// potentiometer turns into a negative resistance.
-float Clamp01(float x)
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
-
-std::vector<dsp::ModuleParam> MakeParameters()
+std::vector<dsp::ModuleParam> MakeHwOutputParameters()
 {
     std::vector<dsp::ModuleParam> params;
     params.push_back(dsp::ModuleParam::InitLinear("Volume"));
@@ -26,20 +21,10 @@ std::vector<dsp::ModuleParam> MakeParameters()
     return params;
 }
 
-const float* InputOrNull(const BlockSpec& block, uint32_t input)
-{
-    return input < block.inputCount && block.inputs != nullptr ? block.inputs[input] : nullptr;
-}
-
-float* OutputOrNull(const BlockSpec& block, uint32_t output)
-{
-    return output < block.outputCount && block.outputs != nullptr ? block.outputs[output] : nullptr;
-}
-
 } // namespace
 
 TarsynHWOutput::TarsynHWOutput(std::string name)
-    : UnitModule(std::move(name), 2, 2, MakeParameters())
+    : UnitModule(std::move(name), 2, 2, MakeHwOutputParameters())
 {
     SetParameterValue(kVolume, 1.0f);
 }
@@ -79,7 +64,9 @@ void TarsynHWOutput::ResetState(bool)
 
 void TarsynHWOutput::ComputeVolume()
 {
-    const float v = Clamp01(mParams[kVolume].GetNormalizedValue());
+    // Host values are held to 0..1 (NaN included), so that no potentiometer turns into a negative
+    // resistance.
+    const float v = dsp::Clamp01(mParams[kVolume].GetNormalizedValue());
     // Kept below the end stop so the upper leg never falls under 10 ohms.
     const float rv = v > 0.999f ? 9990.0f : 10000.0f * v;
     const float gA = 1.0f / (10000.0f - rv);
@@ -98,7 +85,7 @@ void TarsynHWOutput::ComputeVolume()
 void TarsynHWOutput::ComputePedal()
 {
     const float d = mParams[kOn].GetNormalizedValue() >= 0.5f
-        ? -7.408767f * Clamp01(mParams[kFootPedal].GetNormalizedValue())
+        ? -7.408767f * dsp::Clamp01(mParams[kFootPedal].GetNormalizedValue())
         : -7.408767f;
     mGP = 1.0f / (9996057.0f * std::exp(d) + 3943.2173f);
     mGQ = mNn + mGP;
@@ -163,10 +150,10 @@ bool TarsynHWOutput::PrepareBlock(BlockSpec&)
 bool TarsynHWOutput::ProcessBlock(BlockSpec& block)
 {
     const uint32_t frames = block.frameCount;
-    float* out0 = OutputOrNull(block, 0);
-    float* out1 = OutputOrNull(block, 1);
-    const float* in0 = InputOrNull(block, 0);
-    const float* in1 = InputOrNull(block, 1);
+    float* out0 = dsp::OutputChannel(block, 0);
+    float* out1 = dsp::OutputChannel(block, 1);
+    const float* in0 = dsp::InputChannel(block, 0);
+    const float* in1 = dsp::InputChannel(block, 1);
     if (!mPrepared)
     {
         for (uint32_t n = 0; n < frames; ++n)

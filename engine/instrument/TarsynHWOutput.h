@@ -16,7 +16,7 @@ public:
         kVolume = 0,
         kFootPedal = 1,
         kOn = 2,
-        kNumParams
+        kParamCount
     };
 
     explicit TarsynHWOutput(std::string name = "HWOutput");

@@ -1,6 +1,7 @@
 #include "engine/instrument/TarsynLfo.h"
 
-#include "engine/instrument/Float4.h"
+#include "engine/framework/FiniteMath.h"
+#include "engine/framework/Float4.h"
 #include "engine/instrument/InstanceSeed.h"
 
 #include <cmath>
@@ -18,8 +19,6 @@ constexpr float kRampHighOffset = -1.1293533f;
 constexpr float kRampHighSlope = 2.1293533f;
 constexpr float kSineGain = 12.5f;
 constexpr float kSineHarmonic = 0.08f;
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kTwoPowMinus31 = 4.656612873077393e-10f;
 
 // The rising ramp: from -1 through -0.07 at the knee to +1.
 float RampUp(float f)
@@ -46,7 +45,7 @@ inline Float4 SineShape4(Float4 phase) noexcept
     const Float4 quarters = 4.0f * fraction;
     const Float4 nearest = Trunc4(quarters + 16.5f) - 16.0f;
     const Mask4 q = __builtin_convertvector(nearest, Mask4);
-    const Float4 x = kTwoPi * (fraction - 0.25f * nearest);
+    const Float4 x = dsp::kTwoPi * (fraction - 0.25f * nearest);
     const Float4 x2 = x * x;
     const Float4 sine = x * (1.0f + x2 * (-1.0f / 6.0f + x2 * (1.0f / 120.0f + x2 * (-1.0f / 5040.0f + x2 * (1.0f / 362880.0f)))));
     const Float4 cosine = 1.0f + x2 * (-0.5f + x2 * (1.0f / 24.0f + x2 * (-1.0f / 720.0f + x2 * (1.0f / 40320.0f + x2 * (-1.0f / 3628800.0f)))));
@@ -85,7 +84,7 @@ TarsynLfo::TarsynLfo(std::string name)
 
 void TarsynLfo::DrawHeldValue()
 {
-    mHeldValue = static_cast<float>(mRandom.Next()) * kTwoPowMinus31 - 1.0f;
+    mHeldValue = static_cast<float>(mRandom.Next()) * dsp::kTwoPowMinus31 - 1.0f;
 }
 
 void TarsynLfo::Restart()

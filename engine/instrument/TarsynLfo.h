@@ -4,7 +4,7 @@
 // square, rising and falling ramp with a knee, and a slightly asymmetric sine).
 
 #include "engine/framework/XorShift32.h"
-#include "engine/instrument/TarsynLfoListener.h"
+#include "engine/modulation/TarsynLfoListener.h"
 #include "engine/modulation/IGenerator.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "engine/instrument/TarsynNoise.h"
 
-#include "engine/instrument/Float4.h"
+#include "engine/framework/FiniteMath.h"
+#include "engine/framework/Float4.h"
 
 #include "engine/instrument/InstanceSeed.h"
 
@@ -13,8 +14,6 @@ namespace Orvessa::Processor {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kTwoPowMinus31 = 4.656612873077393e-10f;
 // fs / 96000: the level is set so that a 96 kHz render peaks at 1.
 constexpr float kLevelPerHertz = 1.0416667e-05f;
 // 2^(0.0830482 G) = 10^(G / 40).
@@ -27,7 +26,7 @@ constexpr float kLimit = 0.5f;
 
 const std::vector<std::string>& ParameterNames()
 {
-    static const std::vector<std::string> names { std::string() };
+    static const std::vector<std::string> names(TarsynNoise::kParamCount);
     return names;
 }
 
@@ -79,7 +78,7 @@ void TarsynNoise::PrepareToPlay(uint32_t, float sampleRate)
         return;
     mSampleRate = sampleRate;
     mInverseSampleRate = 1.0f / sampleRate;
-    mTwoPiOverSampleRate = kTwoPi / sampleRate;
+    mTwoPiOverSampleRate = dsp::kTwoPi / sampleRate;
     mOutputGain = std::sqrt(sampleRate * kLevelPerHertz);
     for (Biquad& filter : mFilters)
         Design(filter);
@@ -144,7 +143,7 @@ bool TarsynNoise::ProcessBlock(BlockSpec& block)
             out1[n] = low;
     };
     const auto step = [&](uint32_t t, auto masked) {
-        const float white = t < frames ? static_cast<float>(mRandom.Next()) * kTwoPowMinus31 - 1.0f : 0.0f;
+        const float white = t < frames ? static_cast<float>(mRandom.Next()) * dsp::kTwoPowMinus31 - 1.0f : 0.0f;
         const Float4 x { white, y[0], y[1], y[2] };
         const Float4 next = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         if constexpr (decltype(masked)::value)

@@ -18,6 +18,9 @@ public:
 
     explicit TarsynNoise(std::string name = std::string());
 
+    // One unnamed placeholder: the generator has no setting of its own.
+    static constexpr uint32_t kParamCount = 1;
+
     // Restarts the white noise from seed (0 is replaced, the generator never sticks).
     void SetRandomSeed(uint32_t seed) { mRandom.Seed(seed); }
 

@@ -18,9 +18,9 @@ using namespace EnvelopeStageTools;
 namespace {
 
 // Longest stage times of the short (0) and long (1) envelope modes.
-constexpr float kLongestAttack[2] = { 0.885f, 10.0f };
-constexpr float kLongestDecay[2] = { 7.35f, 25.0f };
-constexpr float kLongestRelease[2] = { 11.5f, 40.0f };
+constexpr float kVcaLongestAttack[2] = { 0.885f, 10.0f };
+constexpr float kVcaLongestDecay[2] = { 7.35f, 25.0f };
+constexpr float kVcaLongestRelease[2] = { 11.5f, 40.0f };
 
 // Limits to 0..1; NaN and values too small for a normal float give 0.
 inline float ClampUnit(float y)
@@ -35,10 +35,10 @@ inline float ClampUnit(float y)
 TarsynVcaEnv::TarsynVcaEnv()
     : UnitModule("", kInputCount, 1, static_cast<uint32_t>(kParamCount))
 {
-    AddParameter(ModuleParam::InitContinuous("Attack", Mapping::kCodeExp, false, Law::kShortestTime, kLongestAttack[0], 5.0f, 0.0f));
-    AddParameter(ModuleParam::InitContinuous("Decay", Mapping::kCodeExp, false, Law::kShortestTime, kLongestDecay[0], 6.0f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("Attack", Mapping::kCodeExp, false, Law::kShortestTime, kVcaLongestAttack[0], 5.0f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("Decay", Mapping::kCodeExp, false, Law::kShortestTime, kVcaLongestDecay[0], 6.0f, 0.0f));
     AddParameter(ModuleParam::InitLinear("Sustain"));
-    AddParameter(ModuleParam::InitContinuous("Release", Mapping::kCodeExp, false, Law::kShortestTime, kLongestRelease[0], 6.0f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("Release", Mapping::kCodeExp, false, Law::kShortestTime, kVcaLongestRelease[0], 6.0f, 0.0f));
     AddParameter(ModuleParam::InitContinuous("ReleaseOffset", Mapping::kCodeX, false, 0.0f, Law::kLongestReleaseOffset, 2.3f, 0.0f));
     AddParameter(ModuleParam::InitLinear("ADRMode"));
     AddParameter(ModuleParam::InitLinear("HardRetrig"));
@@ -106,9 +106,9 @@ void TarsynVcaEnv::ApplyEnvelopeMode()
     const float attack = mParams[kAttack].GetNormalizedValue();
     const float decay = mParams[kDecay].GetNormalizedValue();
     const float release = mParams[kRelease].GetNormalizedValue();
-    SetParameterContinuous(kAttack, Mapping::kCodeExp, false, Law::kShortestTime, kLongestAttack[row], 5.0f, 0.0f);
-    SetParameterContinuous(kDecay, Mapping::kCodeExp, false, Law::kShortestTime, kLongestDecay[row], 6.0f, 0.0f);
-    SetParameterContinuous(kRelease, Mapping::kCodeExp, false, Law::kShortestTime, kLongestRelease[row], 6.0f, 0.0f);
+    SetParameterContinuous(kAttack, Mapping::kCodeExp, false, Law::kShortestTime, kVcaLongestAttack[row], 5.0f, 0.0f);
+    SetParameterContinuous(kDecay, Mapping::kCodeExp, false, Law::kShortestTime, kVcaLongestDecay[row], 6.0f, 0.0f);
+    SetParameterContinuous(kRelease, Mapping::kCodeExp, false, Law::kShortestTime, kVcaLongestRelease[row], 6.0f, 0.0f);
     // The knobs stay where they are; the times follow the new ranges.
     SetParameterValue(kAttack, attack);
     SetParameterValue(kDecay, decay);

@@ -21,9 +21,9 @@ namespace {
 // The initial level's range: normalized 0 gives 0, normalized 1 the lowest level.
 constexpr float kLowestInitialLevel = -0.5686719f;
 // Longest stage times of the short (0) and long (1) envelope modes.
-constexpr float kLongestAttack[2] = { 0.58f, 10.0f };
-constexpr float kLongestDecay[2] = { 8.75f, 25.0f };
-constexpr float kLongestRelease[2] = { 11.0f, 40.0f };
+constexpr float kVcfLongestAttack[2] = { 0.58f, 10.0f };
+constexpr float kVcfLongestDecay[2] = { 8.75f, 25.0f };
+constexpr float kVcfLongestRelease[2] = { 11.0f, 40.0f };
 // ln(2) / attack curvature: turns FastLog2 into the attack phase of a level.
 constexpr float kAttackPhasePerLog2 = -1.3862944f;
 // Attack and initial levels closer than this leave no room to place the output between them.
@@ -51,15 +51,15 @@ TarsynVcfEnv::TarsynVcfEnv()
 {
     ModuleParam initialLevel = ModuleParam::InitContinuous("InitialLevel", Mapping::kCodeLinear, true, kLowestInitialLevel, 0.0f, 0.0f, 0.0f);
     // Shown as what its normalized 0 means (0) rather than the range's lower end.
-    initialLevel.mPlain = initialLevel.NormalizedToPlain(0.0f);
+    initialLevel.SetBothValues(0.0f, initialLevel.NormalizedToPlain(0.0f));
     AddParameter(std::move(initialLevel));
     AddParameter(ModuleParam::InitContinuous("AttackLevel", Mapping::kCodeExp, false, 0.0f, 1.0f, 1.5f, 0.0f));
-    AddParameter(ModuleParam::InitContinuous("Attack", Mapping::kCodeExp, false, Law::kShortestTime, kLongestAttack[0], 5.0f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("Attack", Mapping::kCodeExp, false, Law::kShortestTime, kVcfLongestAttack[0], 5.0f, 0.0f));
     AddParameter(ModuleParam::InitContinuous("AttackCurve", Mapping::kCodeLinear, false, -20.0f, 20.0f, 0.0f, 0.0f));
-    AddParameter(ModuleParam::InitContinuous("Decay", Mapping::kCodeExp, false, Law::kShortestTime, kLongestDecay[0], 6.0f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("Decay", Mapping::kCodeExp, false, Law::kShortestTime, kVcfLongestDecay[0], 6.0f, 0.0f));
     AddParameter(ModuleParam::InitContinuous("DecayCurve", Mapping::kCodeLinear, false, -20.0f, 20.0f, 0.0f, 0.0f));
     AddParameter(ModuleParam::InitLinear("Sustain"));
-    AddParameter(ModuleParam::InitContinuous("Release", Mapping::kCodeExp, false, Law::kShortestTime, kLongestRelease[0], 5.0f, 0.0f));
+    AddParameter(ModuleParam::InitContinuous("Release", Mapping::kCodeExp, false, Law::kShortestTime, kVcfLongestRelease[0], 5.0f, 0.0f));
     AddParameter(ModuleParam::InitContinuous("ReleaseOffset", Mapping::kCodeX, false, 0.0f, Law::kLongestReleaseOffset, 2.3f, 0.0f));
     AddParameter(ModuleParam::InitContinuous("ReleaseCurve", Mapping::kCodeLinear, false, -20.0f, 20.0f, 0.0f, 0.0f));
     AddParameter(ModuleParam::InitLinear("ADRMode"));
@@ -127,9 +127,9 @@ void TarsynVcfEnv::ApplyEnvelopeMode()
     const float attack = mParams[kAttack].GetNormalizedValue();
     const float decay = mParams[kDecay].GetNormalizedValue();
     const float release = mParams[kRelease].GetNormalizedValue();
-    SetParameterContinuous(kAttack, Mapping::kCodeExp, false, Law::kShortestTime, kLongestAttack[row], 5.0f, 0.0f);
-    SetParameterContinuous(kDecay, Mapping::kCodeExp, false, Law::kShortestTime, kLongestDecay[row], 6.0f, 0.0f);
-    SetParameterContinuous(kRelease, Mapping::kCodeExp, false, Law::kShortestTime, kLongestRelease[row], 6.0f, 0.0f);
+    SetParameterContinuous(kAttack, Mapping::kCodeExp, false, Law::kShortestTime, kVcfLongestAttack[row], 5.0f, 0.0f);
+    SetParameterContinuous(kDecay, Mapping::kCodeExp, false, Law::kShortestTime, kVcfLongestDecay[row], 6.0f, 0.0f);
+    SetParameterContinuous(kRelease, Mapping::kCodeExp, false, Law::kShortestTime, kVcfLongestRelease[row], 6.0f, 0.0f);
     // The knobs stay where they are; the times follow the new ranges.
     SetParameterValue(kAttack, attack);
     SetParameterValue(kDecay, decay);

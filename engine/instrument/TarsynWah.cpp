@@ -1,5 +1,7 @@
 #include "engine/instrument/TarsynWah.h"
 
+#include "engine/framework/BlockChannels.h"
+#include "engine/framework/FiniteMath.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <cmath>
@@ -10,13 +12,7 @@ namespace Orvessa::Processor {
 
 namespace {
 
-// NaN lands on 0.
-float Clamp01(float x)
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
-
-std::vector<dsp::ModuleParam> MakeParameters()
+std::vector<dsp::ModuleParam> MakeWahParameters()
 {
     std::vector<dsp::ModuleParam> params;
     params.push_back(dsp::ModuleParam::InitLinear("Cutoff"));
@@ -24,19 +20,10 @@ std::vector<dsp::ModuleParam> MakeParameters()
     return params;
 }
 
-// A modulation input counts only when present and marked active.
-float FirstSampleOf(const BlockSpec& block, uint32_t input)
-{
-    if (input >= block.inputCount || block.inputs == nullptr || block.inputs[input] == nullptr)
-        return 0.0f;
-    const float* channel = block.inputs[input];
-    return channel[-1] != 0.0f ? channel[0] : 0.0f;
-}
-
 } // namespace
 
 TarsynWah::TarsynWah(std::string name)
-    : UnitModule(std::move(name), kNumInputs, 1, MakeParameters())
+    : UnitModule(std::move(name), kNumInputs, 1, MakeWahParameters())
 {
 }
 
@@ -123,7 +110,7 @@ bool TarsynWah::ProcessBlock(BlockSpec& block)
 
     const dsp::ScopedDenormalFlush flushDenormals;
 
-    const float target = Clamp01(mParams[kCutoff].GetNormalizedValue() + FirstSampleOf(block, kInPedal));
+    const float target = dsp::Clamp01(mParams[kCutoff].GetNormalizedValue() + dsp::FirstSampleIfActive(block, kInPedal));
     if (mFirstBlock)
     {
         mPedal = target;

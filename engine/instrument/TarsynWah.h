@@ -15,7 +15,7 @@ public:
     {
         kCutoff = 0,
         kBypass = 1,
-        kNumParams
+        kParamCount
     };
     enum EInput : uint32_t
     {

@@ -1,12 +1,14 @@
 #include "engine/instrument/VCA.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
+#include "engine/framework/BlockChannels.h"
+#include "engine/framework/FiniteMath.h"
+#include "engine/framework/Float4.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <type_traits>
-#include <emmintrin.h>
 #include <initializer_list>
 
 namespace Orvessa::Processor {
@@ -16,7 +18,6 @@ namespace Mapping = MappingTools;
 
 namespace {
 
-constexpr float kSwitchThreshold = 0.5f;
 constexpr double kSmoothingTime = 0.005;
 // Key follow: flat between notes 60 and 72, linear over the 24 notes beyond each break point.
 constexpr float kLowBreak = 0.47244096f;
@@ -29,95 +30,59 @@ constexpr float kLoweringDepth = 0.997f;
 constexpr float kCeiling = 100.0f;
 constexpr float kInverseCeiling = 0.01f;
 constexpr float kSineShare = 0.18f;
+// The channel switch mirrors the pan above this.
+constexpr float kMirrorSwitchOn = 0.5f;
 constexpr float kHalfPi = 1.5707964f;
-
-float FiniteOrZero(float x)
-{
-    return std::isfinite(x) ? x : 0.0f;
-}
-
-// The first sample of an input read once per block; an absent input reads 0. The activation
-// marker is not consulted: the instrument's fixed level and pan routes write into these
-// destinations without raising it, and an unrouted destination holds 0.
-float FirstSample(const BlockSpec& block, uint32_t input)
-{
-    if (input >= block.inputCount || block.inputs == nullptr || block.inputs[input] == nullptr)
-        return 0.0f;
-    return FiniteOrZero(block.inputs[input][0]);
-}
-
-const float* AudioInput(const BlockSpec& block, uint32_t input, const float* silence)
-{
-    if (input >= block.inputCount || block.inputs == nullptr || block.inputs[input] == nullptr)
-        return silence;
-    return block.inputs[input];
-}
-
-float* Output(const BlockSpec& block, uint32_t output, float* discard)
-{
-    if (output >= block.outputCount || block.outputs == nullptr || block.outputs[output] == nullptr)
-        return discard;
-    return block.outputs[output];
-}
-
-inline __m128 Splat(float value)
-{
-    return _mm_set1_ps(value);
-}
-
-inline __m128 Select(__m128 mask, __m128 ifTrue, __m128 ifFalse)
-{
-    return _mm_or_ps(_mm_and_ps(mask, ifTrue), _mm_andnot_ps(mask, ifFalse));
-}
 
 // clamp(x (27 + x^2) / (27 + 9 x^2), -1, 1), a rational tanh. Beyond |x| = 3 the rational is
 // above 1 in magnitude, so limiting x first to +-1e6 changes no result and keeps x^2 finite;
 // NaN (from an infinite level times a silent input) counts as silence.
-inline __m128 Saturate(__m128 x)
+inline Float4 Saturate(Float4 x)
 {
-    x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
-    x = _mm_min_ps(_mm_max_ps(x, Splat(-1e6f)), Splat(1e6f));
-    const __m128 square = _mm_mul_ps(x, x);
-    const __m128 numerator = _mm_mul_ps(x, _mm_add_ps(Splat(27.0f), square));
-    const __m128 denominator = _mm_add_ps(Splat(27.0f), _mm_mul_ps(Splat(9.0f), square));
-    return _mm_min_ps(_mm_max_ps(_mm_div_ps(numerator, denominator), Splat(-1.0f)), Splat(1.0f));
+    x = Select4(x == x, x, Splat4(0.0f));
+    x = Min4(Max4(x, Splat4(-1e6f)), Splat4(1e6f));
+    const Float4 square = x * x;
+    const Float4 numerator = x * (Splat4(27.0f) + square);
+    const Float4 denominator = Splat4(27.0f) + Splat4(9.0f) * square;
+    return Min4(Max4(numerator / denominator, Splat4(-1.0f)), Splat4(1.0f));
 }
 
 // Sine and cosine of angles in 0..pi/2: reduction by pi/4 and the single-precision Cephes
 // polynomials.
-inline void SinCos(__m128 x, __m128& sine, __m128& cosine)
+inline void SinCos(Float4 x, Float4& sine, Float4& cosine)
 {
-    __m128i quadrant = _mm_cvttps_epi32(_mm_mul_ps(x, Splat(1.27323954473516f)));
-    quadrant = _mm_and_si128(_mm_add_epi32(quadrant, _mm_set1_epi32(1)), _mm_set1_epi32(~1));
-    const __m128 y = _mm_cvtepi32_ps(quadrant);
-    x = _mm_sub_ps(x, _mm_mul_ps(y, Splat(0.78515625f)));
-    x = _mm_sub_ps(x, _mm_mul_ps(y, Splat(2.4187564849853515625e-4f)));
-    x = _mm_sub_ps(x, _mm_mul_ps(y, Splat(3.77489497744594108e-8f)));
-    const __m128 z = _mm_mul_ps(x, x);
+    const Mask4 one = { 1, 1, 1, 1 };
+    const Mask4 two = { 2, 2, 2, 2 };
+    Mask4 quadrant = TruncateToInt4(x * Splat4(1.27323954473516f));
+    quadrant = (quadrant + one) & ~one;
+    const Float4 y = ToFloat4(quadrant);
+    x = x - y * Splat4(0.78515625f);
+    x = x - y * Splat4(2.4187564849853515625e-4f);
+    x = x - y * Splat4(3.77489497744594108e-8f);
+    const Float4 z = x * x;
 
-    __m128 cosPoly = Splat(2.443315711809948e-5f);
-    cosPoly = _mm_add_ps(_mm_mul_ps(cosPoly, z), Splat(-1.388731625493765e-3f));
-    cosPoly = _mm_add_ps(_mm_mul_ps(cosPoly, z), Splat(4.166664568298827e-2f));
-    cosPoly = _mm_mul_ps(_mm_mul_ps(cosPoly, z), z);
-    cosPoly = _mm_sub_ps(cosPoly, _mm_mul_ps(z, Splat(0.5f)));
-    cosPoly = _mm_add_ps(cosPoly, Splat(1.0f));
+    Float4 cosPoly = Splat4(2.443315711809948e-5f);
+    cosPoly = cosPoly * z + Splat4(-1.388731625493765e-3f);
+    cosPoly = cosPoly * z + Splat4(4.166664568298827e-2f);
+    cosPoly = cosPoly * z * z;
+    cosPoly = cosPoly - z * Splat4(0.5f);
+    cosPoly = cosPoly + Splat4(1.0f);
 
-    __m128 sinPoly = Splat(-1.9515295891e-4f);
-    sinPoly = _mm_add_ps(_mm_mul_ps(sinPoly, z), Splat(8.3321608736e-3f));
-    sinPoly = _mm_add_ps(_mm_mul_ps(sinPoly, z), Splat(-1.6666654611e-1f));
-    sinPoly = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sinPoly, z), x), x);
+    Float4 sinPoly = Splat4(-1.9515295891e-4f);
+    sinPoly = sinPoly * z + Splat4(8.3321608736e-3f);
+    sinPoly = sinPoly * z + Splat4(-1.6666654611e-1f);
+    sinPoly = sinPoly * z * x + x;
 
     // Past pi/4 the reduced angle is measured from pi/2: sin = cos', cos = -sin'.
-    const __m128 upper = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(quadrant, _mm_set1_epi32(2)), _mm_set1_epi32(2)));
-    sine = Select(upper, cosPoly, sinPoly);
-    cosine = Select(upper, _mm_sub_ps(_mm_setzero_ps(), sinPoly), cosPoly);
+    const Mask4 upper = (quadrant & two) == two;
+    sine = Select4(upper, cosPoly, sinPoly);
+    cosine = Select4(upper, Splat4(0.0f) - sinPoly, cosPoly);
 }
 
 // Values too small for a normal float become 0.
-inline __m128 FlushTiny(__m128 v)
+inline Float4 FlushTiny(Float4 v)
 {
-    const __m128 magnitude = _mm_andnot_ps(Splat(-0.0f), v);
-    return _mm_and_ps(v, _mm_cmpge_ps(magnitude, Splat(FLT_MIN)));
+    return Select4(Abs4(v) >= Splat4(FLT_MIN), v, Splat4(0.0f));
 }
 
 } // namespace
@@ -158,17 +123,17 @@ void VCA::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 
 void VCA::ResetState(bool)
 {
-    mGain.SetValue(FiniteOrZero(mParams[kVcaLevel].GetNormalizedValue()));
-    mFilterLevel.SetValue(FiniteOrZero(mParams[kVcfLevel].GetNormalizedValue()));
-    mSineLevel.SetValue(FiniteOrZero(mParams[kSineLevel].GetNormalizedValue()));
-    mPan.SetValue(FiniteOrZero(mParams[kPanning].GetNormalizedValue()));
+    mGain.SetValue(dsp::FiniteOrZero(mParams[kVcaLevel].GetNormalizedValue()));
+    mFilterLevel.SetValue(dsp::FiniteOrZero(mParams[kVcfLevel].GetNormalizedValue()));
+    mSineLevel.SetValue(dsp::FiniteOrZero(mParams[kSineLevel].GetNormalizedValue()));
+    mPan.SetValue(dsp::FiniteOrZero(mParams[kPanning].GetNormalizedValue()));
 }
 
 bool VCA::PrepareBlock(BlockSpec& block)
 {
     if (mDirty[kChannel] != 0)
-        mMirror = mParams[kChannel].GetNormalizedValue() > kSwitchThreshold;
-    const float pan = std::clamp(FiniteOrZero(mParams[kPanning].GetNormalizedValue() + FirstSample(block, kPanModInput)), 0.0f, 1.0f);
+        mMirror = mParams[kChannel].GetNormalizedValue() > kMirrorSwitchOn;
+    const float pan = std::clamp(dsp::FiniteOrZero(mParams[kPanning].GetNormalizedValue() + dsp::FiniteOrZero(dsp::FirstSample(block, kPanModInput))), 0.0f, 1.0f);
     mPan.SetTarget(mMirror ? 1.0f - pan : pan);
     if (mDirty[kKeyFollowLow] != 0)
         mKeyFollowLow = -GetParameterPlainValue(kKeyFollowLow);
@@ -201,15 +166,15 @@ float VCA::SineLevelTarget(float modulation)
 
 bool VCA::WantsSineInput(const float* sineLevelModulation)
 {
-    const float modulation = sineLevelModulation != nullptr ? FiniteOrZero(sineLevelModulation[0]) : 0.0f;
+    const float modulation = sineLevelModulation != nullptr ? dsp::FiniteOrZero(sineLevelModulation[0]) : 0.0f;
     return !(SineLevelTarget(modulation) == 0.0f && mSineLevel.mCurrent == 0.0 && mSineLevel.mTarget == 0.0);
 }
 
 bool VCA::ProcessBlock(BlockSpec& block)
 {
     const uint32_t frames = block.frameCount;
-    float* out0 = Output(block, 0, nullptr);
-    float* out1 = Output(block, 1, nullptr);
+    float* out0 = dsp::OutputChannelOr(block, 0, nullptr);
+    float* out1 = dsp::OutputChannelOr(block, 1, nullptr);
     if (mSampleRate <= 0.0f || frames > mRampLength)
     {
         // Not prepared for this block: silence.
@@ -219,7 +184,7 @@ bool VCA::ProcessBlock(BlockSpec& block)
         return true;
     }
 
-    const float velocityLevel = GetParameterPlainValue(kVelocity) * mInitialLevel * FirstSample(block, kInitialLevelEnvInput);
+    const float velocityLevel = GetParameterPlainValue(kVelocity) * mInitialLevel * dsp::FiniteOrZero(dsp::FirstSample(block, kInitialLevelEnvInput));
     const float note = GetParameterPlainValue(kKeyFollowNote);
     mKeyFollowNote = note;
     float keyFollow = 1.0f;
@@ -236,60 +201,58 @@ bool VCA::ProcessBlock(BlockSpec& block)
 
     // Negative sums are silence, never an inverted signal.
     const auto positive = [](float x) { return x > 0.0f ? x : 0.0f; };
-    mGain.SetTarget(positive(FirstSample(block, kGainModInput1) + velocityLevel + FirstSample(block, kGainModInput2)
+    mGain.SetTarget(positive(dsp::FiniteOrZero(dsp::FirstSample(block, kGainModInput1)) + velocityLevel + dsp::FiniteOrZero(dsp::FirstSample(block, kGainModInput2))
         + GetParameterPlainValue(kVcaLevel) * keyFollow));
     float* gain = Ramp(kGainRamp);
     float* pan = Ramp(kPanRamp);
     Render(mGain, gain, frames);
     const bool panSettled = Render(mPan, pan, frames);
-    mFilterLevel.SetTarget(positive(GetParameterPlainValue(kVcfLevel) + FirstSample(block, kVcfLevelModInput)));
+    mFilterLevel.SetTarget(positive(GetParameterPlainValue(kVcfLevel) + dsp::FiniteOrZero(dsp::FirstSample(block, kVcfLevelModInput))));
     float* filterLevel = Ramp(kFilterLevelRamp);
     Render(mFilterLevel, filterLevel, frames);
-    mSineLevel.SetTarget(SineLevelTarget(FirstSample(block, kSineLevelModInput)));
+    mSineLevel.SetTarget(SineLevelTarget(dsp::FiniteOrZero(dsp::FirstSample(block, kSineLevelModInput))));
     float* sineLevel = Ramp(kSineLevelRamp);
     // A sine level resting at zero adds exactly nothing (a NaN product saturates to 0 as well).
     const bool sineHeard = !(Render(mSineLevel, sineLevel, frames) && mSineLevel.mCurrent == 0.0);
 
     const float* silence = Ramp(kSilence);
-    const float* filtered = AudioInput(block, kFilterInput, silence);
-    const float* sineLike = AudioInput(block, kSineInput, silence);
-    const float* amplitude = AudioInput(block, kAmplitudeInput, silence);
+    const float* filtered = dsp::InputChannelOr(block, kFilterInput, silence);
+    const float* sineLike = dsp::InputChannelOr(block, kSineInput, silence);
+    const float* amplitude = dsp::InputChannelOr(block, kAmplitudeInput, silence);
     if (out0 == nullptr)
         out0 = Ramp(kDiscard);
     if (out1 == nullptr)
         out1 = Ramp(kDiscard);
 
-    const __m128 ceiling = Splat(kCeiling);
-    const __m128 inverseCeiling = Splat(kInverseCeiling);
-    const __m128 sineCeiling = Splat(kCeiling * kSineShare);
+    const Float4 ceiling = Splat4(kCeiling);
+    const Float4 inverseCeiling = Splat4(kInverseCeiling);
+    const Float4 sineCeiling = Splat4(kCeiling * kSineShare);
     // A settled pan has one position for the whole block: its gains are worked out once.
-    const auto panGains = [](const float* position4, __m128& sine, __m128& cosine) {
-        const __m128 position = _mm_min_ps(_mm_max_ps(_mm_load_ps(position4), _mm_setzero_ps()), Splat(1.0f));
-        SinCos(_mm_mul_ps(position, Splat(kHalfPi)), sine, cosine);
+    const auto panGains = [](const float* position4, Float4& sine, Float4& cosine) {
+        const Float4 position = Min4(Max4(Load4(position4), Splat4(0.0f)), Splat4(1.0f));
+        SinCos(position * Splat4(kHalfPi), sine, cosine);
     };
-    __m128 settledSine = _mm_setzero_ps();
-    __m128 settledCosine = _mm_setzero_ps();
+    Float4 settledSine = Splat4(0.0f);
+    Float4 settledCosine = Splat4(0.0f);
     if (panSettled && frames >= 4)
         panGains(pan, settledSine, settledCosine);
     // Groups of four frames; the engine's blocks are whole groups.
     const auto render = [&](auto withSine) {
         for (uint32_t n = 0; n + 4 <= frames; n += 4)
         {
-            __m128 levels = _mm_mul_ps(ceiling,
-                Saturate(_mm_mul_ps(_mm_mul_ps(inverseCeiling, _mm_loadu_ps(filtered + n)), _mm_load_ps(filterLevel + n))));
+            Float4 levels = ceiling * Saturate(inverseCeiling * Load4(filtered + n) * Load4(filterLevel + n));
             if constexpr (decltype(withSine)::value)
-                levels = _mm_add_ps(levels, _mm_mul_ps(sineCeiling,
-                    Saturate(_mm_mul_ps(_mm_mul_ps(inverseCeiling, _mm_loadu_ps(sineLike + n)), _mm_load_ps(sineLevel + n)))));
-            __m128 x = _mm_mul_ps(inverseCeiling, _mm_loadu_ps(amplitude + n));
-            x = _mm_mul_ps(_mm_mul_ps(x, _mm_load_ps(gain + n)), levels);
-            const __m128 y = _mm_mul_ps(ceiling, Saturate(x));
+                levels = levels + sineCeiling * Saturate(inverseCeiling * Load4(sineLike + n) * Load4(sineLevel + n));
+            Float4 x = inverseCeiling * Load4(amplitude + n);
+            x = x * Load4(gain + n) * levels;
+            const Float4 y = ceiling * Saturate(x);
 
-            __m128 sine = settledSine;
-            __m128 cosine = settledCosine;
+            Float4 sine = settledSine;
+            Float4 cosine = settledCosine;
             if (!panSettled)
                 panGains(pan + n, sine, cosine);
-            _mm_storeu_ps(out0 + n, FlushTiny(_mm_mul_ps(cosine, y)));
-            _mm_storeu_ps(out1 + n, FlushTiny(_mm_mul_ps(sine, y)));
+            Store4(out0 + n, FlushTiny(cosine * y));
+            Store4(out1 + n, FlushTiny(sine * y));
         }
     };
     if (sineHeard)

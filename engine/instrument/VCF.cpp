@@ -1,6 +1,7 @@
 #include "engine/instrument/VCF.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
+#include "engine/framework/BlockChannels.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ namespace {
 using dsp::ModuleParam;
 namespace Mapping = MappingTools;
 
-std::vector<ModuleParam> MakeParameters()
+std::vector<ModuleParam> MakeVcfParameters()
 {
     std::vector<ModuleParam> params;
     params.reserve(VCF::kParamCount);
@@ -44,16 +45,6 @@ std::vector<ModuleParam> MakeParameters()
     params.push_back(ModuleParam::InitContinuous("__HPCutoffDisp", Mapping::kCodeLinear, false, -1.0f, 1.0f, 1.0f, 0.0f));
     params.push_back(ModuleParam::InitContinuous("__HPResonanceDisp", Mapping::kCodeLinear, false, -1.0f, 1.0f, 1.0f, 0.0f));
     return params;
-}
-
-// The first sample of a control input; a missing channel reads as 0. The fixed modulation
-// routes write into some of these channels without raising their activation marker, so the
-// marker is not consulted.
-float FirstSampleOf(const BlockSpec& block, uint32_t input)
-{
-    if (input >= block.inputCount || block.inputs == nullptr || block.inputs[input] == nullptr)
-        return 0.0f;
-    return block.inputs[input][0];
 }
 
 // The laws of one core: key-follow weights, control-law gains, soft limit and resonance curve.
@@ -120,7 +111,7 @@ float Resonance(const CoreLaw& law, float r, float q, float spreadFactor, float 
 } // namespace
 
 VCF::VCF(std::string name)
-    : UnitModule(std::move(name), kInputCount, 1, MakeParameters())
+    : UnitModule(std::move(name), kInputCount, 1, MakeVcfParameters())
 {
 }
 
@@ -558,8 +549,8 @@ bool VCF::ProcessBlock(BlockSpec& block)
     }
 
     // Control laws, once per block.
-    const float b = 1.0f - mParams[kBrilliance].GetNormalizedValue() + FirstSampleOf(block, kInBrilliance);
-    const float q = 1.0f - mParams[kResonance].GetNormalizedValue() + FirstSampleOf(block, kInResonance);
+    const float b = 1.0f - mParams[kBrilliance].GetNormalizedValue() + dsp::FirstSample(block, kInBrilliance);
+    const float q = 1.0f - mParams[kResonance].GetNormalizedValue() + dsp::FirstSample(block, kInResonance);
     mKeyFollowNote = mParams[kKeyFollowNote].GetPlainValue();
     mKeyboardFreq = mParams[kKeytrackFreq].GetPlainValue();
     // A keyboard frequency of 0 (or below) is the lowest position of all.
@@ -567,8 +558,8 @@ bool VCF::ProcessBlock(BlockSpec& block)
         ? mSemitoneScale * 0.007874016f * std::log(mKeyboardFreq * 0.0045454544f) + 0.16535431f
         : -std::numeric_limits<float>::infinity();
     const float u = mKeyFollowNote;
-    const float envelope = FirstSampleOf(block, kInFilterEnv);
-    const float velocity = mParams[kVelocity].GetPlainValue() * mInitialBrilliance * FirstSampleOf(block, kInInitialBrillianceEnv);
+    const float envelope = dsp::FirstSample(block, kInFilterEnv);
+    const float velocity = mParams[kVelocity].GetPlainValue() * mInitialBrilliance * dsp::FirstSample(block, kInInitialBrillianceEnv);
     const float cutoffSpread = mParams[kCutoffDispAmt].GetPlainValue();
     const float resonanceSpread = mParams[kResonanceDispAmt].GetPlainValue();
 
@@ -595,11 +586,11 @@ bool VCF::ProcessBlock(BlockSpec& block)
         const float kf = KeyFollowTerm(kHighpassLaw, u, mKLow, mKHigh, mHpSlopeLow, mHpSlopeHigh);
         const float depth = std::clamp(0.2058459f * std::exp(-14.05679f * f) + 0.1502259f, 0.1502259f, 0.218945f);
         const float cv = (depth * envelope + kf + f + mHpVelocityScale * velocity + 0.801531f * kt
-                             + FirstSampleOf(block, kInHpCutoff1) + FirstSampleOf(block, kInHpCutoff2))
+                             + dsp::FirstSample(block, kInHpCutoff1) + dsp::FirstSample(block, kInHpCutoff2))
                 * 10.155488f
             + 1.636083f * b;
-        const float offset = FirstSampleOf(block, kInHpResonance);
-        const float r = mParams[kHpfResonance].GetNormalizedValue() + offset + FirstSampleOf(block, kInHpResonanceCurve);
+        const float offset = dsp::FirstSample(block, kInHpResonance);
+        const float r = mParams[kHpfResonance].GetNormalizedValue() + offset + dsp::FirstSample(block, kInHpResonanceCurve);
         hpMatrix = &matrixFor(mHighpassMatrix, kHighpassLaw,
             { cv, b, 1.0f + mParams[kHPCutoffDisp].GetPlainValue() * cutoffSpread, r, q,
                 1.0f + mParams[kHPResonanceDisp].GetPlainValue() * resonanceSpread, offset },
@@ -611,11 +602,11 @@ bool VCF::ProcessBlock(BlockSpec& block)
         const float kf = KeyFollowTerm(kLowpassLaw, u, mKLow, mKHigh, mLpSlopeLow, mLpSlopeHigh);
         const float depth = std::max(0.45000002f - 0.30000004f * f, 0.298f);
         const float cv = (depth * envelope + kf + f + mLpVelocityScale * velocity + 0.7835631f * kt
-                             + FirstSampleOf(block, kInLpCutoff1) + FirstSampleOf(block, kInLpCutoff2))
+                             + dsp::FirstSample(block, kInLpCutoff1) + dsp::FirstSample(block, kInLpCutoff2))
                 * 10.037172f
             + 4.936593f * b;
-        const float offset = FirstSampleOf(block, kInLpResonance);
-        const float r = mParams[kLpfResonance].GetNormalizedValue() + offset + FirstSampleOf(block, kInLpResonanceCurve);
+        const float offset = dsp::FirstSample(block, kInLpResonance);
+        const float r = mParams[kLpfResonance].GetNormalizedValue() + offset + dsp::FirstSample(block, kInLpResonanceCurve);
         lpMatrix = &matrixFor(mLowpassMatrix, kLowpassLaw,
             { cv, b, 1.0f + mParams[kLPCutoffDisp].GetPlainValue() * cutoffSpread, r, q,
                 1.0f + mParams[kLPResonanceDisp].GetPlainValue() * resonanceSpread, offset },

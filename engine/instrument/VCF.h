@@ -5,7 +5,7 @@
 // exponential; the resonance follows a tanh curve.
 
 #include "engine/framework/UnitModule.h"
-#include "engine/instrument/Float4.h"
+#include "engine/framework/Float4.h"
 #include "engine/instrument/OversamplingLowpass.h"
 
 #include <cstdint>

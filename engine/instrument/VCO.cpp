@@ -1,13 +1,10 @@
 #include "engine/instrument/VCO.h"
 
+#include "engine/framework/BlockChannels.h"
+#include "engine/framework/Float4.h"
 #include "engine/framework/ScopedDenormalFlush.h"
-#include "engine/instrument/Float4.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 #include <bit>
 #include <cfloat>
@@ -23,7 +20,7 @@ namespace {
 using dsp::ModuleParam;
 namespace Mapping = MappingTools;
 
-std::vector<ModuleParam> MakeParameters()
+std::vector<ModuleParam> MakeVcoParameters()
 {
     std::vector<ModuleParam> params;
     params.reserve(VCO::kParamCount);
@@ -42,34 +39,6 @@ std::vector<ModuleParam> MakeParameters()
     params.push_back(ModuleParam::InitLinear("SineDispAmt"));
     params.push_back(ModuleParam::InitLinear("ModDispAmt"));
     return params;
-}
-
-// First sample of a once-per-block input; an absent channel contributes nothing. The activation
-// marker is not consulted, as in the filter and the amplifier: the fixed pitch routes write into
-// these channels without raising it, and an unrouted destination holds 0.
-float FirstSample(const BlockSpec& block, uint32_t input) noexcept
-{
-    if (input >= block.inputCount || block.inputs == nullptr || block.inputs[input] == nullptr)
-        return 0.0f;
-    return block.inputs[input][0];
-}
-
-// A per-sample input, or null when the block does not carry it.
-const float* SampleInput(const BlockSpec& block, uint32_t input) noexcept
-{
-    if (input >= block.inputCount || block.inputs == nullptr)
-        return nullptr;
-    return block.inputs[input];
-}
-
-// One bit per lane of a comparison's result, lane 0 lowest.
-inline uint32_t LaneBits(Mask4 mask) noexcept
-{
-#if defined(__SSE__)
-    return static_cast<uint32_t>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
-#else
-    return (mask[0] != 0 ? 1u : 0u) | (mask[1] != 0 ? 2u : 0u) | (mask[2] != 0 ? 4u : 0u) | (mask[3] != 0 ? 8u : 0u);
-#endif
 }
 
 // First-order antiderivative anti-aliasing of one step: the antiderivative's difference quotient,
@@ -290,7 +259,7 @@ void CorrectNearEvent(const EventShape& s, float phase, float threshold, bool tr
 } // namespace
 
 VCO::VCO()
-    : UnitModule("", kInputCount, kOutputCount, MakeParameters())
+    : UnitModule("", kInputCount, kOutputCount, MakeVcoParameters())
 {
 }
 
@@ -573,7 +542,7 @@ TARSYN_VECTOR_CLONES bool VCO::Render(BlockSpec& block)
 
     // Frequency, limited after all modulation (NaN counts as 0 Hz).
     float f = mParams[kFreq].GetPlainValue()
-        * std::exp2(4.0f * (FirstSample(block, kInPitch1) + FirstSample(block, kInPitch2)))
+        * std::exp2(4.0f * (dsp::FirstSample(block, kInPitch1) + dsp::FirstSample(block, kInPitch2)))
         * (1.0f + 0.1f * mParams[kPitchDisp].GetPlainValue() * mParams[kPitchDispAmt].GetPlainValue());
     if (!(f > 0.0f))
         f = 0.0f;
@@ -610,7 +579,7 @@ TARSYN_VECTOR_CLONES bool VCO::Render(BlockSpec& block)
     const float square = mParams[kSquareOn].GetPlainValue() > 0.5f ? 1.0f : 0.0f;
     const float triangle = mParams[kTriOn].GetPlainValue() > 0.5f ? 1.0f : 0.0f;
     const float saw = mParams[kSawOn].GetPlainValue() > 0.5f ? 1.0f : 0.0f;
-    float noiseLevel = mParams[kNoiseLevel].GetPlainValue() + FirstSample(block, kInNoiseLevel);
+    float noiseLevel = mParams[kNoiseLevel].GetPlainValue() + dsp::FirstSample(block, kInNoiseLevel);
     if (!(noiseLevel > 0.0f))
         noiseLevel = 0.0f;
     const float sineA = 0.2f * mParams[kSineDisp].GetPlainValue() * mParams[kSineDispAmt].GetPlainValue();
@@ -620,7 +589,7 @@ TARSYN_VECTOR_CLONES bool VCO::Render(BlockSpec& block)
     const float pwSpread = mParams[kPWDisp].GetPlainValue() * mParams[kPWDispAmt].GetPlainValue();
     const float widthLow = MaxOf(0.48f * (1.0f + pwSpread), 0.01f);
     const float widthHigh = MinOf(0.9f * (1.0f + pwSpread), 0.99f);
-    float depth = mParams[kPWM].GetNormalizedValue() + FirstSample(block, kInPwmDepth);
+    float depth = mParams[kPWM].GetNormalizedValue() + dsp::FirstSample(block, kInPwmDepth);
     depth = depth < 0.0f ? 0.0f : (depth > 1.0f ? 1.0f : depth);
     float depthCurve;
     if (depth < 0.2f)
@@ -633,7 +602,7 @@ TARSYN_VECTOR_CLONES bool VCO::Render(BlockSpec& block)
         depthCurve = (0.22199997f * depth - 0.17759998f) * mDepthFactor[3] + 0.47f;
     const float modSpread = 1.0f + mParams[kPWMDisp].GetPlainValue() * mParams[kModDispAmt].GetPlainValue();
     const float pulseOffset =
-        (FirstSample(block, kInPulseWidth2) + FirstSample(block, kInPulseWidth1)) * mPulseWidthScale;
+        (dsp::FirstSample(block, kInPulseWidth2) + dsp::FirstSample(block, kInPulseWidth1)) * mPulseWidthScale;
     float width = mParams[kPW].GetPlainValue() * mPulseWidthScale + 0.48f;
     if (width < widthLow)
         width = widthLow;
@@ -644,8 +613,8 @@ TARSYN_VECTOR_CLONES bool VCO::Render(BlockSpec& block)
     const float thresholdBase = width + 0.5f * pwSpread;
     const bool highFrequencyTriangle = k1 >= kTrianglePeak;
 
-    const float* noise = SampleInput(block, kInNoise);
-    const float* pwmSignal = SampleInput(block, kInPwmSignal);
+    const float* noise = dsp::InputChannel(block, kInNoise);
+    const float* pwmSignal = dsp::InputChannel(block, kInPwmSignal);
 
     const EventShape shape { delta, inverse, window, k1, k2, highFrequencyTriangle, mSpikeGain };
     const Float4 vTriangle = Splat4(triangle);

@@ -52,6 +52,25 @@ public:
 
     uint32_t GetParameterCount() const { return kParameterCount; }
 
+    // The sources' values changed: their routes are summed again in the next block.
+    void MarkSourcesChanged(uint64_t sources) { mChangedSources |= sources; }
+    // A continuous source changes in every block, so its routes are summed in every block.
+    void SetSourceContinuous(uint32_t source, bool continuous)
+    {
+        const uint64_t bit = uint64_t { 1 } << source;
+        if (continuous)
+        {
+            mDefaultChangedSources |= bit;
+            mChangedSources |= bit;
+        }
+        else
+        {
+            mDefaultChangedSources &= ~bit;
+        }
+    }
+    // The stored amount of a route (its index as RouteIndex gives it), without the mapping.
+    float GetRouteAmount(uint32_t route) const { return route < kRouteCount ? mAmounts[route] : 0.0f; }
+
     // Indexes past the last activation do nothing.
     bool SetParameterValue(uint32_t index, float normalized) override
     {

@@ -34,12 +34,13 @@ constexpr float kDispersionLists[10][8] = {
 };
 
 // Sources switched by "ModulationsEnable" (generators and mixer) and "KeyboardEnable".
-constexpr uint32_t kGeneratorAndMixerSources[] = { 11, 12, 13, 17, 18, 19, 20, 21 };
-constexpr uint32_t kKeyboardSources[] = { 7, 8, 9, 10 };
+constexpr uint32_t kGeneratorAndMixerSources[] = { kSrcFunction1, kSrcFunction2, kSrcFunction3, kSrcMixer,
+    kSrcMixerCopy2, kSrcMixerCopy3, kSrcMixerInput1, kSrcMixerInput2 };
+constexpr uint32_t kKeyboardSources[] = { kSrcModWheelCurve, kSrcVelocityCurve, kSrcAfterTouchCurve, kSrcKeyCurve };
 
 // Matrix routes of the fixed mod-wheel and aftertouch amounts to the sub-oscillator's rate.
-constexpr uint32_t kModWheelToSubOscRate = ModulationsManager::RouteIndex(15, 66);
-constexpr uint32_t kAfterTouchToSubOscRate = ModulationsManager::RouteIndex(16, 66);
+constexpr uint32_t kModWheelToSubOscRate = ModulationsManager::RouteIndex(kSrcModWheel, kDstSubOscRate);
+constexpr uint32_t kAfterTouchToSubOscRate = ModulationsManager::RouteIndex(kSrcAfterTouch, kDstSubOscRate);
 
 constexpr float kReducedCutoffShare = 0.41860464f;
 constexpr float kReducedAfterTouchShare = 0.25000012f;
@@ -505,32 +506,32 @@ void ModulationsHandler::AddSubOscillatorRoutes(uint32_t voice)
     const auto add = [&](uint32_t d, float value) { *matrix.GetVoiceDestination(voice, d) += value; };
 
     const float pitch = 0.25f * sub
-        * (Depth(kModSubOscVcoCoarse, 67) + wheel * Plain(kModWheelSubOscVco)
+        * (Depth(kModSubOscVcoCoarse, kDstSubOscToPitch) + wheel * Plain(kModWheelSubOscVco)
             + afterTouch * Plain(kModAfterTouchSubOscVco));
-    add(14, Dispersion(4, spread1, voice) * pitch);
-    add(21, Dispersion(5, spread2, voice) * pitch);
+    add(kDstVco1Pitch, Dispersion(4, spread1, voice) * pitch);
+    add(kDstVco2Pitch, Dispersion(5, spread2, voice) * pitch);
 
-    const float cutoff = Depth(kModSubOscVcfCutoff, 68);
+    const float cutoff = Depth(kModSubOscVcfCutoff, kDstSubOscToFilter);
     const float wheelCutoff = wheel * Plain(kModWheelSubOscVcf);
     const float afterTouchCutoff = afterTouch * Plain(kModAfterTouchSubOscVcf);
     const float full = cutoff + wheelCutoff + afterTouchCutoff;
     const float reduced = kReducedCutoffShare * cutoff + wheelCutoff + kReducedAfterTouchShare * afterTouchCutoff;
     const float cutoff1 = Dispersion(6, spread1, voice);
     const float cutoff2 = Dispersion(7, spread2, voice);
-    add(36, sub * Clamp01(cutoff1 * full));
-    add(34, sub * Clamp01(cutoff1 * reduced));
-    add(41, sub * Clamp01(cutoff2 * full));
-    add(39, sub * Clamp01(cutoff2 * reduced));
+    add(kDstVcf1LpCutoff, sub * Clamp01(cutoff1 * full));
+    add(kDstVcf1HpCutoff, sub * Clamp01(cutoff1 * reduced));
+    add(kDstVcf2LpCutoff, sub * Clamp01(cutoff2 * full));
+    add(kDstVcf2HpCutoff, sub * Clamp01(cutoff2 * reduced));
 
-    const float level = Depth(kModSubOscVcaLevel, 69) + wheel * Plain(kModWheelSubOscVca);
-    float* level1 = matrix.GetVoiceDestination(voice, 55);
-    float* level2 = matrix.GetVoiceDestination(voice, 65);
+    const float level = Depth(kModSubOscVcaLevel, kDstSubOscToLevel) + wheel * Plain(kModWheelSubOscVca);
+    float* level1 = matrix.GetVoiceDestination(voice, kDstVca1Level);
+    float* level2 = matrix.GetVoiceDestination(voice, kDstVca2Level);
     *level1 = ClampSymmetric(*level1 + sub * Clamp01(Dispersion(8, spread1, voice) * level), kLevelLimit);
     *level2 = ClampSymmetric(*level2 + sub * Clamp01(Dispersion(9, spread2, voice) * level), kLevelLimit);
 
-    const float pan = Clamp01(Depth(kModSubOscChannelPanning, 70) + wheel * Plain(kModWheelSubOscPan)
+    const float pan = Clamp01(Depth(kModSubOscChannelPanning, kDstSubOscToPan) + wheel * Plain(kModWheelSubOscPan)
         + afterTouch * Plain(kModAfterTouchSubOscChannelPanning));
-    float* panning = matrix.GetVoiceDestination(voice, 2);
+    float* panning = matrix.GetVoiceDestination(voice, kDstPan);
     *panning = ClampSymmetric(*panning + pan * sub * mPanScale, kPanLimit);
 }
 
@@ -544,14 +545,14 @@ void ModulationsHandler::AddAfterTouchRoutes(uint32_t voice)
     const float spread2 = Plain(kModDispAmt2);
     const auto add = [&](uint32_t d, float value) { *matrix.GetVoiceDestination(voice, d) += value; };
 
-    add(55, Dispersion(0, spread1, voice) * Plain(kModAfterTouchVcaLevel1) * pressure);
-    add(65, Dispersion(1, spread2, voice) * Plain(kModAfterTouchVcaLevel2) * pressure);
+    add(kDstVca1Level, Dispersion(0, spread1, voice) * Plain(kModAfterTouchVcaLevel1) * pressure);
+    add(kDstVca2Level, Dispersion(1, spread2, voice) * Plain(kModAfterTouchVcaLevel2) * pressure);
     const float cutoff1 = Clamp01(Dispersion(2, spread1, voice) * Plain(kModAfterTouchCutoffVcf1));
-    add(34, kAfterTouchLowCutoffShare * cutoff1 * pressure);
-    add(36, cutoff1 * pressure);
+    add(kDstVcf1HpCutoff, kAfterTouchLowCutoffShare * cutoff1 * pressure);
+    add(kDstVcf1LpCutoff, cutoff1 * pressure);
     const float cutoff2 = Clamp01(Dispersion(3, spread2, voice) * Plain(kModAfterTouchCutoffVcf2));
-    add(39, kAfterTouchLowCutoffShare * cutoff2 * pressure);
-    add(41, cutoff2 * pressure);
+    add(kDstVcf2HpCutoff, kAfterTouchLowCutoffShare * cutoff2 * pressure);
+    add(kDstVcf2LpCutoff, cutoff2 * pressure);
 }
 
 } // namespace Orvessa::Processor

@@ -6,8 +6,9 @@
 
 #include "engine/framework/ModuleContainer.h"
 #include "engine/framework/TableDisperser.h"
-#include "engine/instrument/TarsynLfoListener.h"
+#include "engine/modulation/TarsynLfoListener.h"
 #include "engine/modulation/ModulationsManager.h"
+#include "engine/modulation/MatrixSlots.h"
 #include "engine/modulation/ModMixers.h"
 
 #include <array>
@@ -72,20 +73,20 @@ public:
     };
 
     // Matrix sources and destinations the handler itself reads or writes.
-    static constexpr uint32_t kNoSource = 22;
-    static constexpr uint32_t kNoDestination = 87;
-    static constexpr uint32_t kSubOscSource = 6;
-    static constexpr uint32_t kVelocitySource = 8;
-    static constexpr uint32_t kAfterTouchCurveSource = 9;
-    static constexpr uint32_t kAfterTouchSource = 16;
-    static constexpr uint32_t kMixerSource = 17;
-    static constexpr uint32_t kMixerCopy2Source = 18;
-    static constexpr uint32_t kMixerCopy3Source = 19;
-    static constexpr uint32_t kMixerInput1Source = 20;
-    static constexpr uint32_t kMixerInput2Source = 21;
-    static constexpr uint32_t kMixerAmountDestination = 77;
-    // Voice destinations the fixed routes add into.
-    static constexpr std::array<uint32_t, 9> kFixedRouteDestinations { 14, 21, 34, 39, 36, 41, 55, 65, 2 };
+    static constexpr uint32_t kNoSource = kMatrixSourceCount;
+    static constexpr uint32_t kNoDestination = kMatrixDestinationCount;
+    static constexpr uint32_t kSubOscSource = kSrcSubOsc;
+    static constexpr uint32_t kVelocitySource = kSrcVelocityCurve;
+    static constexpr uint32_t kAfterTouchCurveSource = kSrcAfterTouchCurve;
+    static constexpr uint32_t kAfterTouchSource = kSrcAfterTouch;
+    static constexpr uint32_t kMixerSource = kSrcMixer;
+    static constexpr uint32_t kMixerCopy2Source = kSrcMixerCopy2;
+    static constexpr uint32_t kMixerCopy3Source = kSrcMixerCopy3;
+    static constexpr uint32_t kMixerInput1Source = kSrcMixerInput1;
+    static constexpr uint32_t kMixerInput2Source = kSrcMixerInput2;
+    static constexpr uint32_t kMixerAmountDestination = kDstMixerAmount;
+    static constexpr std::array<uint32_t, 9> kFixedRouteDestinations { kDstVco1Pitch, kDstVco2Pitch,
+        kDstVcf1HpCutoff, kDstVcf2HpCutoff, kDstVcf1LpCutoff, kDstVcf2LpCutoff, kDstVca1Level, kDstVca2Level, kDstPan };
     static constexpr float kLevelLimit = 0.54220194f;
     static constexpr float kPanLimit = 0.5f;
 

@@ -5,6 +5,7 @@
 // changed are summed again.
 
 #include "engine/framework/AlignedFloatVector.h"
+#include "engine/framework/Contract.h"
 #include "engine/modulation/ModulationsBase.h"
 
 #include <algorithm>
@@ -81,6 +82,49 @@ public:
         ComputeDestinations(due);
         this->mLastFrameCount = block.frameCount;
         return true;
+    }
+
+    // The buffers exist once the matrix is prepared; before that no cell can be asked for.
+    bool IsPrepared() const { return mBufferLength != 0; }
+
+    // Voices whose destinations are summed; each returns whether the voice's state changed.
+    bool ActivateVoice(uint32_t voice)
+    {
+        const uint64_t bit = uint64_t { 1 } << voice;
+        const bool wasOff = voice < NVoices && (mVoiceMask & bit) == 0;
+        if (wasOff)
+            mVoiceMask |= bit;
+        return wasOff;
+    }
+    bool DeactivateVoice(uint32_t voice)
+    {
+        const uint64_t bit = uint64_t { 1 } << voice;
+        const bool wasOn = voice < NVoices && (mVoiceMask & bit) != 0;
+        if (wasOn)
+            mVoiceMask &= ~bit;
+        return wasOn;
+    }
+    int32_t GetDisplayedVoice() const { return mDisplayedVoice; }
+
+    // Gives destination d one shared value or one per voice; a changed scope is summed again.
+    void SetDestinationShared(uint32_t destination, bool shared)
+    {
+        if (destination >= NDst || mMonoDestinations.Test(destination) == shared)
+            return;
+        mMonoDestinations.Assign(destination, shared);
+        this->mDirtyDestinations.Set(destination);
+    }
+
+    // Sums now what source s reaches when it changed, or in every block while the block length
+    // is not the buffers' one value (always, with frame counts that are multiples of 4).
+    void UpdateSourceNow(uint32_t source)
+    {
+        const uint64_t bit = uint64_t { 1 } << source;
+        if ((this->mChangedSources & bit) == 0 && this->mLastFrameCount == 1)
+            return;
+        this->mChangedSources &= ~bit;
+        this->PrepareUpdate(bit);
+        ComputeDestinations(this->mNonZero[source]);
     }
 
     // The instrument-wide marker of destination d says a route reaches it.
@@ -227,15 +271,22 @@ private:
 
     float* VoiceSourceCell(uint32_t voice, uint32_t source)
     {
+        ORV_ASSERT(mBufferLength != 0 && voice < NVoices && source < NSrc);
         return mVoiceSourceValues.data() + (source + NSrc * voice) * mBufferLength;
     }
-    float* MonoSourceCell(uint32_t source) { return mMonoSourceValues.data() + source * mBufferLength; }
+    float* MonoSourceCell(uint32_t source)
+    {
+        ORV_ASSERT(mBufferLength != 0 && source < NSrc);
+        return mMonoSourceValues.data() + source * mBufferLength;
+    }
     float* VoiceDestinationCell(uint32_t voice, uint32_t destination)
     {
+        ORV_ASSERT(mBufferLength != 0 && voice < NVoices && destination < NDst);
         return mVoiceDestinationValues.data() + (destination + NDst * voice) * (mBufferLength + 1) + 1;
     }
     float* MonoDestinationCell(uint32_t destination)
     {
+        ORV_ASSERT(mBufferLength != 0 && destination < NDst);
         return mMonoDestinationValues.data() + destination * (mBufferLength + 1) + 1;
     }
 

@@ -15,8 +15,6 @@ public:
     ~IMtsClient() override = default;
     // True when the library is loaded and reports a tuning master.
     virtual bool HasMaster() = 0;
-    // True when the master asks for this note-on to be dropped.
-    virtual bool ShouldFilterNote(int32_t note, uint8_t channel) { return false; }
     // Semitones from the note's equal-tempered pitch; 0 without tuning.
     double GetRetuning(int32_t note, uint8_t channel) const override { return 0.0; }
 };

@@ -12,7 +12,7 @@
 #include "engine/framework/SmootherLPF.h"
 #include "engine/interface/ProcessorInterface.h"
 #include "engine/processor/IMtsClient.h"
-#include "engine/product/DigitalPPMN.h"
+#include "engine/processor/DigitalPPMN.h"
 #include "processorsdk/tools/OutputPacketManager.h"
 
 #include <algorithm>
@@ -23,7 +23,7 @@
 
 namespace Orvessa::Processor {
 
-template <uint32_t A, uint32_t B, bool C, typename... Modules>
+template <typename... Modules>
 class SynthProcessor : public dsp::ModuleContainer<Modules...>
 {
     using Container = dsp::ModuleContainer<Modules...>;
@@ -140,13 +140,8 @@ public:
     virtual bool UpdateControls(BlockSpec& block) = 0;
     virtual void OnPanic() {}
     virtual void OnPresetLoading(bool loading) {}
+    // Asked by nobody in this engine; the product answers true.
     virtual bool ProductQueryA() { return false; }
-    virtual void ProductQueryB(uint32_t, bool clear, uint8_t* out)
-    {
-        if (clear && out != nullptr)
-            *out = 0;
-    }
-    virtual uint32_t ProductQueryC() { return 0; }
     // The data block of a data parameter: size in bytes and where it is; (0, null) for none.
     virtual std::pair<uint32_t, const void*> GetParameterData(uint32_t id) const { return { 0u, nullptr }; }
 
@@ -172,8 +167,7 @@ private:
     // The own record takes the value as its newer, normalised one, without raising its flag.
     void SetOwnNormalized(uint32_t j, float normalized)
     {
-        this->mParams[j].mNormalized = normalized;
-        this->mParams[j].mLastSet = dsp::ModuleParam::kNormalizedSetLast;
+        this->mParams[j].SetNormalizedValue(normalized);
     }
 
     // 10^(v/20) for the master volume v in decibels; unity when the product has no such parameter.

@@ -71,8 +71,7 @@ using Names = std::initializer_list<const char*>;
 ModuleParam Raw(std::string name, float normalized = 0.0f)
 {
     ModuleParam record = ModuleParam::InitLinear(std::move(name));
-    record.mNormalized = normalized;
-    record.mPlain = normalized;
+    record.SetBothValues(normalized, normalized);
     return record;
 }
 
@@ -99,8 +98,7 @@ ModuleParam Exponential(std::string name, float curve, float min, float max)
 // The record then holds plain as its newer value; the normalised one follows on the next read.
 ModuleParam WithPlain(ModuleParam record, float plain)
 {
-    record.mPlain = plain;
-    record.mLastSet = ModuleParam::kPlainSetLast;
+    record.SetPlainValue(plain);
     return record;
 }
 

@@ -3,6 +3,8 @@
 // pointers its block is rendered with. Filled when the processor is prepared; a null entry is an
 // unconnected channel.
 
+#include "engine/framework/Contract.h"
+
 #include <array>
 #include <cstdint>
 
@@ -18,8 +20,16 @@ struct ChannelRecord
     std::array<float*, Out> outputs {};
 
     // Banks lay their copies side by side: group g holds channels g * per to (g + 1) * per - 1.
-    float*& Input(uint32_t group, uint32_t perGroup, uint32_t index) { return inputs[group * perGroup + index]; }
-    float*& Output(uint32_t group, uint32_t perGroup, uint32_t index) { return outputs[group * perGroup + index]; }
+    float*& Input(uint32_t group, uint32_t perGroup, uint32_t index)
+    {
+        ORV_ASSERT(index < perGroup && group * perGroup + index < In);
+        return inputs[group * perGroup + index];
+    }
+    float*& Output(uint32_t group, uint32_t perGroup, uint32_t index)
+    {
+        ORV_ASSERT(index < perGroup && group * perGroup + index < Out);
+        return outputs[group * perGroup + index];
+    }
 };
 
 struct TarsynVChannelRecords

@@ -12,50 +12,6 @@ using namespace TarsynVModules;
 
 namespace {
 
-// Engine indices of the own parameters read here.
-enum EControlId : uint32_t
-{
-    kIdPitchBend = 7102,
-    kIdModWheel = 7103,
-    kIdSustain = 7104,
-    kIdPresetLoading = 7108,
-    kIdPlayMode = 7167,
-    kIdLfoMode1 = 7168,
-    kIdLfoRateType1 = 7170,
-    kIdDetune = 7173,
-    kIdSubOscRateType = 7174,
-    kIdFeet1 = 7175,
-    kIdFeet2 = 7176,
-    kIdMix = 7177,
-    kIdArpRateType = 7185,
-    kIdPitchBendCourse = 7186,
-    kIdMasterTune = 7187,
-    kIdReleaseOffset = 7189,
-    kIdGlideTime = 7190,
-    kIdSustainSwitch = 7191,
-    kIdReleaseMode = 7192,
-    kIdPortaGlissSwitch = 7193,
-    kIdGlissSwitch = 7194,
-    kIdUnisonOn = 7195,
-    kIdUnisonVoiceNb = 7196,
-    kIdUnisonDetune = 7197,
-    kIdEnvelopeMode = 7198,
-    kIdNoiseMode = 7199,
-    kIdFunction1Mode = 7204,
-    kIdFunction1RateType = 7207,
-    kIdFunction1IsPoly = 7210,
-    kIdPolyMaxAllowedCpu = 7265,
-};
-
-// Matrix sources and destinations read or written here.
-constexpr uint32_t kDestMix = 0;
-constexpr uint32_t kDestDetune = 1;
-constexpr uint32_t kDestFeet = 12;
-constexpr uint32_t kDestFeet1 = 15;
-constexpr uint32_t kDestFeet2 = 22;
-constexpr uint32_t kDestReleaseOffset = 45;
-constexpr uint32_t kSrcModWheelCurve = 7;
-constexpr uint32_t kSrcModWheel = 15;
 
 // The engine index of the arpeggiator's hold.
 constexpr uint32_t kArpHold = 16;
@@ -91,15 +47,6 @@ void Retarget(dsp::SmootherSRL& smoother, float target)
     smoother.UpdateCoefficients();
 }
 
-// A destination's scope follows its source's; a scope that changes must be summed again.
-void SetDestinationShared(ModulationsManager& matrix, uint32_t destination, bool shared)
-{
-    if (matrix.mMonoDestinations.Test(destination) == shared)
-        return;
-    matrix.mMonoDestinations.Assign(destination, shared);
-    matrix.mDirtyDestinations.Set(destination);
-}
-
 } // namespace
 
 void TarsynVProcessor::SetUsableVoiceCount(engine::IUniformUnisonVoiceManager& manager, uint32_t count)
@@ -118,8 +65,8 @@ void TarsynVProcessor::SetAutoUnison(engine::IUniformUnisonVoiceManager& manager
 
 void TarsynVProcessor::RebuildUnisonDetune()
 {
-    const float d = OwnPlain(kIdUnisonDetune);
-    const uint32_t n = StepIndex(OwnPlain(kIdUnisonVoiceNb), 9);
+    const float d = OwnPlain(kUnisonDetune);
+    const uint32_t n = StepIndex(OwnPlain(kUnisonVoiceNb), 9);
     if (n <= 1)
     {
         const float a = kUnisonSpread[0] * d;
@@ -178,7 +125,7 @@ void TarsynVProcessor::ApplyLfoMode(uint32_t layer, int32_t mode)
         return;
     const uint32_t index = StepIndex(static_cast<float>(mode), 3);
     LfoBank& bank = layer == 1 ? GetChild<kLfo1>() : GetChild<kLfo2>();
-    const uint32_t source = layer - 1;
+    const uint32_t source = layer == 1 ? kSrcLfo1 : kSrcLfo2;
     const bool shared = index == 0;
 
     if (index == 2)
@@ -202,9 +149,9 @@ void TarsynVProcessor::ApplyLfoMode(uint32_t layer, int32_t mode)
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
     ModulationsManager& matrix = handler.Matrix();
     matrix.SetSourceShared(source, shared, true);
-    const uint32_t firstDestination = layer == 1 ? 17 : 24;
-    SetDestinationShared(matrix, firstDestination, shared);
-    SetDestinationShared(matrix, firstDestination + 1, shared);
+    // The LFO's own input and the pulse-width modulation depth it drives follow its scope.
+    matrix.SetDestinationShared(layer == 1 ? kDstLfo1Input : kDstLfo2Input, shared);
+    matrix.SetDestinationShared(layer == 1 ? kDstVco1PwmDepth : kDstVco2PwmDepth, shared);
     bank.SetParameterPlainValue(dsp::IGenerator::kMode, kGeneratorModePerLfoMode[index]);
     handler.UpdateMixerRouting(false);
 }
@@ -214,11 +161,11 @@ void TarsynVProcessor::ApplyFunctionMode(uint32_t k, FunctionBank& bank, uint32_
 {
     if (k < 1 || k > 3)
         return;
-    const uint32_t mode = StepIndex(OwnPlain(kIdFunction1Mode + k - 1), 3);
+    const uint32_t mode = StepIndex(OwnPlain(kFunctionModeOf[k - 1]), 3);
     bool perVoice = false;
     if (mode != 2)
     {
-        perVoice = OwnPlain(kIdFunction1IsPoly + k - 1) > 0.5f;
+        perVoice = OwnPlain(kFunctionIsPolyOf[k - 1]) > 0.5f;
         if (mode == 0)
         {
             for (uint32_t copy = 0; copy < FunctionBank::kCopyCount; ++copy)
@@ -236,8 +183,8 @@ void TarsynVProcessor::ApplyFunctionMode(uint32_t k, FunctionBank& bank, uint32_
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
     ModulationsManager& matrix = handler.Matrix();
     matrix.SetSourceShared(source, !perVoice, true);
-    SetDestinationShared(matrix, destination1, !perVoice);
-    SetDestinationShared(matrix, destination2, !perVoice);
+    matrix.SetDestinationShared(destination1, !perVoice);
+    matrix.SetDestinationShared(destination2, !perVoice);
     handler.UpdateMixerRouting(false);
 }
 
@@ -247,7 +194,7 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     auto plain = [this](uint32_t id) { return OwnPlain(id); };
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
     ModulationsManager& matrix = handler.Matrix();
-    const bool matrixReady = matrix.mBufferLength != 0;
+    const bool matrixReady = matrix.IsPrepared();
     auto destination = [&](uint32_t d) { return matrixReady ? *matrix.ReadMonoDestination(d) : 0.0f; };
     auto modulated = [&](uint32_t d) { return matrix.IsDestinationModulated(d); };
     // The value the parameter's mapping gives at its own position moved by the destination's
@@ -271,15 +218,15 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     };
 
     // Play mode and unison.
-    if (changed(kIdPlayMode) || changed(kIdUnisonOn) || changed(kIdUnisonVoiceNb))
+    if (changed(kPlayMode) || changed(kUnisonOn) || changed(kUnisonVoiceNb))
     {
-        mUnisonActive = plain(kIdUnisonOn) > 0.5f;
+        mUnisonActive = plain(kUnisonOn) > 0.5f;
         if (!mUnisonActive)
         {
             SetAutoUnison(*this, false);
             stopFollowers();
             SetUnisonCount(1);
-            const uint32_t playMode = StepIndex(plain(kIdPlayMode), kVoicesPerPlayMode.size());
+            const uint32_t playMode = StepIndex(plain(kPlayMode), kVoicesPerPlayMode.size());
             mPlayMode = static_cast<int32_t>(playMode);
             const uint32_t voices = kVoicesPerPlayMode[playMode];
             SetUsableVoiceCount(*this, voices);
@@ -296,7 +243,7 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
         }
         else
         {
-            const uint32_t n = std::max<uint32_t>(StepIndex(plain(kIdUnisonVoiceNb), 9), 1);
+            const uint32_t n = std::max<uint32_t>(StepIndex(plain(kUnisonVoiceNb), 9), 1);
             if (n == 1)
             {
                 SetUsableVoiceCount(*this, 8);
@@ -339,33 +286,33 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
         RebuildUnisonDetune();
 
     // Pitch bend.
-    if (changed(kIdPitchBend) || changed(kIdPitchBendCourse))
+    if (changed(kPitchBend) || changed(kPitchBendCourse))
     {
-        const float course = plain(kIdPitchBendCourse);
-        if (changed(kIdPitchBendCourse))
+        const float course = plain(kPitchBendCourse);
+        if (changed(kPitchBendCourse))
             mPitchBendLinear = course == 0.0f;
-        Retarget(mPitchBendSmoother, plain(kIdPitchBend) * (course == 0.0f ? 1.0f : course));
+        Retarget(mPitchBendSmoother, plain(kPitchBend) * (course == 0.0f ? 1.0f : course));
     }
 
     // Foot transposition, moved by whole positions by its destinations and kept on the table.
-    const float feetShift = -5.0f * destination(kDestFeet);
+    const float feetShift = -5.0f * destination(kDstFeet);
     auto feet = [&](uint32_t id, uint32_t d) {
         const float x = plain(id) + feetShift - 5.0f * destination(d);
         return kFeetSemitones[StepIndex(x, kFeetSemitones.size())];
     };
-    mFeetSemitones[0] = feet(kIdFeet1, kDestFeet1);
-    mFeetSemitones[1] = feet(kIdFeet2, kDestFeet2);
+    mFeetSemitones[0] = feet(kFeet1, kDstFeet1);
+    mFeetSemitones[1] = feet(kFeet2, kDstFeet2);
 
     // Detune of the second layer.
-    mDetune = modulated(kDestDetune) ? modulatedPlain(kIdDetune, kDestDetune) : plain(kIdDetune);
+    mDetune = modulated(kDstDetune) ? modulatedPlain(kDetune, kDstDetune) : plain(kDetune);
 
-    if (changed(kIdMasterTune))
-        mMasterTune = plain(kIdMasterTune);
+    if (changed(kMasterTune))
+        mMasterTune = plain(kMasterTune);
 
     // LFO modes.
     for (uint32_t layer = 1; layer <= 2; ++layer)
     {
-        const uint32_t id = kIdLfoMode1 + layer - 1;
+        const uint32_t id = kLfoModeOf[layer - 1];
         if (!changed(id))
             continue;
         mLfoMode[layer - 1] = static_cast<int32_t>(StepIndex(plain(id), 3));
@@ -381,29 +328,29 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
         if (type != 0)
             SetParameterPlainValue(kFirstIndex[module] + dsp::IGenerator::kRateSyncedType, static_cast<float>(type - 1));
     };
-    applyRateType(kLfo1, kIdLfoRateType1);
-    applyRateType(kLfo2, kIdLfoRateType1 + 1);
-    applyRateType(kSubOsc, kIdSubOscRateType);
-    applyRateType(kArp, kIdArpRateType);
+    applyRateType(kLfo1, kLfoRateType1);
+    applyRateType(kLfo2, kLfoRateType2);
+    applyRateType(kSubOsc, kSubOscRateType);
+    applyRateType(kArp, kArpRateType);
 
     // Layer mix.
-    mMixSmoother.SetTarget(modulatedPlain(kIdMix, kDestMix));
+    mMixSmoother.SetTarget(modulatedPlain(kMix, kDstMix));
 
     // Mod wheel.
-    if (changed(kIdModWheel) && matrixReady)
+    if (changed(kCtrlModWheel) && matrixReady)
     {
-        const float wheel = plain(kIdModWheel);
+        const float wheel = plain(kCtrlModWheel);
         *matrix.GetMonoSource(kSrcModWheelCurve) = GetChild<kModWheelCurve>().Evaluate(wheel);
         *matrix.GetMonoSource(kSrcModWheel) = wheel;
-        matrix.mChangedSources |= (uint64_t { 1 } << kSrcModWheelCurve) | (uint64_t { 1 } << kSrcModWheel);
+        matrix.MarkSourcesChanged((uint64_t { 1 } << kSrcModWheelCurve) | (uint64_t { 1 } << kSrcModWheel));
     }
 
     // Envelope mode: the release offsets take the longer or shorter range, the knob keeps its place.
-    if (changed(kIdEnvelopeMode))
+    if (changed(kEnvelopeMode))
     {
-        const float position = mParams[kIdReleaseOffset - kFirstOwnId].GetNormalizedValue();
-        const float range = plain(kIdEnvelopeMode) > 0.5f ? kReleaseOffsetMaxLong : kReleaseOffsetMax;
-        SetExponentialRange(*this, kIdReleaseOffset, range);
+        const float position = mParams[kReleaseOffset - kFirstOwnId].GetNormalizedValue();
+        const float range = plain(kEnvelopeMode) > 0.5f ? kReleaseOffsetMaxLong : kReleaseOffsetMax;
+        SetExponentialRange(*this, kReleaseOffset, range);
         auto rerange = [&](auto& bank, uint32_t index) {
             RerangeParameter(bank, index, MappingTools::kCodeX, false, 0.0f, range, kEnvelopeReleaseCurve,
                 kEnvelopeReleaseCenter);
@@ -412,16 +359,16 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
         rerange(GetChild<kVcfEnv2>(), TarsynVcfEnv::kReleaseOffset);
         rerange(GetChild<kVcaEnv1>(), TarsynVcaEnv::kReleaseOffset);
         rerange(GetChild<kVcaEnv2>(), TarsynVcaEnv::kReleaseOffset);
-        SetOwnNormalized(kIdReleaseOffset, position);
-        mDirty[kIdReleaseOffset - kFirstOwnId] = 1;
+        SetOwnNormalized(kReleaseOffset, position);
+        mDirty[kReleaseOffset - kFirstOwnId] = 1;
         mAnyDirty = true;
     }
 
     // Release offset, scaled by the sustain pedal when the pedal drives the release.
     {
-        const float pedal = plain(kIdSustainSwitch) > 0.5f ? plain(kIdSustain) : 1.0f;
+        const float pedal = plain(kSustainSwitch) > 0.5f ? plain(kSustainPedal) : 1.0f;
         const float release
-            = modulated(kDestReleaseOffset) ? modulatedPlain(kIdReleaseOffset, kDestReleaseOffset) : plain(kIdReleaseOffset);
+            = modulated(kDstReleaseOffset) ? modulatedPlain(kReleaseOffset, kDstReleaseOffset) : plain(kReleaseOffset);
         const float offset = release * pedal;
         GetChild<kVcfEnv1>().SetParameterPlainValue(TarsynVcfEnv::kReleaseOffset, offset);
         GetChild<kVcfEnv2>().SetParameterPlainValue(TarsynVcfEnv::kReleaseOffset, offset);
@@ -430,31 +377,31 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     }
 
     // Glide of the note pitch.
-    if (changed(kIdGlissSwitch))
-        SetParameterValue(kFirstIndex[kGlider] + PitchGlider::kQuantize, plain(kIdGlissSwitch));
-    if (changed(kIdPortaGlissSwitch) || changed(kIdSustain) || changed(kIdGlideTime))
+    if (changed(kGlissSwitch))
+        SetParameterValue(kFirstIndex[kGlider] + PitchGlider::kQuantize, plain(kGlissSwitch));
+    if (changed(kPortaGlissSwitch) || changed(kSustainPedal) || changed(kGlideTime))
     {
-        float time = plain(kIdGlideTime);
-        if (plain(kIdPortaGlissSwitch) > 0.5f)
-            time *= plain(kIdSustain);
+        float time = plain(kGlideTime);
+        if (plain(kPortaGlissSwitch) > 0.5f)
+            time *= plain(kSustainPedal);
         SetParameterPlainValue(kFirstIndex[kGlider] + PitchGlider::kTime, time);
     }
 
     // Arpeggiator hold from the pedal.
-    if (changed(kIdSustainSwitch) || changed(kIdSustain))
+    if (changed(kSustainSwitch) || changed(kSustainPedal))
     {
-        const bool switchOn = plain(kIdSustainSwitch) >= 0.5f;
-        if (!switchOn || changed(kIdSustainSwitch))
+        const bool switchOn = plain(kSustainSwitch) >= 0.5f;
+        if (!switchOn || changed(kSustainSwitch))
         {
-            const float hold = switchOn ? 0.0f : plain(kIdSustain);
-            if (!(plain(kIdPresetLoading) >= 0.5f))
+            const float hold = switchOn ? 0.0f : plain(kSustainPedal);
+            if (!(plain(kPresetLoadingId) >= 0.5f))
                 ValuePackets().Push(kArpHold, hold);
             SetParameterValue(kArpHold, hold);
         }
     }
 
     // Release mode: voices already released stop at once.
-    if (changed(kIdReleaseMode) && plain(kIdReleaseMode) > 0.5f)
+    if (changed(kReleaseMode) && plain(kReleaseMode) > 0.5f)
     {
         for (uint32_t voice : engine::VoiceIndexSet(mCountedVoices))
         {
@@ -464,9 +411,9 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     }
 
     // Noise mode.
-    if (changed(kIdNoiseMode))
+    if (changed(kNoiseMode))
     {
-        const bool secondCopy = plain(kIdNoiseMode) >= 0.5f;
+        const bool secondCopy = plain(kNoiseMode) >= 0.5f;
         mSharedNoise = !secondCopy;
         if (mScratchStride != 0)
             WireOscillators(1, secondCopy ? 1 : 0);
@@ -475,20 +422,21 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     // Function generators.
     for (uint32_t k = 1; k <= 3; ++k)
     {
-        if (!changed(kIdFunction1Mode + k - 1) && !changed(kIdFunction1IsPoly + k - 1))
+        if (!changed(kFunctionModeOf[k - 1]) && !changed(kFunctionIsPolyOf[k - 1]))
             continue;
         FunctionBank& bank = k == 1 ? GetChild<kFunction1>() : k == 2 ? GetChild<kFunction2>() : GetChild<kFunction3>();
-        ApplyFunctionMode(k, bank, 10 + k, 69 + 2 * k, 70 + 2 * k);
+        const uint32_t first = kDstFunctionFirst + 2 * (k - 1);
+        ApplyFunctionMode(k, bank, kSrcFunction1 + (k - 1), first, first + 1);
     }
     for (uint32_t k = 1; k <= 3; ++k)
-        applyRateType(static_cast<EModule>(kFunction1 + k - 1), kIdFunction1RateType + k - 1);
+        applyRateType(static_cast<EModule>(kFunction1 + k - 1), kFunctionRateTypeOf[k - 1]);
 
     // MPE, channel pressure and brightness.
     UpdateExpressionControls();
 
     // CPU limit: 0 switches the limiter off.
-    if (changed(kIdPolyMaxAllowedCpu))
-        GetLimiter().SetLimitPercent(plain(kIdPolyMaxAllowedCpu));
+    if (changed(kPolyMaxAllowedCpu))
+        GetLimiter().SetLimitPercent(plain(kPolyMaxAllowedCpu));
 
     return true;
 }

@@ -6,20 +6,14 @@ namespace Orvessa::Processor {
 
 namespace {
 
-constexpr uint32_t kAfterTouchId = 7106;
-constexpr uint32_t kMpeEnabledId = 7111;
-constexpr uint32_t kMpePitchRangeId = 7112;
-constexpr uint32_t kMpeGlobalBrightnessId = 7114;
 
 // Matrix sources of the expression values.
 constexpr uint32_t kPressureCurveSource = ModulationsHandler::kAfterTouchCurveSource;
 constexpr uint32_t kPressureSource = ModulationsHandler::kAfterTouchSource;
-constexpr uint32_t kBrightnessSource = 14;
+constexpr uint32_t kBrightnessSource = kSrcBrightness;
 constexpr uint64_t kPressureBits = (uint64_t { 1 } << kPressureCurveSource) | (uint64_t { 1 } << kPressureSource);
-constexpr uint64_t kBrightnessBit = uint64_t { 1 } << kBrightnessSource;
 
 constexpr uint32_t kAfterTouchMaster = ModulationsHandler::kOwnFirst + ModulationsHandler::kAfterTouchMaster;
-constexpr uint32_t kVoices = 8;
 
 } // namespace
 
@@ -29,7 +23,7 @@ void TarsynVProcessor::ResetExpressionState()
     mVoiceBend.fill(0.0f);
     // The smoothers are at rest now; the matrix must not keep applying the last pressure.
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
-    if (matrix.mBufferLength == 0)
+    if (!matrix.IsPrepared())
         return;
     const float released = GetChild<kAfterTouchCurve>().Evaluate(0.0f);
     for (uint32_t voice = 0; voice < kVoices; ++voice)
@@ -43,33 +37,32 @@ void TarsynVProcessor::ResetExpressionState()
 void TarsynVProcessor::UpdateExpressionControls()
 {
     auto changed = [this](uint32_t id) { return mDirty[id - kFirstOwnId] != 0; };
-    const bool mpeSwitch = mParams[kMpeEnabledId - kFirstOwnId].GetNormalizedValue() > 0.5f;
+    const bool mpeSwitch = mParams[kMpeEnabled - kFirstOwnId].GetNormalizedValue() > 0.5f;
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
 
-    if (changed(kMpeEnabledId))
+    if (changed(kMpeEnabled))
     {
         if (mpeSwitch != mMpeEnabled)
             ResetExpressionState();
         mMpeEnabled = mpeSwitch;
         if (!mpeSwitch)
-            matrix.mDefaultChangedSources &= ~kBrightnessBit;
+            matrix.SetSourceContinuous(kBrightnessSource, false);
         else
         {
             mAftertouchShared = false;
             SetPressureSourcesShared(false);
             // Brightness moves per voice every block: its routes are summed every block.
-            matrix.mDefaultChangedSources |= kBrightnessBit;
-            matrix.mChangedSources |= kBrightnessBit;
+            matrix.SetSourceContinuous(kBrightnessSource, true);
         }
     }
-    if (changed(kAfterTouchId))
-        SetChannelAftertouch(OwnPlain(kAfterTouchId));
-    if (changed(kMpeGlobalBrightnessId))
-        SetGlobalBrightness(OwnPlain(kMpeGlobalBrightnessId));
+    if (changed(kAfterTouch))
+        SetChannelAftertouch(OwnPlain(kAfterTouch));
+    if (changed(kMpeGlobalBrightness))
+        SetGlobalBrightness(OwnPlain(kMpeGlobalBrightness));
     if (!mpeSwitch)
         return;
 
-    const float range = OwnPlain(kMpePitchRangeId);
+    const float range = OwnPlain(kMpePitchRange);
     for (uint32_t channel = 0; channel < kMidiChannels; ++channel)
     {
         if (changed(kMpePitchBend0 + channel))
@@ -108,7 +101,7 @@ void TarsynVProcessor::SetPressureSourcesShared(bool shared)
     matrix.SetSourceShared(kPressureSource, shared, true);
     // The mixer reads its inputs from wherever their scope now puts them; before the matrix has
     // buffers there is nothing to point at.
-    if (matrix.mBufferLength != 0)
+    if (matrix.IsPrepared())
     {
         handler.UpdateMixerRouting(false);
         mEditorCells = { handler.mDisplaySrc1, handler.mDisplaySrc2 };
@@ -129,7 +122,7 @@ void TarsynVProcessor::SetVoicePressure(uint32_t voice, float pressure)
 {
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
     ModulationsManager& matrix = handler.Matrix();
-    if (voice >= kVoices || matrix.mBufferLength == 0)
+    if (voice >= kVoices || !matrix.IsPrepared())
         return;
     *matrix.GetVoiceSource(voice, kPressureCurveSource) = GetChild<kAfterTouchCurve>().Evaluate(pressure);
     *matrix.GetVoiceSource(voice, kPressureSource) = pressure;
@@ -140,18 +133,18 @@ void TarsynVProcessor::SetVoicePressure(uint32_t voice, float pressure)
     handler.SetParameterValue(kAfterTouchMaster, leadPressure);
     *matrix.GetMonoSource(kPressureCurveSource) = *matrix.GetVoiceSource(lead, kPressureCurveSource);
     *matrix.GetMonoSource(kPressureSource) = leadPressure;
-    matrix.mChangedSources |= kPressureBits;
+    matrix.MarkSourcesChanged(kPressureBits);
 }
 
 void TarsynVProcessor::SetGlobalPressure(float pressure)
 {
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
     ModulationsManager& matrix = handler.Matrix();
-    if (matrix.mBufferLength != 0)
+    if (matrix.IsPrepared())
     {
         *matrix.GetMonoSource(kPressureCurveSource) = GetChild<kAfterTouchCurve>().Evaluate(pressure);
         *matrix.GetMonoSource(kPressureSource) = pressure;
-        matrix.mChangedSources |= kPressureBits;
+        matrix.MarkSourcesChanged(kPressureBits);
     }
     handler.SetParameterValue(kAfterTouchMaster, pressure);
 }
@@ -159,7 +152,7 @@ void TarsynVProcessor::SetGlobalPressure(float pressure)
 void TarsynVProcessor::SetVoiceBrightness(uint32_t voice, float brightness)
 {
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
-    if (voice < kVoices && matrix.mBufferLength != 0)
+    if (voice < kVoices && matrix.IsPrepared())
         *matrix.GetVoiceSource(voice, kBrightnessSource) = brightness;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -20,105 +21,11 @@ using dsp::ModuleParam;
 
 namespace {
 
-using Values = std::array<float, 8>;
-
+// The bank's fixed per-voice spreads, from the instrument's one table of them.
 template <typename Bank>
-typename Bank::DispersionSlots Dispersion(std::initializer_list<std::pair<uint32_t, Values>> entries)
+typename Bank::DispersionSlots Spreads(std::string_view bank)
 {
-    typename Bank::DispersionSlots slots;
-    size_t i = 0;
-    for (const auto& [target, values] : entries)
-    {
-        slots[i].paramIndex = target;
-        slots[i].disperser = std::make_unique<engine::TableDisperser>(std::vector<float>(values.begin(), values.end()));
-        ++i;
-    }
-    return slots;
-}
-
-// Per-voice spreads of the hidden deviation parameters, voices 0 to 7.
-VcoBank::DispersionSlots Vco1Dispersion()
-{
-    return Dispersion<VcoBank>({
-        { VCO::kPitchDisp, { 0.0f, 0.02f, -0.04f, -0.09f, 0.05f, -0.07f, 0.1f, -0.04f } },
-        { VCO::kPWDisp, { 0.0f, -0.34f, -0.2f, 0.16f, -0.3f, 0.1f, 0.35f, 0.17f } },
-        { VCO::kSineDisp, { -0.02f, 0.13f, 0.51f, -0.07f, -0.42f, 0.25f, -0.25f, 0.35f } },
-        { VCO::kPWMDisp, { 0.19f, -0.14f, -0.38f, 0.05f, 0.53f, -0.14f, -0.34f, 0.37f } },
-    });
-}
-
-VcoBank::DispersionSlots Vco2Dispersion()
-{
-    return Dispersion<VcoBank>({
-        { VCO::kPitchDisp, { -0.09f, -0.06f, 0.02f, -0.05f, 0.06f, -0.02f, -0.04f, 0.02f } },
-        { VCO::kPWDisp, { 0.38f, -0.31f, -0.11f, 0.51f, -0.05f, 0.17f, -0.07f, -0.22f } },
-        { VCO::kSineDisp, { -0.16f, -0.02f, 0.31f, -0.19f, 0.11f, -0.17f, 0.35f, -0.31f } },
-        { VCO::kPWMDisp, { -0.07f, 0.18f, -0.2f, 0.4f, 0.0f, -0.48f, 0.26f, -0.31f } },
-    });
-}
-
-VcfBank::DispersionSlots Vcf1Dispersion()
-{
-    return Dispersion<VcfBank>({
-        { VCF::kLPCutoffDisp, { 0.0f, -0.26f, 0.45f, 0.2f, -0.44f, 0.1f, 0.34f, -0.24f } },
-        { VCF::kLPResonanceDisp, { 0.0f, 0.09f, -0.07f, -0.29f, 0.06f, 0.14f, -0.13f, 0.06f } },
-        { VCF::kHPCutoffDisp, { 0.0f, -0.31f, 0.1f, 0.32f, -0.35f, 0.3f, 0.1f, -0.14f } },
-        { VCF::kHPResonanceDisp, { 0.0f, 0.15f, 0.04f, 0.14f, -0.09f, -0.06f, -0.03f, -0.27f } },
-    });
-}
-
-VcfBank::DispersionSlots Vcf2Dispersion()
-{
-    return Dispersion<VcfBank>({
-        { VCF::kLPCutoffDisp, { -0.17f, 0.2f, 0.34f, -0.02f, -0.2f, 0.4f, 0.23f, -0.36f } },
-        { VCF::kLPResonanceDisp, { 0.05f, -0.11f, 0.0f, 0.16f, -0.16f, 0.11f, 0.09f, -0.25f } },
-        { VCF::kHPCutoffDisp, { 0.07f, -0.1f, -0.22f, 0.1f, 0.0f, 0.22f, -0.13f, 0.18f } },
-        { VCF::kHPResonanceDisp, { 0.07f, -0.06f, 0.17f, -0.12f, -0.2f, 0.1f, -0.2f, 0.14f } },
-    });
-}
-
-VcfEnvBank::DispersionSlots VcfEnv1Dispersion()
-{
-    return Dispersion<VcfEnvBank>({
-        { TarsynVcfEnv::kEnvAttackDispersion, { 0.0f, -0.08f, 0.19f, 0.02f, 0.14f, 0.01f, -0.07f, 0.08f } },
-        { TarsynVcfEnv::kEnvDecayDispersion, { 0.0f, 0.52f, -0.11f, 0.19f, 0.62f, -0.07f, 0.22f, 0.41f } },
-        { TarsynVcfEnv::kEnvReleaseDispersion, { 0.0f, -0.08f, 0.55f, 0.26f, -0.06f, 0.38f, 0.08f, 0.3f } },
-    });
-}
-
-VcfEnvBank::DispersionSlots VcfEnv2Dispersion()
-{
-    return Dispersion<VcfEnvBank>({
-        { TarsynVcfEnv::kEnvAttackDispersion, { 0.02f, 0.14f, 0.01f, -0.07f, 0.08f, 0.0f, -0.08f, 0.19f } },
-        { TarsynVcfEnv::kEnvDecayDispersion, { 0.19f, 0.62f, -0.07f, 0.22f, 0.41f, 0.0f, 0.52f, -0.11f } },
-        { TarsynVcfEnv::kEnvReleaseDispersion, { 0.26f, -0.06f, 0.38f, 0.08f, 0.3f, 0.0f, -0.08f, 0.55f } },
-    });
-}
-
-VcaEnvBank::DispersionSlots VcaEnv1Dispersion()
-{
-    return Dispersion<VcaEnvBank>({
-        { TarsynVcaEnv::kEnvAttackDispersion, { 0.0f, -0.02f, 0.14f, 0.11f, -0.02f, 0.08f, -0.03f, 0.07f } },
-        { TarsynVcaEnv::kEnvDecayDispersion, { -0.02f, 0.31f, -0.11f, 0.36f, 0.11f, 0.45f, 0.2f, -0.1f } },
-        { TarsynVcaEnv::kEnvReleaseDispersion, { 0.0f, 0.41f, -0.01f, -0.12f, 0.43f, -0.08f, 0.19f, 0.06f } },
-    });
-}
-
-VcaEnvBank::DispersionSlots VcaEnv2Dispersion()
-{
-    return Dispersion<VcaEnvBank>({
-        { TarsynVcaEnv::kEnvAttackDispersion, { 0.11f, -0.02f, 0.08f, -0.03f, 0.07f, 0.0f, -0.02f, 0.14f } },
-        { TarsynVcaEnv::kEnvDecayDispersion, { 0.36f, 0.11f, 0.45f, 0.2f, -0.1f, -0.02f, 0.31f, -0.11f } },
-        { TarsynVcaEnv::kEnvReleaseDispersion, { -0.12f, 0.43f, -0.08f, 0.19f, 0.06f, 0.0f, 0.41f, -0.01f } },
-    });
-}
-
-// The dispersed envelopes spread their decay only.
-constexpr uint32_t kEnvelopeDecayDisp = 15;
-
-EnvelopeBank::DispersionSlots EnvelopeDispersion(const Values& values)
-{
-    return Dispersion<EnvelopeBank>({ { kEnvelopeDecayDisp, values } });
+    return MakeBankDispersion<std::tuple_size_v<typename Bank::DispersionSlots>>(bank);
 }
 
 // Local indices of the parameters the construction adjusts.
@@ -148,40 +55,34 @@ constexpr uint32_t Global(TarsynVProcessor::EModule module, uint32_t local)
     return TarsynVProcessor::kFirstIndex[module] + local;
 }
 
-ModuleParam Raw(std::string name)
+ModuleParam MakeOwnRecord(std::string name, const OwnParameterShape& shape)
 {
-    return ModuleParam::InitLinear(std::move(name));
-}
-
-ModuleParam Stepped(std::string name, uint32_t count, float first = 0.0f)
-{
-    return ModuleParam::InitStepped(std::move(name), count, first, 1.0f);
-}
-
-ModuleParam Mapped(std::string name, int32_t code, float min, float max, float curve = 1.0f)
-{
-    return ModuleParam::InitContinuous(std::move(name), code, false, min, max, curve, 0.5f);
-}
-
-ModuleParam Linear(std::string name, float min, float max)
-{
-    return Mapped(std::move(name), MappingTools::kCodeLinear, min, max);
-}
-
-ModuleParam Exponential(std::string name, float curve, float min, float max)
-{
-    return Mapped(std::move(name), MappingTools::kCodeExp, min, max, curve);
-}
-
-ModuleParam Reverse(std::string name, float min, float max)
-{
-    return Mapped(std::move(name), MappingTools::kCodeReverse, min, max);
-}
-
-ModuleParam WithPlain(ModuleParam record, float plain)
-{
-    record.mPlain = plain;
-    record.mLastSet = ModuleParam::kPlainSetLast;
+    ModuleParam record;
+    auto mapped = [&](int32_t code) {
+        return ModuleParam::InitContinuous(std::move(name), code, false, shape.min, shape.max, shape.curve, 0.5f);
+    };
+    switch (shape.kind)
+    {
+    case OwnParameterShape::kRaw:
+        record = ModuleParam::InitLinear(std::move(name));
+        break;
+    case OwnParameterShape::kStepped:
+        record = ModuleParam::InitStepped(std::move(name), shape.steps, shape.first, 1.0f);
+        break;
+    case OwnParameterShape::kLinear:
+        record = mapped(MappingTools::kCodeLinear);
+        break;
+    case OwnParameterShape::kExponential:
+        record = mapped(MappingTools::kCodeExp);
+        break;
+    case OwnParameterShape::kReverse:
+        record = mapped(MappingTools::kCodeReverse);
+        break;
+    }
+    if (shape.hasPlain)
+    {
+        record.SetPlainValue(shape.plain);
+    }
     return record;
 }
 
@@ -194,20 +95,18 @@ constexpr uint32_t kArpSyncedRateCount = 7;
 
 TarsynVProcessor::TarsynVProcessor()
     : Base(std::piecewise_construct, std::forward_as_tuple(),
-          std::forward_as_tuple("VCO1", Vco1Dispersion()), std::forward_as_tuple("VCO2", Vco2Dispersion()),
+          std::forward_as_tuple("VCO1", Spreads<VcoBank>("VCO1")), std::forward_as_tuple("VCO2", Spreads<VcoBank>("VCO2")),
           std::forward_as_tuple("Noise"), std::forward_as_tuple("TarsynLFO1"), std::forward_as_tuple("TarsynLFO2"),
-          std::forward_as_tuple("VCF1", Vcf1Dispersion()), std::forward_as_tuple("VCF2", Vcf2Dispersion()),
+          std::forward_as_tuple("VCF1", Spreads<VcfBank>("VCF1")), std::forward_as_tuple("VCF2", Spreads<VcfBank>("VCF2")),
           std::forward_as_tuple("VCA1"), std::forward_as_tuple("VCA2"),
-          std::forward_as_tuple("VcfEnv1", VcfEnv1Dispersion()), std::forward_as_tuple("VcfEnv2", VcfEnv2Dispersion()),
-          std::forward_as_tuple("VcaEnv1", VcaEnv1Dispersion()), std::forward_as_tuple("VcaEnv2", VcaEnv2Dispersion()),
-          std::forward_as_tuple("InitialLevelEnv1",
-              EnvelopeDispersion({ 0.0f, 0.48f, 0.13f, -0.41f, 0.29f, 0.52f, -0.28f, 0.21f })),
-          std::forward_as_tuple("InitialLevelEnv2",
-              EnvelopeDispersion({ -0.13f, 0.1f, 0.0f, -0.1f, 0.04f, 0.02f, -0.06f, -0.04f })),
-          std::forward_as_tuple("InitialBrillianceEnv1",
-              EnvelopeDispersion({ 0.15f, -0.39f, 0.11f, 0.55f, -0.27f, 0.41f, 0.26f, -0.18f })),
-          std::forward_as_tuple("InitialBrillianceEnv2",
-              EnvelopeDispersion({ 0.0f, -0.25f, 0.06f, 0.14f, -0.05f, 0.23f, -0.08f, -0.15f })),
+          std::forward_as_tuple("VcfEnv1", Spreads<VcfEnvBank>("VcfEnv1")),
+          std::forward_as_tuple("VcfEnv2", Spreads<VcfEnvBank>("VcfEnv2")),
+          std::forward_as_tuple("VcaEnv1", Spreads<VcaEnvBank>("VcaEnv1")),
+          std::forward_as_tuple("VcaEnv2", Spreads<VcaEnvBank>("VcaEnv2")),
+          std::forward_as_tuple("InitialLevelEnv1", Spreads<EnvelopeBank>("InitialLevelEnv1")),
+          std::forward_as_tuple("InitialLevelEnv2", Spreads<EnvelopeBank>("InitialLevelEnv2")),
+          std::forward_as_tuple("InitialBrillianceEnv1", Spreads<EnvelopeBank>("InitialBrillianceEnv1")),
+          std::forward_as_tuple("InitialBrillianceEnv2", Spreads<EnvelopeBank>("InitialBrillianceEnv2")),
           std::forward_as_tuple("SubOsc"), std::forward_as_tuple("GliderInitialBend"), std::forward_as_tuple("Glider"),
           std::forward_as_tuple("RingMod"), std::forward_as_tuple("Wah"),
           std::forward_as_tuple("HWOutput"), std::forward_as_tuple("TarsynChorus"),
@@ -219,9 +118,14 @@ TarsynVProcessor::TarsynVProcessor()
     , mLfoPhaseRandom(dsp::XorShift32::ClockSeed())
 {
     // Every index the plug-in binds to depends on each module declaring exactly its count.
-    if (GetOwnParameterStart() != kFirstOwnId)
-        ORV_THROW("TarsynVProcessor: the modules declare " + std::to_string(GetOwnParameterStart())
-            + " parameters instead of " + std::to_string(kFirstOwnId));
+    uint32_t module = 0;
+    ForEachChild([&module](const auto& child) {
+        const uint32_t count = dsp::ParameterCountOf(child);
+        if (count != kParameterCounts[module])
+            ORV_THROW("TarsynVProcessor: module " + std::to_string(module) + " declares " + std::to_string(count)
+                + " parameters instead of " + std::to_string(kParameterCounts[module]));
+        ++module;
+    });
     BuildOwnParameters();
 
     // Read after the modules are built, so that it differs from the first reading.
@@ -235,92 +139,16 @@ TarsynVProcessor::~TarsynVProcessor() = default;
 void TarsynVProcessor::BuildOwnParameters()
 {
     mParams.reserve(kOwnParameterCount);
-
-    // The synth base's parameters, in the positions it reads them from.
-    AddParameter(Linear("VST3_PitchBend", -1.0f, 1.0f));
-    AddParameter(Raw("VST3_CtrlModWheel"));
-    AddParameter(Raw("VST3_CtrlSustainOnOff"));
-    AddParameter(Raw("VST3_CtrlAllNotesOff"));
-    AddParameter(Raw("VST3_AfterTouch"));
-    AddParameter(Stepped("Panic", 2));
-    AddParameter(Stepped("PresetLoading", 2));
-    AddParameter(Raw("GUI Visible"));
-    AddParameter(WithPlain(Exponential("Synth_Master_Volume", -3.0f, -60.0f, 0.0f), 0.0f));
-    AddParameter(Stepped("MPE_Enabled", 2));
-    AddParameter(Linear("MPE_PitchRange", 2.0f, 96.0f));
-    AddParameter(Stepped("MPE_SlideMode", 3));
-    AddParameter(Raw("MPE_GlobalBrightness"));
-    AddParameter(Stepped("MTS_HasMaster", 2));
-    AddParameter(Stepped("MTS_Retuning_Mode", 2));
-    AddParameter(Raw("VU_LevelLeft"));
-    AddParameter(Raw("VU_LevelRight"));
-
-    for (uint32_t c = 0; c < kMidiChannels; ++c)
-        AddParameter(WithPlain(Linear("MPE_PitchBend_" + std::to_string(c), -1.0f, 1.0f), 0.0f));
-    for (uint32_t c = 0; c < kMidiChannels; ++c)
-        AddParameter(Raw("MPE_Aftertouch_" + std::to_string(c)));
-    for (uint32_t c = 0; c < kMidiChannels; ++c)
-        AddParameter(Raw("MPE_Brightness_" + std::to_string(c)));
-
-    // The product's hundred.
-    AddParameter(Stepped("PlayMode", 9));
-    AddParameter(Stepped("LfoMode1", 3));
-    AddParameter(Stepped("LfoMode2", 3));
-    AddParameter(Stepped("LfoRateType1", 4));
-    AddParameter(Stepped("LfoRateType2", 4));
-    AddParameter(Raw("Pan"));
-    AddParameter(Reverse("Detune", -0.52f, 0.52f));
-    AddParameter(Stepped("SubOscRateType", 4));
-    AddParameter(Stepped("Feet1", 6));
-    AddParameter(Stepped("Feet2", 6));
-    AddParameter(Linear("Mix", 0.0f, 2.0f));
-    AddParameter(Raw("Brilliance"));
-    AddParameter(Raw("Resonance"));
-    AddParameter(Linear("KeyFollowLowBrill", -1.0f, 1.0f));
-    AddParameter(Linear("KeyFollowHighBrill", -1.0f, 1.0f));
-    AddParameter(Linear("KeyFollowLowLevel", -1.0f, 1.0f));
-    AddParameter(Linear("KeyFollowHighLevel", -1.0f, 1.0f));
-    AddParameter(Reverse("InitialPitchBend", 0.0f, 1.0f));
-    AddParameter(Stepped("ArpRateType", 4));
-    AddParameter(Stepped("PitchBendCourse", 25));
-    AddParameter(Linear("MasterTune", 10.0f / 11.0f, 12.0f / 11.0f));
-    AddParameter(Raw("ExpPedal"));
-    AddParameter(Exponential("ReleaseOffset", 3.1f, 0.0f, 9.0f));
-    AddParameter(Exponential("GlideTime", 6.3333f, 0.0f, 2.0f));
-    for (const char* name : { "SustainSwitch", "ReleaseMode", "PortaGlissSwitch", "GlissSwitch", "UnisonOn" })
-        AddParameter(Stepped(name, 2));
-    AddParameter(Stepped("UnisonVoiceNb", 8, 1.0f));
-    AddParameter(Linear("UnisonDetune", 0.0f, 0.5f));
-    AddParameter(Stepped("EnvelopeMode", 2));
-    AddParameter(Stepped("NoiseMode", 2));
-    for (const char* name : { "EnvTimeDispAmt1", "EnvTimeDispAmt2", "ModDispAmt1", "ModDispAmt2" })
-        AddParameter(Raw(name));
-    for (const char* name : { "Function1_Mode", "Function2_Mode", "Function3_Mode" })
-        AddParameter(Stepped(name, 3));
-    for (const char* name : { "Function1_RateType", "Function2_RateType", "Function3_RateType" })
-        AddParameter(Stepped(name, 4));
-    for (const char* name : { "Function1_IsPoly", "Function2_IsPoly", "Function3_IsPoly" })
-        AddParameter(Stepped(name, 2));
-    for (const char* name : { "Dispersion_Pitch1", "Dispersion_PW1", "Dispersion_HPCutoff1", "Dispersion_HPRes1",
-             "Dispersion_LPCutoff1", "Dispersion_LPRes1", "Dispersion_VcfEnv1Attack", "Dispersion_VcfEnv1Decay",
-             "Dispersion_VcfEnv1Release", "Dispersion_VcaEnv1Attack", "Dispersion_VcaEnv1Decay",
-             "Dispersion_VcaEnv1Release", "Dispersion_Sine1", "Dispersion_InitialBrilliance1",
-             "Dispersion_InitialLevel1", "Dispersion_Pitch2", "Dispersion_PW2", "Dispersion_HPCutoff2",
-             "Dispersion_HPRes2", "Dispersion_LPCutoff2", "Dispersion_LPRes2", "Dispersion_VcfEnv2Attack",
-             "Dispersion_VcfEnv2Decay", "Dispersion_VcfEnv2Release", "Dispersion_VcaEnv2Attack",
-             "Dispersion_VcaEnv2Decay", "Dispersion_VcaEnv2Release", "Dispersion_Sine2", "Dispersion_ModLfoPW1",
-             "Dispersion_ModLfoPW2", "Dispersion_InitialBrilliance2", "Dispersion_InitialLevel2",
-             "Dispersion_ModAfterTouchVcaLevel1", "Dispersion_ModAfterTouchVcaLevel2",
-             "Dispersion_ModAfterTouchCutoff1", "Dispersion_ModAfterTouchCutoff2", "Dispersion_ModSubOscVCO1",
-             "Dispersion_ModSubOscVCO2", "Dispersion_ModSubOscVCF1", "Dispersion_ModSubOscVCF2",
-             "Dispersion_ModSubOscVCA1", "Dispersion_ModSubOscVCA2" })
-        AddParameter(Raw(name));
-    for (uint32_t led = 1; led <= 8; ++led)
-        AddParameter(Raw("DispersionLed" + std::to_string(led)));
-    AddParameter(Raw("Hardware Preset Channel 1"));
-    AddParameter(Raw("Hardware Preset Channel 2"));
-    AddParameter(Linear("PolyMaxAllowedCPU", 0.0f, 100.0f));
-    AddParameter(Stepped("LimitedPolyphonyDisplay", 8, 1.0f));
+    for (const OwnParameterRow& row : kOwnParameterRows)
+    {
+        for (uint32_t k = 0; k < row.count; ++k)
+        {
+            std::string name(row.name);
+            if (row.count > 1)
+                name += std::to_string(row.firstSuffix + k);
+            AddParameter(MakeOwnRecord(std::move(name), row.shape));
+        }
+    }
 
     if (mParams.size() != kOwnParameterCount)
         ORV_THROW("TarsynVProcessor: " + std::to_string(mParams.size()) + " own parameters instead of "
@@ -423,7 +251,7 @@ void TarsynVProcessor::LinkAndAdjust()
         SetParameterValue(Global(bank, kFunctionBipolar), 1.0f);
     }
     for (uint32_t k = 0; k < 3; ++k)
-        SetLinks(kFunction1Mode + k, { Global(static_cast<EModule>(kFunction1 + k), kGenMode) });
+        SetLinks(kFunctionModeOf[k], { Global(static_cast<EModule>(kFunction1 + k), kGenMode) });
 
     mRenderList.reserve(8);
 }
@@ -452,7 +280,7 @@ void TarsynVProcessor::GetParameterPlainValue(uint32_t index, float& value)
             if (local < ModulationsManager::kParameterCount)
             {
                 ModulationsManager& matrix = child.Matrix();
-                value = local < ModulationsManager::kFirstActivation ? matrix.mAmounts[local]
+                value = local < ModulationsManager::kFirstActivation ? matrix.GetRouteAmount(local)
                                                                      : matrix.GetParameterValue(local);
                 return;
             }
@@ -479,8 +307,7 @@ float TarsynVProcessor::OwnPlain(uint32_t id)
 void TarsynVProcessor::SetOwnPlain(uint32_t id, float plain)
 {
     ModuleParam& record = mParams[id - kFirstOwnId];
-    record.mPlain = plain;
-    record.mLastSet = ModuleParam::kPlainSetLast;
+    record.SetPlainValue(plain);
 }
 
 void TarsynVProcessor::OnPrepareToPlay(uint32_t blockSize, float sampleRate)
@@ -515,213 +342,6 @@ void TarsynVProcessor::OnPrepareToPlay(uint32_t blockSize, float sampleRate)
     GetLimiter().SetCostScale(static_cast<double>(sampleRate), blockSize);
     PrepareExpression(sampleRate, blockSize);
     PointEditorCells();
-}
-
-namespace {
-
-// Addresses in the modulation matrix; null (unconnected) until the matrix has its buffers.
-struct MatrixCells
-{
-    ModulationsManager& matrix;
-
-    bool Ready() const { return matrix.mBufferLength != 0; }
-    float* D(uint32_t voice, uint32_t destination) const
-    {
-        return Ready() ? matrix.GetVoiceDestination(voice, destination) : nullptr;
-    }
-    float* M(uint32_t destination) const { return Ready() ? matrix.GetMonoDestination(destination) : nullptr; }
-    float* S(uint32_t voice, uint32_t source) const { return Ready() ? matrix.GetVoiceSource(voice, source) : nullptr; }
-    float* MS(uint32_t source) const { return Ready() ? matrix.GetMonoSource(source) : nullptr; }
-};
-
-constexpr uint32_t kVoices = 8;
-
-} // namespace
-
-void TarsynVProcessor::WireOscillators(uint32_t layer, uint32_t noiseCopy)
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-    auto& record = mIO.vco[layer];
-    const bool lfoPerVoice = layer == 0 ? GetChild<kLfo1>().mIsPoly : GetChild<kLfo2>().mIsPoly;
-    // Destinations of inputs 2 to 9; the layers share the ones of the common pitch controls.
-    static constexpr std::array<std::array<uint32_t, 8>, 2> kDestinations = { {
-        { 14, 11, 16, 18, 15, 12, 19, 13 },
-        { 21, 11, 23, 25, 22, 12, 26, 13 },
-    } };
-    constexpr uint32_t in = 10;
-    constexpr uint32_t out = 2;
-    for (uint32_t v = 0; v < kVoices; ++v)
-    {
-        record.Input(v, in, 0) = ScratchBuffer(noiseCopy == 0 ? kNoiseMain1 : kNoiseMain2);
-        const uint32_t lfo = lfoPerVoice ? (layer == 0 ? kLfoVoice1 : kLfoVoice2) + v
-                                         : (layer == 0 ? kLfoShared1 : kLfoShared2);
-        record.Input(v, in, 1) = ScratchBuffer(lfo);
-        for (uint32_t i = 0; i < 8; ++i)
-            record.Input(v, in, 2 + i) = cells.D(v, kDestinations[layer][i]);
-        record.Output(v, out, 0) = ScratchBuffer((layer == 0 ? kVcoMain1 : kVcoMain2) + v);
-        record.Output(v, out, 1) = ScratchBuffer((layer == 0 ? kVcoSine1 : kVcoSine2) + v);
-    }
-}
-
-void TarsynVProcessor::WireFilters(uint32_t layer)
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-    auto& record = mIO.vcf[layer];
-    static constexpr std::array<std::array<uint32_t, 4>, 2> kLayerDestinations = { {
-        { 36, 34, 37, 35 },
-        { 41, 39, 42, 40 },
-    } };
-    static constexpr std::array<uint32_t, 4> kCommonDestinations = { 32, 30, 33, 31 };
-    constexpr uint32_t in = 13;
-    for (uint32_t v = 0; v < kVoices; ++v)
-    {
-        record.Input(v, in, 0) = ScratchBuffer((layer == 0 ? kVcoMain1 : kVcoMain2) + v);
-        record.Input(v, in, 1) = ScratchBuffer((layer == 0 ? kVcfEnvOut1 : kVcfEnvOut2) + v);
-        record.Input(v, in, 2) = ScratchBuffer((layer == 0 ? kInitialBrillianceOut1 : kInitialBrillianceOut2) + v);
-        for (uint32_t i = 0; i < 4; ++i)
-            record.Input(v, in, 3 + i) = cells.D(v, kLayerDestinations[layer][i]);
-        record.Input(v, in, 7) = cells.M(28);
-        record.Input(v, in, 8) = cells.M(29);
-        for (uint32_t i = 0; i < 4; ++i)
-            record.Input(v, in, 9 + i) = cells.D(v, kCommonDestinations[i]);
-        record.Output(v, 1, 0) = ScratchBuffer((layer == 0 ? kVcfOut1 : kVcfOut2) + v);
-    }
-}
-
-void TarsynVProcessor::WireAmplifiers(uint32_t layer)
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-    auto& record = mIO.vca[layer];
-    static constexpr std::array<std::array<uint32_t, 5>, 2> kDestinations = { {
-        { 38, 20, 55, 44, 2 },
-        { 43, 27, 65, 44, 2 },
-    } };
-    constexpr uint32_t in = 9;
-    constexpr uint32_t out = 2;
-    for (uint32_t v = 0; v < kVoices; ++v)
-    {
-        record.Input(v, in, 0) = ScratchBuffer((layer == 0 ? kVcfOut1 : kVcfOut2) + v);
-        record.Input(v, in, 1) = ScratchBuffer((layer == 0 ? kVcoSine1 : kVcoSine2) + v);
-        record.Input(v, in, 2) = ScratchBuffer((layer == 0 ? kVcaEnvOut1 : kVcaEnvOut2) + v);
-        record.Input(v, in, 3) = ScratchBuffer((layer == 0 ? kInitialLevelOut1 : kInitialLevelOut2) + v);
-        for (uint32_t i = 0; i < 5; ++i)
-            record.Input(v, in, 4 + i) = cells.D(v, kDestinations[layer][i]);
-        record.Output(v, out, 0) = ScratchBuffer((layer == 0 ? kVcaOut0Layer1 : kVcaOut0Layer2) + v);
-        record.Output(v, out, 1) = ScratchBuffer((layer == 0 ? kVcaOut1Layer1 : kVcaOut1Layer2) + v);
-    }
-}
-
-void TarsynVProcessor::WireLfos(uint32_t layer)
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-    auto& record = mIO.lfo[layer];
-    const uint32_t destination = layer == 0 ? 17 : 24;
-    float* noise = ScratchBuffer(layer == 0 ? kNoiseSecond1 : kNoiseSecond2);
-    for (uint32_t v = 0; v < kVoices; ++v)
-    {
-        record.Input(v, 2, 0) = cells.D(v, destination);
-        record.Input(v, 2, 1) = noise;
-        record.Output(v, 1, 0) = ScratchBuffer((layer == 0 ? kLfoVoice1 : kLfoVoice2) + v);
-    }
-    record.Input(kVoices, 2, 0) = cells.M(destination);
-    record.Input(kVoices, 2, 1) = noise;
-    record.Output(kVoices, 1, 0) = ScratchBuffer(layer == 0 ? kLfoShared1 : kLfoShared2);
-}
-
-void TarsynVProcessor::WireFilterEnvelopes(uint32_t layer)
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-    auto& record = mIO.vcfEnv[layer];
-    static constexpr std::array<uint32_t, 5> kInputs = { 0, 1, 2, 4, 7 };
-    const uint32_t first = layer == 0 ? 46 : 56;
-    constexpr uint32_t in = 9;
-    for (uint32_t v = 0; v < kVoices; ++v)
-    {
-        for (uint32_t i = 0; i < in; ++i)
-            record.Input(v, in, i) = nullptr;
-        for (uint32_t i = 0; i < kInputs.size(); ++i)
-            record.Input(v, in, kInputs[i]) = cells.D(v, first + i);
-        record.Output(v, 1, 0) = ScratchBuffer((layer == 0 ? kVcfEnvOut1 : kVcfEnvOut2) + v);
-    }
-}
-
-void TarsynVProcessor::WireAmpEnvelopes(uint32_t layer)
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-    auto& record = mIO.vcaEnv[layer];
-    static constexpr std::array<uint32_t, 4> kInputs = { 0, 2, 4, 5 };
-    const uint32_t first = layer == 0 ? 51 : 61;
-    constexpr uint32_t in = 7;
-    for (uint32_t v = 0; v < kVoices; ++v)
-    {
-        for (uint32_t i = 0; i < in; ++i)
-            record.Input(v, in, i) = nullptr;
-        for (uint32_t i = 0; i < kInputs.size(); ++i)
-            record.Input(v, in, kInputs[i]) = cells.D(v, first + i);
-        record.Output(v, 1, 0) = ScratchBuffer((layer == 0 ? kVcaEnvOut1 : kVcaEnvOut2) + v);
-    }
-}
-
-void TarsynVProcessor::WireDispersedEnvelope(uint32_t bank)
-{
-    static constexpr std::array<uint32_t, 4> kOutputs = { kInitialLevelOut1, kInitialLevelOut2,
-        kInitialBrillianceOut1, kInitialBrillianceOut2 };
-    auto& record = mIO.dispersedEnv[bank];
-    record.inputs.fill(nullptr);
-    for (uint32_t v = 0; v < kVoices; ++v)
-        record.Output(v, 1, 0) = ScratchBuffer(kOutputs[bank] + v);
-}
-
-void TarsynVProcessor::WireFunction(uint32_t k)
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-    auto& record = mIO.function[k - 1];
-    const uint32_t first = 69 + 2 * k;
-    const uint32_t source = 10 + k;
-    // The generators write straight into the matrix's source buffers.
-    for (uint32_t v = 0; v < kVoices; ++v)
-    {
-        record.Input(v, 2, 0) = cells.D(v, first);
-        record.Input(v, 2, 1) = cells.D(v, first + 1);
-        record.Output(v, 1, 0) = cells.S(v, source);
-    }
-    record.Input(kVoices, 2, 0) = cells.M(first);
-    record.Input(kVoices, 2, 1) = cells.M(first + 1);
-    record.Output(kVoices, 1, 0) = cells.MS(source);
-}
-
-void TarsynVProcessor::WireSingleModules()
-{
-    const MatrixCells cells { GetChild<kModulationsHandler>().Matrix() };
-
-    mIO.arp.inputs.fill(nullptr);
-    mIO.arp.inputs[0] = cells.M(8);
-    mIO.arp.inputs[1] = cells.M(9);
-
-    mIO.noise.outputs = { ScratchBuffer(kNoiseMain1), ScratchBuffer(kNoiseSecond1), ScratchBuffer(kNoiseMain2),
-        ScratchBuffer(kNoiseSecond2) };
-
-    mIO.subOsc.inputs = { cells.M(66), ScratchBuffer(kNoiseSecond1) };
-    mIO.subOsc.outputs = { cells.MS(6) };
-
-    mIO.ringMod.inputs = { ScratchBuffer(kVoiceSumLeft), ScratchBuffer(kVoiceSumRight), cells.M(3), cells.M(4),
-        cells.M(5), cells.M(6), cells.M(7) };
-    mIO.ringMod.outputs = { ScratchBuffer(kRingModLeft), ScratchBuffer(kRingModRight) };
-
-    mIO.wah.inputs = { ScratchBuffer(kRingModLeft), cells.M(78), ScratchBuffer(kRingModRight), cells.M(78) };
-    mIO.wah.outputs = { ScratchBuffer(kWahLeft), ScratchBuffer(kWahRight) };
-
-    mIO.chorus.inputs = { ScratchBuffer(kWahLeft), ScratchBuffer(kWahRight), cells.M(79), cells.M(80) };
-    mIO.chorus.outputs = { ScratchBuffer(kChorusLeft), ScratchBuffer(kChorusRight) };
-
-    mIO.hwOutput.inputs = { ScratchBuffer(kChorusLeft), ScratchBuffer(kChorusRight) };
-    mIO.hwOutput.outputs = { ScratchBuffer(kHwOutputLeft), ScratchBuffer(kHwOutputRight) };
-
-    mIO.effects.inputs = { ScratchBuffer(kHwOutputLeft), ScratchBuffer(kHwOutputRight), cells.M(81), cells.M(83),
-        cells.M(85), cells.M(82), cells.M(84), cells.M(86) };
-    mIO.effects.outputs = { ScratchBuffer(kEffectsLeft), ScratchBuffer(kEffectsRight) };
-
-    mIO.glider.inputs = { cells.M(10) };
 }
 
 void TarsynVProcessor::OnResetState(bool)
@@ -800,23 +420,12 @@ void Restart(Copy& copy)
     copy.SetDirty(true);
 }
 
-constexpr uint32_t kDispersionLed1 = 7255;
 constexpr uint32_t kEnvGateIn = 10;
-constexpr uint32_t kVelocitySource = 8;
-constexpr uint32_t kKeySource = 10;
-constexpr uint32_t kLfoMode1 = 7168;
-constexpr uint32_t kInitialPitchBend = 7184;
-constexpr uint32_t kReleaseMode = 7192;
-constexpr uint32_t kUnisonVoiceNb = 7196;
-constexpr uint32_t kSustainPedal = 7104;
-constexpr uint32_t kMpePitchRange = 7112;
-constexpr uint32_t kHardwarePresetChannel1 = 7263;
 // Read-back parameters of the function generators shown for the displayed voice.
 constexpr uint32_t kFunctionShownFirst = 18;
 constexpr uint32_t kFunctionShownLast = 19;
 // Matrix sources whose routes a finished preset load clears: the mixer's two inputs.
-constexpr uint32_t kMixerInputSources[] = { 20, 21 };
-constexpr uint32_t kMatrixDestinations = 87;
+constexpr uint32_t kMixerInputSources[] = { kSrcMixerInput1, kSrcMixerInput2 };
 
 } // namespace
 
@@ -852,8 +461,7 @@ void TarsynVProcessor::SetDispersedEnvelopeGates(uint32_t voice, float gate)
 void TarsynVProcessor::SetOwnNormalized(uint32_t id, float normalized)
 {
     ModuleParam& record = mParams[id - kFirstOwnId];
-    record.mNormalized = normalized;
-    record.mLastSet = ModuleParam::kNormalizedSetLast;
+    record.SetNormalizedValue(normalized);
 }
 
 void TarsynVProcessor::OnVoiceStart(uint32_t voice, const engine::NoteInfo& note, bool legato)
@@ -905,20 +513,17 @@ void TarsynVProcessor::OnVoiceStart(uint32_t voice, const engine::NoteInfo& note
         RebuildUnisonDetune();
 
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
-    const uint64_t bit = uint64_t { 1 } << voice;
-    const bool wasOff = (matrix.mVoiceMask & bit) == 0;
-    matrix.mVoiceMask |= bit;
-    if (wasOff)
+    if (matrix.ActivateVoice(voice))
         matrix.ComputeVoiceDestinations(voice, ModulationsManager::DestinationMask::All());
     matrix.ApplyVoiceSources(static_cast<int32_t>(voice));
 
     const float key = static_cast<float>(note.note) / 127.0f;
     const float velocity = static_cast<float>(note.velocity) / 127.0f;
-    if (matrix.mBufferLength != 0)
+    if (matrix.IsPrepared())
     {
-        *matrix.GetVoiceSource(voice, kKeySource) = GetChild<kKbdCurve>().Evaluate(key);
-        *matrix.GetVoiceSource(voice, kVelocitySource) = GetChild<kVelocityCurve>().Evaluate(velocity);
-        matrix.mChangedSources |= (uint64_t { 1 } << kKeySource) | (uint64_t { 1 } << kVelocitySource);
+        *matrix.GetVoiceSource(voice, kSrcKeyCurve) = GetChild<kKbdCurve>().Evaluate(key);
+        *matrix.GetVoiceSource(voice, kSrcVelocityCurve) = GetChild<kVelocityCurve>().Evaluate(velocity);
+        matrix.MarkSourcesChanged((uint64_t { 1 } << kSrcKeyCurve) | (uint64_t { 1 } << kSrcVelocityCurve));
     }
     SetPlain(*GetChild<kVca1>().GetClone(voice), VCA::kKeyFollowNote, key);
     SetPlain(*GetChild<kVca2>().GetClone(voice), VCA::kKeyFollowNote, key);
@@ -959,7 +564,7 @@ void TarsynVProcessor::OnVoiceStart(uint32_t voice, const engine::NoteInfo& note
     for (uint32_t layer = 0; layer < 2; ++layer)
     {
         TarsynLfo& lfo = *(layer == 0 ? GetChild<kLfo1>() : GetChild<kLfo2>()).GetClone(voice);
-        if (OwnPlain(kLfoMode1 + layer) == 1.0f)
+        if (OwnPlain(kLfoModeOf[layer]) == 1.0f)
         {
             SetPlain(lfo, kGenPhaseInit, 0.0f);
             SetPlain(lfo, kGenGateIn, 0.0f);
@@ -980,9 +585,9 @@ void TarsynVProcessor::PointEditorCells()
 {
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
     ModulationsManager& matrix = handler.Matrix();
-    const int32_t shown = matrix.mDisplayedVoice;
+    const int32_t shown = matrix.GetDisplayedVoice();
     auto cell = [&](uint32_t source, bool shared) -> const float* {
-        if (source >= ModulationsHandler::kNoSource || matrix.mBufferLength == 0)
+        if (source >= ModulationsHandler::kNoSource || !matrix.IsPrepared())
             return &handler.mZero;
         if (shared || shown < 0 || shown >= static_cast<int32_t>(kVoices))
             return matrix.GetMonoSource(source);
@@ -1045,15 +650,12 @@ void TarsynVProcessor::OnVoiceFinished(uint32_t voice)
     SetPlain(*GetChild<kVco1>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
     SetPlain(*GetChild<kVco2>().GetClone(voice), VCO::kGenerateOutput, 0.0f);
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
-    const uint64_t bit = uint64_t { 1 } << voice;
-    const bool wasOn = (matrix.mVoiceMask & bit) != 0;
-    matrix.mVoiceMask &= ~bit;
-    if (wasOn && matrix.mBufferLength != 0)
+    if (matrix.DeactivateVoice(voice) && matrix.IsPrepared())
     {
         // A freed voice leaves no stale modulation for the voice that takes its place.
-        for (uint32_t s = 0; s < 22; ++s)
+        for (uint32_t s = 0; s < kMatrixSourceCount; ++s)
             *matrix.GetVoiceSource(voice, s) = 0.0f;
-        for (uint32_t d = 0; d < 87; ++d)
+        for (uint32_t d = 0; d < kMatrixDestinationCount; ++d)
             *matrix.GetVoiceDestination(voice, d) = 0.0f;
     }
     SetPlain(*GetChild<kLfo1>().GetClone(voice), kGenGateIn, 0.0f);
@@ -1076,7 +678,7 @@ uint32_t TarsynVProcessor::CountVoicesWithNote(uint32_t note) const
 
 float TarsynVProcessor::GetParameterValue(uint32_t index)
 {
-    const int32_t shown = GetChild<kModulationsHandler>().Matrix().mDisplayedVoice;
+    const int32_t shown = GetChild<kModulationsHandler>().Matrix().GetDisplayedVoice();
     float value = 0.0f;
     auto fromShownCopy = [&](auto& bank, EModule module) {
         const uint32_t local = index - kFirstIndex[module];
@@ -1109,13 +711,13 @@ void TarsynVProcessor::OnPresetLoading(bool loading)
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
     for (uint32_t source : kMixerInputSources)
     {
-        for (uint32_t destination = 0; destination < kMatrixDestinations; ++destination)
+        for (uint32_t destination = 0; destination < kMatrixDestinationCount; ++destination)
             matrix.SetParameterPlainValue(ModulationsManager::RouteIndex(source, destination), 0.0f);
     }
     // The plug-in's pedal and hardware preset channels follow the engine after a load.
     SetAndReport(kSustainPedal, 0.0f);
     SetAndReport(kHardwarePresetChannel1, 1.0f);
-    SetAndReport(kHardwarePresetChannel1 + 1, 1.0f);
+    SetAndReport(kHardwarePresetChannel2, 1.0f);
 }
 
 } // namespace Orvessa::Processor

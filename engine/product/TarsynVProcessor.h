@@ -5,6 +5,7 @@
 
 #include "engine/Glider.h"
 #include "engine/framework/AlignedFloatVector.h"
+#include "engine/framework/Contract.h"
 #include "engine/framework/MidiEventQueue.h"
 #include "engine/framework/ModuleCloner.h"
 #include "engine/framework/SmootherLPF.h"
@@ -19,12 +20,14 @@
 #include "engine/instrument/VCF.h"
 #include "engine/instrument/VCO.h"
 #include "engine/processor/SynthProcessor.h"
-#include "engine/instrument/InstrumentBanks.h"
+#include "engine/product/InstrumentBanks.h"
 #include "engine/instrument/TarsynStereoRingMod.h"
 #include "engine/modulation/FunctionTool.h"
 #include "engine/modulation/ModulationsHandler.h"
 #include "engine/product/StandInModule.h"
 #include "engine/product/TarsynVChannelRecords.h"
+#include "engine/product/TarsynVParameters.h"
+#include "engine/product/TarsynVScratch.h"
 #include "engine/voices/IUniformUnisonVoiceManager.h"
 #include "engine/voices/IAftertouchAndMPEManager.h"
 
@@ -57,7 +60,7 @@ using CurveTool = dsp::FunctionTool<4, false>;
 using FunctionBank = engine::ModuleCloner<StandInCopy<&StandIns::MultiPointEnvelope>, 8, ClonerMode::MonoOrPoly, 0>;
 using EffectsRack = StandInModule;
 
-using Base = SynthProcessor<64, 64, true, Arpeggiator, VcoBank, VcoBank, NoiseBank, LfoBank, LfoBank, VcfBank, VcfBank,
+using Base = SynthProcessor<Arpeggiator, VcoBank, VcoBank, NoiseBank, LfoBank, LfoBank, VcfBank, VcfBank,
     VcaBank, VcaBank, VcfEnvBank, VcfEnvBank, VcaEnvBank, VcaEnvBank, EnvelopeBank, EnvelopeBank, EnvelopeBank,
     EnvelopeBank, TarsynLfo, PitchGlider, PitchGlider, RingModulator, WahBank, TarsynHWOutput, TarsynChorus,
     ModulationRouting, CurveTool, CurveTool, CurveTool, CurveTool, FunctionBank, FunctionBank, FunctionBank, EffectsRack>;
@@ -110,94 +113,49 @@ public:
         kModuleCount
     };
 
-    // First engine index of each module, and the end of the module parameters.
-    static constexpr std::array<uint32_t, kModuleCount + 1> kFirstIndex = { 0, 38, 58, 78, 78, 93, 108, 132, 156, 166,
-        176, 200, 224, 243, 262, 281, 300, 319, 338, 353, 359, 365, 403, 405, 408, 442, 4372, 4398, 4424, 4450, 4476,
-        4827, 5178, 5529, 7102 };
+    // Parameters of each module, in module order: what the module's type fixes, or for a stand-in
+    // the size of its layout. The constructor checks every one against the built module.
+    static constexpr std::array<uint32_t, kModuleCount> kParameterCounts = [] {
+        using namespace TarsynVModules;
+        constexpr uint32_t kArpeggiatorLayout = 38;
+        constexpr uint32_t kEnvelopeLayout = 18 + EnvelopeBank::kDispersedCount;
+        constexpr uint32_t kFunctionLayout = 351;
+        constexpr uint32_t kEffectsRackLayout = 1573;
+        return std::array<uint32_t, kModuleCount> { kArpeggiatorLayout, dsp::StaticParameterCountOf<VcoBank>(),
+            dsp::StaticParameterCountOf<VcoBank>(), dsp::StaticParameterCountOf<NoiseBank>(),
+            dsp::StaticParameterCountOf<LfoBank>(), dsp::StaticParameterCountOf<LfoBank>(),
+            dsp::StaticParameterCountOf<VcfBank>(), dsp::StaticParameterCountOf<VcfBank>(),
+            dsp::StaticParameterCountOf<VcaBank>(), dsp::StaticParameterCountOf<VcaBank>(),
+            dsp::StaticParameterCountOf<VcfEnvBank>(), dsp::StaticParameterCountOf<VcfEnvBank>(),
+            dsp::StaticParameterCountOf<VcaEnvBank>(), dsp::StaticParameterCountOf<VcaEnvBank>(), kEnvelopeLayout,
+            kEnvelopeLayout, kEnvelopeLayout, kEnvelopeLayout, dsp::StaticParameterCountOf<TarsynLfo>(),
+            dsp::StaticParameterCountOf<PitchGlider>(), dsp::StaticParameterCountOf<PitchGlider>(),
+            dsp::StaticParameterCountOf<RingModulator>(), dsp::StaticParameterCountOf<WahBank>(),
+            dsp::StaticParameterCountOf<TarsynHWOutput>(), dsp::StaticParameterCountOf<TarsynChorus>(),
+            dsp::StaticParameterCountOf<ModulationRouting>(), dsp::StaticParameterCountOf<CurveTool>(),
+            dsp::StaticParameterCountOf<CurveTool>(), dsp::StaticParameterCountOf<CurveTool>(),
+            dsp::StaticParameterCountOf<CurveTool>(), kFunctionLayout, kFunctionLayout, kFunctionLayout,
+            kEffectsRackLayout };
+    }();
 
-    static constexpr uint32_t kFirstOwnId = 7102;
-    // The synth base's 17, the 48 per-channel expression parameters and the product's 100.
-    static constexpr uint32_t kOwnParameterCount = 165;
-    static constexpr uint32_t kSynthParameterCount = 17;
+    // First engine index of each module, and the end of the module parameters.
+    static constexpr std::array<uint32_t, kModuleCount + 1> kFirstIndex = [] {
+        std::array<uint32_t, kModuleCount + 1> first {};
+        for (uint32_t m = 0; m < kModuleCount; ++m)
+            first[m + 1] = first[m] + kParameterCounts[m];
+        return first;
+    }();
+    static_assert(kFirstIndex[kModuleCount] == Processor::kFirstOwnId, "the own parameters follow the modules'");
+
     static constexpr uint32_t kMidiChannels = 16;
 
-    // Engine indices of the own parameters this class reads or links.
-    enum EOwnId : uint32_t
-    {
-        kPitchBend = 7102,
-        kCtrlModWheel = 7103,
-        kPanicId = 7107,
-        kPresetLoadingId = 7108,
-        kMasterVolume = 7110,
-        kMtsRetuningMode = 7116,
-        kMpePitchBend0 = 7119,
-        kMpeAftertouch0 = 7135,
-        kMpeBrightness0 = 7151,
-        kPlayMode = 7167,
-        kPan = 7172,
-        kMix = 7177,
-        kBrilliance = 7178,
-        kResonance = 7179,
-        kKeyFollowLowBrill = 7180,
-        kKeyFollowHighBrill = 7181,
-        kKeyFollowLowLevel = 7182,
-        kKeyFollowHighLevel = 7183,
-        kPitchBendCourse = 7186,
-        kExpPedal = 7188,
-        kEnvelopeMode = 7198,
-        kEnvTimeDispAmt1 = 7200,
-        kEnvTimeDispAmt2 = 7201,
-        kModDispAmt1 = 7202,
-        kModDispAmt2 = 7203,
-        kFunction1Mode = 7204,
-        kLimitedPolyphonyDisplay = 7266,
-    };
+    // Engine indices of the own parameters, from the parameter table.
+    using enum EOwnId;
+    static constexpr uint32_t kFirstOwnId = Processor::kFirstOwnId;
+    static constexpr uint32_t kOwnParameterCount = Processor::kOwnParameterCount;
 
-    // The scratch buffers, in the order they are handed out; a name marks the first of a run of
-    // eight (one per voice) where the run is per voice.
-    enum EScratch : uint32_t
-    {
-        kNoiseMain1 = 0,
-        kNoiseMain2 = 1,
-        kNoiseSecond1 = 2,
-        kNoiseSecond2 = 3,
-        kLfoVoice1 = 4,
-        kLfoVoice2 = 12,
-        kLfoShared1 = 20,
-        kLfoShared2 = 21,
-        kVcoMain1 = 22,
-        kVcoMain2 = 30,
-        kVcoSine1 = 38,
-        kVcoSine2 = 46,
-        kVcfOut1 = 54,
-        kVcfOut2 = 62,
-        kVcaOut0Layer1 = 70,
-        kVcaOut0Layer2 = 78,
-        kVcaOut1Layer1 = 86,
-        kVcaOut1Layer2 = 94,
-        kVcfEnvOut1 = 102,
-        kVcfEnvOut2 = 110,
-        kVcaEnvOut1 = 118,
-        kVcaEnvOut2 = 126,
-        kMixRamp = 134,
-        kVoiceSumLeft = 135,
-        kVoiceSumRight = 136,
-        kInitialLevelOut1 = 137,
-        kInitialLevelOut2 = 145,
-        kInitialBrillianceOut1 = 153,
-        kInitialBrillianceOut2 = 161,
-        kRingModLeft = 169,
-        kRingModRight = 170,
-        kWahLeft = 171,
-        kWahRight = 172,
-        kHwOutputLeft = 173,
-        kHwOutputRight = 174,
-        kChorusLeft = 175,
-        kChorusRight = 176,
-        kEffectsLeft = 177,
-        kEffectsRight = 178,
-        kScratchBufferCount = 179
-    };
+    // The scratch buffers, from the wiring's list.
+    using enum EScratch;
 
     // Floats kept before the first scratch buffer: a module reads the float before a channel as
     // its activation value, and the first buffer must have one too.
@@ -240,7 +198,11 @@ public:
     void WireSingleModules();
 
     // Scratch buffer k, valid from the first OnPrepareToPlay until the next.
-    float* ScratchBuffer(uint32_t k) { return mScratchPool.data() + kScratchLead + k * mScratchStride; }
+    float* ScratchBuffer(uint32_t k)
+    {
+        ORV_ASSERT(k < kScratchBufferCount);
+        return mScratchPool.data() + kScratchLead + k * mScratchStride;
+    }
     // Floats per scratch buffer: the block size rounded up to a multiple of 4.
     uint32_t GetScratchStride() const { return mScratchStride; }
     const TarsynVChannelRecords& GetChannelRecords() const { return mIO; }
@@ -357,7 +319,7 @@ public:
     // The loading state the last preset-loading hook saw: the base calls it on every write.
     bool mPresetLoadingSeen = false;
     // The tuning client the note filter and the gliders ask; null without one.
-    Processor::IMtsClient* GetTuningClient() override { return mMtsClient.get(); }
+    engine::ITuningSource* GetTuningClient() override { return mMtsClient.get(); }
     // (end of voice hooks and expression state)
 
 private:
@@ -389,5 +351,14 @@ private:
     uint32_t mScratchStride = 0;
     TarsynVChannelRecords mIO;
 };
+
+// The synth base reads its own parameters by position: the table puts them there.
+static_assert(TarsynVProcessor::kPanicId - kFirstOwnId == TarsynVProcessor::Base::kPanic
+    && TarsynVProcessor::kPresetLoadingId - kFirstOwnId == TarsynVProcessor::Base::kPresetLoading
+    && TarsynVProcessor::kGuiVisibleId - kFirstOwnId == TarsynVProcessor::Base::kGuiVisible
+    && TarsynVProcessor::kMasterVolumeId - kFirstOwnId == TarsynVProcessor::Base::kMasterVolume
+    && TarsynVProcessor::kMtsHasMasterId - kFirstOwnId == TarsynVProcessor::Base::kMtsHasMaster
+    && TarsynVProcessor::kVuLevelLeftId - kFirstOwnId == TarsynVProcessor::Base::kVuLevelLeft
+    && TarsynVProcessor::kVuLevelRightId - kFirstOwnId == TarsynVProcessor::Base::kVuLevelRight);
 
 } // namespace Orvessa::Processor

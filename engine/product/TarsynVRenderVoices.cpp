@@ -1,8 +1,7 @@
 #include "engine/product/TarsynVProcessor.h"
 
+#include "engine/framework/Float4.h"
 #include "engine/framework/MidiEventQueue.h"
-
-#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,11 +18,8 @@ using namespace TarsynVModules;
 constexpr float kVoiceSumGain = 0.25f;
 constexpr float kOutputGain = 2.1583407f;
 
-constexpr uint32_t kReleaseModeId = 7192;
 // Matrix sources recomputed before the voices: velocity, aftertouch and mod-wheel curves.
-constexpr std::array<uint32_t, 3> kCurveSources = { 8, 9, 7 };
-constexpr uint32_t kMixerSource = 17;
-constexpr uint32_t kVoiceCount = 8;
+constexpr std::array<uint32_t, 3> kCurveSources = { kSrcVelocityCurve, kSrcAfterTouchCurve, kSrcModWheelCurve };
 
 // While the effects rack is a stand-in, the voice signal goes straight to the output.
 constexpr bool kEffectsAreStandIn = std::is_same_v<EffectsRack, StandInModule>;
@@ -100,15 +96,15 @@ void Silence(float** channels, uint32_t count, uint32_t frames)
 
 void Fill(float* out, float value, uint32_t frames)
 {
-    const __m128 v = _mm_set1_ps(value);
+    const Float4 v = Splat4(value);
     for (uint32_t n = 0; n + 4 <= frames; n += 4)
-        _mm_store_ps(out + n, v);
+        Store4(out + n, v);
 }
 
 void Copy(const float* in, float* out, uint32_t frames)
 {
     for (uint32_t n = 0; n + 4 <= frames; n += 4)
-        _mm_store_ps(out + n, _mm_load_ps(in + n));
+        Store4(out + n, Load4(in + n));
 }
 
 // Sheds load: gently (releasing) where the voice manager can, else by quick fades.
@@ -175,10 +171,10 @@ void TarsynVProcessor::MixVoices(uint32_t frames)
     Fill(left, 0.0f, frames);
     Fill(right, 0.0f, frames);
     const float* mix = ScratchBuffer(kMixRamp);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 two = _mm_set1_ps(2.0f);
-    const __m128 quarter = _mm_set1_ps(kVoiceSumGain);
+    const Float4 zero = Splat4(0.0f);
+    const Float4 one = Splat4(1.0f);
+    const Float4 two = Splat4(2.0f);
+    const Float4 quarter = Splat4(kVoiceSumGain);
     for (const uint32_t v : mCountedVoices)
     {
         // The amplifiers' outputs 0 and 1 are the left and right channels of a layer.
@@ -189,13 +185,13 @@ void TarsynVProcessor::MixVoices(uint32_t frames)
         for (uint32_t n = 0; n + 4 <= frames; n += 4)
         {
             // "Mix" runs 0 to 2: 0 is layer two alone, 1 both layers, 2 layer one alone.
-            const __m128 m = _mm_load_ps(mix + n);
-            const __m128 g1 = _mm_mul_ps(quarter, _mm_min_ps(_mm_max_ps(m, zero), one));
-            const __m128 g2 = _mm_mul_ps(quarter, _mm_sub_ps(two, _mm_min_ps(_mm_max_ps(m, one), two)));
-            const __m128 l = _mm_add_ps(_mm_mul_ps(g1, _mm_load_ps(left1 + n)), _mm_mul_ps(g2, _mm_load_ps(left2 + n)));
-            const __m128 r = _mm_add_ps(_mm_mul_ps(g1, _mm_load_ps(right1 + n)), _mm_mul_ps(g2, _mm_load_ps(right2 + n)));
-            _mm_store_ps(left + n, _mm_add_ps(_mm_load_ps(left + n), l));
-            _mm_store_ps(right + n, _mm_add_ps(_mm_load_ps(right + n), r));
+            const Float4 m = Load4(mix + n);
+            const Float4 g1 = quarter * Min4(Max4(m, zero), one);
+            const Float4 g2 = quarter * (two - Min4(Max4(m, one), two));
+            const Float4 l = g1 * Load4(left1 + n) + g2 * Load4(left2 + n);
+            const Float4 r = g1 * Load4(right1 + n) + g2 * Load4(right2 + n);
+            Store4(left + n, Load4(left + n) + l);
+            Store4(right + n, Load4(right + n) + r);
         }
     }
 }
@@ -221,20 +217,13 @@ void TarsynVProcessor::RecomputeCurveSources()
 {
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
     for (const uint32_t s : kCurveSources)
-    {
-        const uint64_t bit = uint64_t { 1 } << s;
-        if ((matrix.mChangedSources & bit) == 0 && matrix.mLastFrameCount == 1)
-            continue;
-        matrix.mChangedSources &= ~bit;
-        matrix.PrepareUpdate(bit);
-        matrix.ComputeDestinations(matrix.mNonZero[s]);
-    }
+        matrix.UpdateSourceNow(s);
 }
 
 void TarsynVProcessor::WriteVoiceSources(uint32_t frames)
 {
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();
-    if (matrix.mBufferLength == 0 || frames == 0)
+    if (!matrix.IsPrepared() || frames == 0)
         return;
     // The newest value a module wrote: its only one at control rate, else the block's last.
     const auto newest = [frames](const auto& module, const float* out) {
@@ -251,12 +240,12 @@ void TarsynVProcessor::WriteVoiceSources(uint32_t frames)
     for (uint32_t i = 0; i < GetUsableVoiceCount(); ++i)
     {
         const uint32_t v = slots[i];
-        *matrix.GetVoiceSource(v, 0) = newest(*lfo1.GetClone(v), ScratchBuffer(kLfoVoice1 + v));
-        *matrix.GetVoiceSource(v, 1) = newest(*lfo2.GetClone(v), ScratchBuffer(kLfoVoice2 + v));
-        *matrix.GetVoiceSource(v, 4) = newest(*vcaEnv1.GetClone(v), ScratchBuffer(kVcaEnvOut1 + v));
-        *matrix.GetVoiceSource(v, 5) = newest(*vcaEnv2.GetClone(v), ScratchBuffer(kVcaEnvOut2 + v));
-        *matrix.GetVoiceSource(v, 2) = newest(*vcfEnv1.GetClone(v), ScratchBuffer(kVcfEnvOut1 + v));
-        *matrix.GetVoiceSource(v, 3) = newest(*vcfEnv2.GetClone(v), ScratchBuffer(kVcfEnvOut2 + v));
+        *matrix.GetVoiceSource(v, kSrcLfo1) = newest(*lfo1.GetClone(v), ScratchBuffer(kLfoVoice1 + v));
+        *matrix.GetVoiceSource(v, kSrcLfo2) = newest(*lfo2.GetClone(v), ScratchBuffer(kLfoVoice2 + v));
+        *matrix.GetVoiceSource(v, kSrcVcaEnv1) = newest(*vcaEnv1.GetClone(v), ScratchBuffer(kVcaEnvOut1 + v));
+        *matrix.GetVoiceSource(v, kSrcVcaEnv2) = newest(*vcaEnv2.GetClone(v), ScratchBuffer(kVcaEnvOut2 + v));
+        *matrix.GetVoiceSource(v, kSrcVcfEnv1) = newest(*vcfEnv1.GetClone(v), ScratchBuffer(kVcfEnvOut1 + v));
+        *matrix.GetVoiceSource(v, kSrcVcfEnv2) = newest(*vcfEnv2.GetClone(v), ScratchBuffer(kVcfEnvOut2 + v));
     }
     // A shared LFO runs as copy 0.
     *matrix.GetMonoSource(0) = newest(*lfo1.GetClone(0), ScratchBuffer(kLfoShared1));
@@ -271,7 +260,7 @@ void TarsynVProcessor::UpdateVoicePitches()
     VcoBank& vco2 = GetChild<kVco2>();
     VcfBank& vcf1 = GetChild<kVcf1>();
     VcfBank& vcf2 = GetChild<kVcf2>();
-    const bool follow = OwnPlain(kReleaseModeId) > 0.5f;
+    const bool follow = OwnPlain(kReleaseMode) > 0.5f;
     const float bend = mPitchBendSmoother.mCurrent;
     for (const uint32_t v : mCountedVoices)
     {
@@ -332,11 +321,11 @@ void TarsynVProcessor::WriteEditorFeedback(const BlockSpec& block)
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
     ModulationsManager& matrix = handler.Matrix();
     float mixer = 0.0f;
-    if (matrix.mBufferLength != 0)
+    if (matrix.IsPrepared())
     {
-        const int32_t shown = matrix.mDisplayedVoice;
-        mixer = handler.mMixerPerVoice && shown >= 0 ? *matrix.GetVoiceSource(static_cast<uint32_t>(shown), kMixerSource)
-                                                     : *matrix.GetMonoSource(kMixerSource);
+        const int32_t shown = matrix.GetDisplayedVoice();
+        mixer = handler.mMixerPerVoice && shown >= 0 ? *matrix.GetVoiceSource(static_cast<uint32_t>(shown), kSrcMixer)
+                                                     : *matrix.GetMonoSource(kSrcMixer);
     }
     const float values[3] = { mEditorCells[0] != nullptr ? *mEditorCells[0] : 0.0f,
         mEditorCells[1] != nullptr ? *mEditorCells[1] : 0.0f, mixer };
@@ -445,7 +434,7 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
     mRenderList.clear();
     for (const uint32_t v : mCountedVoices)
         mRenderList.push_back(v);
-    const int32_t shown = matrix.mDisplayedVoice;
+    const int32_t shown = matrix.GetDisplayedVoice();
     if (shown >= 0 && shown < static_cast<int32_t>(kVoiceCount) && !mCountedVoices.Contains(static_cast<uint32_t>(shown))
         && mRenderList.size() < mRenderList.capacity())
         mRenderList.push_back(static_cast<uint32_t>(shown));
@@ -534,7 +523,7 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
 
     if (frames >= 4 && block.outputs != nullptr && block.outputCount >= 2)
     {
-        const __m128 gain = _mm_set1_ps(kOutputGain);
+        const Float4 gain = Splat4(kOutputGain);
         const float* resultLeft = ScratchBuffer(kEffectsLeft);
         const float* resultRight = ScratchBuffer(kEffectsRight);
         float* left = block.outputs[0];
@@ -542,9 +531,9 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
         for (uint32_t n = 0; n + 4 <= frames; n += 4)
         {
             if (left != nullptr)
-                _mm_storeu_ps(left + n, _mm_mul_ps(gain, _mm_load_ps(resultLeft + n)));
+                Store4(left + n, gain * Load4(resultLeft + n));
             if (right != nullptr)
-                _mm_storeu_ps(right + n, _mm_mul_ps(gain, _mm_load_ps(resultRight + n)));
+                Store4(right + n, gain * Load4(resultRight + n));
         }
     }
 

@@ -1,6 +1,5 @@
 #include "engine/voices/IVoiceManager.h"
 
-#include "engine/processor/IMtsClient.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -651,7 +650,7 @@ void IVoiceManager::HandleNoteEvent(uint8_t status, uint8_t data1, uint8_t data2
     {
         if (INoteInputHook* hook = GetNoteInputHook(); hook != nullptr && hook->ShouldDropNote(note))
             return;
-        if (Processor::IMtsClient* tuning = GetTuningClient();
+        if (ITuningSource* tuning = GetTuningClient();
             tuning != nullptr && tuning->ShouldFilterNote(note.note & 0x7F, note.channel))
             return;
         const bool stacked = std::any_of(mHeldNotes.begin(), mHeldNotes.begin() + static_cast<std::ptrdiff_t>(mHeldCount),

@@ -5,6 +5,7 @@
 // product's voice operations. Audio thread only; nothing here allocates after construction.
 
 #include "engine/CpuUsageLimiter.h"
+#include "engine/ITuningSource.h"
 #include "engine/voices/INoteInputHook.h"
 #include "engine/voices/IVoiceManagerBase.h"
 #include "engine/voices/NoteInfo.h"
@@ -15,10 +16,6 @@
 
 #include <array>
 #include <cstdint>
-
-namespace Orvessa::Processor {
-class IMtsClient;
-}
 
 namespace Orvessa::engine {
 
@@ -51,8 +48,8 @@ public:
     virtual bool IsVoiceFinished(uint32_t voice) = 0;
     virtual void OnVoiceRelease(uint32_t voice) = 0;
     virtual INoteInputHook* GetNoteInputHook() { return nullptr; }
-    // The product's microtuning client, or null: the note intake drops the note-ons it filters.
-    virtual Processor::IMtsClient* GetTuningClient() { return nullptr; }
+    // The product's tuning, or null: the note intake drops the note-ons it filters.
+    virtual ITuningSource* GetTuningClient() { return nullptr; }
     virtual void OnVoiceKill(uint32_t voice) = 0;
     virtual void OnVoiceFinished(uint32_t voice) {}
 

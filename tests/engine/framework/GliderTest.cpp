@@ -5,6 +5,7 @@
 #include "engine/Glider.h"
 
 #include "engine/framework/SmootherSRL.h"
+#include "engine/voices/VoiceIndexSet.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
 
@@ -39,10 +40,10 @@ public:
     mutable std::vector<std::pair<int32_t, uint8_t>> asked;
 };
 
-struct Rig
+struct GliderRig
 {
     // On, "Time" 0.5 s, the given "Speed"; one block rendered so the settings are read.
-    explicit Rig(float speed = 0.0f) : glider("Glider"), harness(1, 0, kFrames)
+    explicit GliderRig(float speed = 0.0f) : glider("Glider"), harness(1, 0, kFrames)
     {
         glider.SetSampleRate(kFrames, kRate);
         glider.SetParameterValue(TestGlider::kOn, 1.0f);
@@ -87,7 +88,7 @@ TARSYN_REGISTER_MODULE_SWEEP(Glider, { "Glider", [] { return std::make_unique<Te
 
 TEST(Glider, FirstNoteAfterResetDoesNotGlide)
 {
-    Rig rig;
+    GliderRig rig;
     rig.glider.StartGlide(60.0f, 0, nullptr, 0);
     EXPECT_EQ(rig.glider.GetPitch(0), 60.0f);
     rig.Render();
@@ -116,7 +117,7 @@ TEST(Glider, GlideTimeAtConstantTimeAndAtConstantRate)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "speed " << c.speed << " interval " << c.interval);
-        Rig rig(c.speed);
+        GliderRig rig(c.speed);
         rig.GlideFrom(60.0f, 1, 60.0f + c.interval);
         EXPECT_EQ(rig.glider.GetPitch(1), 60.0f);
         rig.Render();
@@ -127,7 +128,7 @@ TEST(Glider, GlideTimeAtConstantTimeAndAtConstantRate)
 
 TEST(Glider, LinearInSemitonesAndCarriesTheStartPitchOn)
 {
-    Rig rig;
+    GliderRig rig;
     rig.GlideFrom(60.0f, 1, 72.0f);
     rig.Render(25);
     EXPECT_NEAR(rig.glider.GetPitch(1), 66.0f, 1e-3f);
@@ -140,7 +141,7 @@ TEST(Glider, LinearInSemitonesAndCarriesTheStartPitchOn)
 
 TEST(Glider, StartFromLastTargetStartsAtThePreviousVoiceTarget)
 {
-    Rig rig;
+    GliderRig rig;
     rig.glider.SetParameterValue(TestGlider::kStartFromLastTarget, 1.0f);
     rig.GlideFrom(60.0f, 1, 72.0f);
     rig.Render(25);
@@ -150,7 +151,7 @@ TEST(Glider, StartFromLastTargetStartsAtThePreviousVoiceTarget)
 
 TEST(Glider, TimeIsReadModulatedEachBlock)
 {
-    Rig rig;
+    GliderRig rig;
     rig.harness.SetInputActive(0, true);
     rig.harness.FillInput(0, 0.5f); // 0.5 + 0.5: one second
     rig.GlideFrom(60.0f, 1, 72.0f);
@@ -160,7 +161,7 @@ TEST(Glider, TimeIsReadModulatedEachBlock)
 TEST(Glider, QuantizeStepsThroughWholeSemitonesTowardsTheStart)
 {
     // Upwards: 60 -> 62 at 0.04 per block; 61.4 after 35 blocks.
-    Rig up;
+    GliderRig up;
     up.GlideFrom(60.0f, 1, 62.0f);
     up.Render(35);
     EXPECT_NEAR(up.glider.GetPitch(1), 61.4f, 1e-3f);
@@ -168,7 +169,7 @@ TEST(Glider, QuantizeStepsThroughWholeSemitonesTowardsTheStart)
     EXPECT_EQ(up.glider.GetPitch(1), 61.0f);
 
     // Downwards: 62 -> 60, 61.4 after 15 blocks, output 62; the next note starts from there.
-    Rig down;
+    GliderRig down;
     down.glider.SetParameterValue(TestGlider::kQuantize, 1.0f);
     down.GlideFrom(62.0f, 1, 60.0f);
     down.Render(15);
@@ -180,14 +181,14 @@ TEST(Glider, QuantizeStepsThroughWholeSemitonesTowardsTheStart)
 
 TEST(Glider, OffOutputsTheTargetAndZeroTimeArrivesInOneBlock)
 {
-    Rig off;
+    GliderRig off;
     off.glider.SetParameterValue(TestGlider::kOn, 0.0f);
     off.GlideFrom(60.0f, 1, 72.0f);
     EXPECT_EQ(off.glider.GetPitch(1), 72.0f);
     off.Render(3);
     EXPECT_EQ(off.glider.GetPitch(1), 72.0f);
 
-    Rig instant;
+    GliderRig instant;
     instant.glider.SetParameterValue(TestGlider::kTime, 0.0f);
     instant.GlideFrom(60.0f, 1, 72.0f);
     EXPECT_EQ(instant.BlocksUntil(1, 72.0f), 1);
@@ -196,7 +197,7 @@ TEST(Glider, OffOutputsTheTargetAndZeroTimeArrivesInOneBlock)
 TEST(Glider, NoteTargetGlidesFromAGivenStartAndKeepsItsNoteForRetuning)
 {
     // An initial bend: the voice starts two semitones below its note and glides up in Time.
-    Rig rig;
+    GliderRig rig;
     FixedTuning tuning(0.0);
     rig.glider.SetStartPitch(58.0f);
     rig.glider.SetNoteTarget(0, 60, &tuning, 4);
@@ -229,7 +230,7 @@ TEST(Glider, NoteTargetGlidesFromAGivenStartAndKeepsItsNoteForRetuning)
 
 TEST(Glider, RetuningMovesTheTargetAtTheCurrentRate)
 {
-    Rig rig(1.0f);
+    GliderRig rig(1.0f);
     FixedTuning tuning(0.5);
     rig.glider.StartGlide(60.0f, 0, &tuning, 3);
     EXPECT_EQ(rig.glider.GetPitch(0), 60.5f);
@@ -255,7 +256,7 @@ TEST(Glider, RetuningMovesTheTargetAtTheCurrentRate)
 
 TEST(Glider, PitchesAreClampedToTheNoteRange)
 {
-    Rig rig;
+    GliderRig rig;
     rig.glider.SetParameterValue(TestGlider::kOn, 0.0f);
     FixedTuning up(1.0);
     FixedTuning down(-1.0);
@@ -283,7 +284,7 @@ TEST(Glider, RetuneOfAVoiceThatStartedWithoutAGlideArrives)
 {
     // At constant time a first note covers no interval, so its rate is zero; the retune must
     // still reach the new pitch rather than leave the voice where it was.
-    Rig rig;
+    GliderRig rig;
     FixedTuning tuning(0.0);
     rig.glider.StartGlide(60.0f, 0, &tuning, 0);
     VoiceIndexSet counted;
@@ -295,7 +296,7 @@ TEST(Glider, RetuneOfAVoiceThatStartedWithoutAGlideArrives)
 
 TEST(Glider, SharedStartSetsEveryVoiceOnTheFirstNote)
 {
-    Rig rig;
+    GliderRig rig;
     rig.glider.sharedStart = 1;
     rig.glider.StartGlide(64.0f, 2, nullptr, 0);
     for (uint32_t v = 0; v < 8; ++v)
@@ -308,7 +309,7 @@ TEST(Glider, SharedStartSetsEveryVoiceOnTheFirstNote)
 
 TEST(Glider, VoiceIndicesPastTheLastVoiceTouchNothing)
 {
-    Rig rig;
+    GliderRig rig;
     rig.GlideFrom(60.0f, 1, 72.0f);
     rig.Render(10);
     std::vector<float> before;
@@ -344,7 +345,7 @@ TEST(Glider, RunsBeforePreparationWithoutNonFiniteValues)
 
 TEST(Glider, BlockWorkDoesNotAllocate)
 {
-    Rig rig;
+    GliderRig rig;
     FixedTuning tuning(0.25);
     tuning.asked.reserve(64);
     VoiceIndexSet counted;

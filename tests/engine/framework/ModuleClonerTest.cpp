@@ -8,6 +8,7 @@
 #include "engine/framework/ModuleContainer.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
+#include "support/ParameterNames.h"
 #include "tests/engine/framework/FrameworkTestModules.h"
 
 #include <gtest/gtest.h>
@@ -91,14 +92,6 @@ std::unique_ptr<VoiceBank> MakeVoiceBank(std::string name = "VCO1", std::vector<
     VoiceBank::DispersionSlots slots = { DispersionSlot { 3, std::move(first) },
         DispersionSlot { 1, std::make_unique<TableDisperser>(std::move(second)) } };
     return std::make_unique<VoiceBank>(std::move(name), std::move(slots));
-}
-
-std::string NameOf(const Orvessa::dsp::Module& module, uint32_t index)
-{
-    char buffer[96];
-    ParamNameWriter writer(buffer, sizeof buffer);
-    module.GetParameterName(index, writer);
-    return buffer;
 }
 
 // Channel lists of `groups` groups for a module of `in` inputs and `out` outputs; input k of
@@ -271,15 +264,15 @@ TEST(ModuleCloner, NamesParametersThroughCopyZero)
             return extra;
         }());
 
-    EXPECT_EQ(NameOf(*bank, 0), "VCO1_Level");
-    EXPECT_EQ(NameOf(*bank, 3), "VCO1___Disp");
-    EXPECT_EQ(NameOf(*bank, 4), "VCO1_DispersionSeed1");
-    EXPECT_EQ(NameOf(*bank, 5), "VCO1_DispersionSeed2");
-    EXPECT_EQ(NameOf(*bank, 6), "");
-    EXPECT_EQ(NameOf(*bare, 1), "Tone");
-    EXPECT_EQ(NameOf(*bare, 4), "DispersionSeed1");
-    EXPECT_EQ(NameOf(envelope, 1), "InitialLevelEnv1_ADSRDisp_Decay");
-    EXPECT_EQ(NameOf(mixers, 2), "Mixers_Operator");
+    EXPECT_EQ(TestSupport::ParameterNameOf(*bank, 0), "VCO1_Level");
+    EXPECT_EQ(TestSupport::ParameterNameOf(*bank, 3), "VCO1___Disp");
+    EXPECT_EQ(TestSupport::ParameterNameOf(*bank, 4), "VCO1_DispersionSeed1");
+    EXPECT_EQ(TestSupport::ParameterNameOf(*bank, 5), "VCO1_DispersionSeed2");
+    EXPECT_EQ(TestSupport::ParameterNameOf(*bank, 6), "");
+    EXPECT_EQ(TestSupport::ParameterNameOf(*bare, 1), "Tone");
+    EXPECT_EQ(TestSupport::ParameterNameOf(*bare, 4), "DispersionSeed1");
+    EXPECT_EQ(TestSupport::ParameterNameOf(envelope, 1), "InitialLevelEnv1_ADSRDisp_Decay");
+    EXPECT_EQ(TestSupport::ParameterNameOf(mixers, 2), "Mixers_Operator");
 
     // Added parameters stay with the cloner.
     EXPECT_TRUE(mixers.SetParameterValue(2, 0.5f));
@@ -293,8 +286,8 @@ TEST(ModuleCloner, MirrorsOnlyTheFirstParametersWhenLimited)
     ModuleCloner<VoiceUnit, 8, ClonerMode::PolyOnly, 1, 2> bank(
         "Limited", { DispersionSlot { 3, std::make_unique<TableDisperser>(kTable) } });
     EXPECT_EQ(bank.GetParameterCount(), 3u);
-    EXPECT_EQ(NameOf(bank, 1), "Limited_Tone");
-    EXPECT_EQ(NameOf(bank, 2), "Limited_DispersionSeed1");
+    EXPECT_EQ(TestSupport::ParameterNameOf(bank, 1), "Limited_Tone");
+    EXPECT_EQ(TestSupport::ParameterNameOf(bank, 2), "Limited_DispersionSeed1");
     EXPECT_FLOAT_EQ(bank.mVoices[6].GetParameterPlainValue(3), kTable[6]);
 
     // Index 2 is the seed, never the copies' "Mode".
@@ -531,8 +524,8 @@ TEST(ModuleCloner, ContainerReachesTheClonerPlainWrite)
     EXPECT_TRUE(holder.SetParameterPlainValue(4, 1000.0f));
     for (const VoiceUnit& copy : holder.GetChild<1>().mVoices)
         EXPECT_EQ(copy.mParams[1].mPlain, 1000.0f);
-    EXPECT_EQ(NameOf(holder, 3), "VCO1_Level");
-    EXPECT_EQ(NameOf(holder, 8), "VCO1_DispersionSeed2");
+    EXPECT_EQ(TestSupport::ParameterNameOf(holder, 3), "VCO1_Level");
+    EXPECT_EQ(TestSupport::ParameterNameOf(holder, 8), "VCO1_DispersionSeed2");
 }
 
 TEST(ModuleCloner, ParameterWritesAndRenderingDoNotAllocate)

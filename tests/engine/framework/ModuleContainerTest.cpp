@@ -7,6 +7,7 @@
 #include "support/AllocationCounter.h"
 #include "support/LogCapture.h"
 #include "support/ModuleHarness.h"
+#include "support/ParameterNames.h"
 #include "tests/engine/framework/FrameworkTestModules.h"
 
 #include <gtest/gtest.h>
@@ -102,14 +103,6 @@ struct Tree
     Top top;
 };
 
-std::string NameOf(const Orvessa::dsp::Module& module, uint32_t index)
-{
-    char buffer[128];
-    ParamNameWriter writer(buffer, sizeof buffer);
-    module.GetParameterName(index, writer);
-    return buffer;
-}
-
 } // namespace
 
 TEST(ModuleContainer, NumbersChildrenConsecutivelyThenOwnParameters)
@@ -173,8 +166,8 @@ TEST(ModuleContainer, NamesParametersByThePathOfNonEmptyModuleNames)
     };
     for (const auto& [index, withName, withoutName] : cases)
     {
-        EXPECT_EQ(NameOf(named.top, index), withName) << index;
-        EXPECT_EQ(NameOf(unnamed.top, index), withoutName) << index;
+        EXPECT_EQ(TestSupport::ParameterNameOf(named.top, index), withName) << index;
+        EXPECT_EQ(TestSupport::ParameterNameOf(unnamed.top, index), withoutName) << index;
     }
 }
 
@@ -182,8 +175,8 @@ TEST(ModuleContainer, NameBeyondTheOwnParametersIsEmptyAndLogged)
 {
     TestSupport::LogCapture log;
     Tree tree;
-    EXPECT_EQ(NameOf(tree.top, 10), "");
-    EXPECT_EQ(NameOf(tree.top, 12), "");
+    EXPECT_EQ(TestSupport::ParameterNameOf(tree.top, 10), "");
+    EXPECT_EQ(TestSupport::ParameterNameOf(tree.top, 12), "");
     const std::vector<std::string> expected = {
         "ModuleContainer::GetParameterName: paramId 10 out of bounds. Accessing 3 additional parameters but only 2 "
         "ModuleParam are initialized",
@@ -196,7 +189,7 @@ TEST(ModuleContainer, NameBeyondTheOwnParametersIsEmptyAndLogged)
 
     // The nested container's own range ends inside the parent's numbering: no log there.
     log.Clear();
-    EXPECT_EQ(NameOf(tree.top, 6), "Top_Mid_MidOwn");
+    EXPECT_EQ(TestSupport::ParameterNameOf(tree.top, 6), "Top_Mid_MidOwn");
     EXPECT_TRUE(log.Lines().empty());
 }
 

@@ -39,10 +39,10 @@ public:
 };
 
 // A filter-like module that builds its records in its constructor, as the voice modules do.
-class CountedModule : public UnitModule
+class CountingUnitModule : public UnitModule
 {
 public:
-    CountedModule()
+    CountingUnitModule()
         : UnitModule("", 1, 1, 3u)
     {
         AddParameter(ModuleParam::InitContinuous("Cutoff", Mapping::kCodeX, false, 20, 20000, 2, 0.5f));
@@ -69,7 +69,7 @@ std::vector<uint8_t> Flags(std::initializer_list<uint8_t> values)
     return values;
 }
 
-std::string NameOf(const Module& module, uint32_t index, std::size_t capacity = 64, std::size_t* needed = nullptr)
+std::string UnitModuleNameOf(const Module& module, uint32_t index, std::size_t capacity = 64, std::size_t* needed = nullptr)
 {
     std::vector<char> buffer(capacity + 1, '#');
     ParamNameWriter writer(buffer.data(), capacity);
@@ -92,7 +92,7 @@ TEST(UnitModule, ConstructorsBuildRecordsWithClearFlags)
     EXPECT_EQ(filter.mDirty, Flags({ 0, 0, 0 }));
     EXPECT_FALSE(filter.mAnyDirty);
 
-    const CountedModule counted;
+    const CountingUnitModule counted;
     EXPECT_EQ(counted.mParams.size(), 3u);
     EXPECT_EQ(counted.mDirty.size(), 3u) << "records added after the count constructor take its flags";
     EXPECT_EQ(counted.mParams[1].mName, "Slope");
@@ -231,12 +231,12 @@ TEST(UnitModule, BaseModuleDefaultsPrepareThenReset)
 TEST(UnitModule, ParameterNamesCarryTheModuleName)
 {
     const RecordingModule filter = MakeFilter();
-    EXPECT_EQ(NameOf(filter, 0), "VCF1_LpfCutoffFreq");
-    EXPECT_EQ(NameOf(filter, 2), "VCF1_Resonance");
-    EXPECT_EQ(NameOf(MakeFilter(""), 0), "LpfCutoffFreq");
+    EXPECT_EQ(UnitModuleNameOf(filter, 0), "VCF1_LpfCutoffFreq");
+    EXPECT_EQ(UnitModuleNameOf(filter, 2), "VCF1_Resonance");
+    EXPECT_EQ(UnitModuleNameOf(MakeFilter(""), 0), "LpfCutoffFreq");
 
     std::size_t needed = 0;
-    EXPECT_EQ(NameOf(filter, 0, 8, &needed), "VCF1_Lp");
+    EXPECT_EQ(UnitModuleNameOf(filter, 0, 8, &needed), "VCF1_Lp");
     EXPECT_EQ(needed, 18u);
 }
 
@@ -247,7 +247,7 @@ TEST(UnitModule, IndicesBeyondTheParametersChangeNothing)
     EXPECT_FALSE(filter.SetParameterPlainValue(99, 0.5f));
     EXPECT_EQ(filter.GetParameterValue(3), 0.0f);
     EXPECT_EQ(filter.GetParameterPlainValue(3), 0.0f);
-    EXPECT_EQ(NameOf(filter, 3), "");
+    EXPECT_EQ(UnitModuleNameOf(filter, 3), "");
     filter.SetParameterStepped(3, 2, 0.0f, 1.0f);
     EXPECT_FALSE(filter.SetParameterContinuous(3, Mapping::kCodeExp, false, 0, 1, 3, 0.5f));
     EXPECT_EQ(filter.mDirty, Flags({ 0, 0, 0 }));

@@ -27,7 +27,7 @@ struct Subject
     uint32_t gate; // index of "GateIn", or the parameter count when there is none
 };
 
-constexpr uint32_t kFrames = 64;
+constexpr uint32_t kExtremeFrames = 64;
 const float kWild[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
     -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 3e38f, 1e-40f };
 
@@ -48,19 +48,19 @@ TEST(InstrumentExtremes, NonFiniteAndHugeParameterValuesKeepTheOutputClean)
             SCOPED_TRACE(testing::Message() << "value " << wild);
             auto module = subject.create();
             const uint32_t count = static_cast<uint32_t>(module->mParams.size());
-            ModuleHarness harness(module->mNumInputs, module->mNumOutputs, kFrames);
+            ModuleHarness harness(module->mNumInputs, module->mNumOutputs, kExtremeFrames);
             for (uint32_t i = 0; i < module->mNumInputs; ++i)
             {
                 harness.SetInputActive(i, true);
                 harness.FillInput(i, 0.5f);
             }
-            module->SetSampleRate(kFrames, 44100.0f);
+            module->SetSampleRate(kExtremeFrames, 44100.0f);
             std::string why;
             auto renderClean = [&](int blocks) {
                 for (int b = 0; b < blocks; ++b)
                 {
-                    harness.Render(*module, kFrames);
-                    if (!harness.OutputsAreClean(kFrames, why))
+                    harness.Render(*module, kExtremeFrames);
+                    if (!harness.OutputsAreClean(kExtremeFrames, why))
                         return false;
                 }
                 return true;
@@ -91,7 +91,7 @@ TEST(InstrumentExtremes, NonFiniteAndHugeParameterValuesKeepTheOutputClean)
             module->SetParameterValue(subject.gate, 1.0f);
             ASSERT_TRUE(renderClean(40)) << why;
             float energy = 0.0f;
-            for (uint32_t f = 0; f < kFrames; ++f)
+            for (uint32_t f = 0; f < kExtremeFrames; ++f)
                 energy += std::fabs(harness.Output(0)[f]);
             EXPECT_GT(energy, 0.0f);
         }

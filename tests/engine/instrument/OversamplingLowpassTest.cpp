@@ -6,13 +6,13 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 using Orvessa::Processor::OversamplingLowpass;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // Gain in dB of a sine at `cycles` cycles per oversampled sample, after the transient, measured
 // by a Hann-windowed correlation against the input frequency.
@@ -26,11 +26,11 @@ double MeasureGainDb(const OversamplingLowpass::Set& set, double cycles)
     double windowSum = 0.0;
     for (int n = 0; n < kSettle + kMeasure; ++n)
     {
-        const double phase = 2.0 * kPi * cycles * n;
+        const double phase = 2.0 * std::numbers::pi * cycles * n;
         const float y = OversamplingLowpass::Process(state, set, static_cast<float>(std::sin(phase)));
         if (n < kSettle)
             continue;
-        const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * (n - kSettle) / kMeasure);
+        const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (n - kSettle) / kMeasure);
         re += w * y * std::sin(phase);
         im += w * y * std::cos(phase);
         windowSum += w;
@@ -156,7 +156,7 @@ TEST(OversamplingLowpass, ZeroStuffingInterpolatesWithoutImages)
     OversamplingLowpass::State state;
     for (int n = 0; n < 12000; ++n)
     {
-        const float x = static_cast<float>(std::sin(2.0 * kPi * tone * n));
+        const float x = static_cast<float>(std::sin(2.0 * std::numbers::pi * tone * n));
         up.push_back(OversamplingLowpass::Process(state, set, kFactor * x));
         for (int k = 1; k < kFactor; ++k)
             up.push_back(OversamplingLowpass::Process(state, set, 0.0f));
@@ -170,9 +170,9 @@ TEST(OversamplingLowpass, ZeroStuffingInterpolatesWithoutImages)
         const size_t count = up.size() - start;
         for (size_t n = start; n < up.size(); ++n)
         {
-            const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * (n - start) / count);
-            re += w * up[n] * std::sin(2.0 * kPi * cycles * n);
-            im += w * up[n] * std::cos(2.0 * kPi * cycles * n);
+            const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (n - start) / count);
+            re += w * up[n] * std::sin(2.0 * std::numbers::pi * cycles * n);
+            im += w * up[n] * std::cos(2.0 * std::numbers::pi * cycles * n);
             windowSum += w;
         }
         return 20.0 * std::log10(2.0 * std::hypot(re, im) / windowSum);

@@ -8,6 +8,7 @@
 #include "engine/framework/ParamNameWriter.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
+#include "support/ParameterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,8 @@ TARSYN_REGISTER_MODULE_SWEEP(TarsynChorus,
 
 namespace {
 
-constexpr uint32_t kFrames = 64;
-constexpr float kRate = 48000.0f;
+constexpr uint32_t kChorusFrames = 64;
+constexpr float kChorusRate = 48000.0f;
 constexpr double kProbeHertz = 1000.0;
 // 5 ms: five whole periods of the probe.
 constexpr size_t kWindow = 240;
@@ -36,38 +37,30 @@ constexpr double kRestingClock = 83167.57;
 
 using Complex = std::complex<double>;
 
-std::string NameOf(TarsynChorus& chorus, uint32_t index)
-{
-    char text[96];
-    Orvessa::dsp::ParamNameWriter writer(text, sizeof(text));
-    chorus.GetParameterName(index, writer);
-    return text;
-}
-
 struct ChorusRig
 {
-    explicit ChorusRig(TarsynChorus& chorus, float sampleRate = kRate) : mChorus(chorus), mSampleRate(sampleRate)
+    explicit ChorusRig(TarsynChorus& chorus, float sampleRate = kChorusRate) : mChorus(chorus), mSampleRate(sampleRate)
     {
-        chorus.SetSampleRate(kFrames, sampleRate);
+        chorus.SetSampleRate(kChorusFrames, sampleRate);
     }
 
     // The same sine into both channels.
     void Run(double seconds, double hertz = kProbeHertz)
     {
-        const size_t blocks = static_cast<size_t>(seconds * mSampleRate / kFrames);
+        const size_t blocks = static_cast<size_t>(seconds * mSampleRate / kChorusFrames);
         for (size_t b = 0; b < blocks; ++b)
         {
-            for (uint32_t i = 0; i < kFrames; ++i)
+            for (uint32_t i = 0; i < kChorusFrames; ++i)
             {
                 const double t = static_cast<double>(mIn.size() + i) / mSampleRate;
                 const float x = static_cast<float>(std::sin(2.0 * M_PI * hertz * t));
                 mHarness.Input(0)[i] = x;
                 mHarness.Input(1)[i] = x;
             }
-            mHarness.Render(mChorus, kFrames);
-            mIn.insert(mIn.end(), mHarness.Input(0), mHarness.Input(0) + kFrames);
-            mLeft.insert(mLeft.end(), mHarness.Output(0), mHarness.Output(0) + kFrames);
-            mRight.insert(mRight.end(), mHarness.Output(1), mHarness.Output(1) + kFrames);
+            mHarness.Render(mChorus, kChorusFrames);
+            mIn.insert(mIn.end(), mHarness.Input(0), mHarness.Input(0) + kChorusFrames);
+            mLeft.insert(mLeft.end(), mHarness.Output(0), mHarness.Output(0) + kChorusFrames);
+            mRight.insert(mRight.end(), mHarness.Output(1), mHarness.Output(1) + kChorusFrames);
         }
     }
 
@@ -101,7 +94,7 @@ struct ChorusRig
 
     TarsynChorus& mChorus;
     float mSampleRate;
-    ModuleHarness mHarness { 4, 2, kFrames };
+    ModuleHarness mHarness { 4, 2, kChorusFrames };
     std::vector<float> mIn;
     std::vector<float> mLeft;
     std::vector<float> mRight;
@@ -111,7 +104,7 @@ struct ChorusRig
 // amplitude relative to the envelope's mean (Hann-windowed DFT on a fine grid).
 std::pair<double, double> ModulationPeak(const std::vector<double>& envelope, double low, double high)
 {
-    const double rate = kRate / static_cast<double>(kWindow);
+    const double rate = kChorusRate / static_cast<double>(kWindow);
     double mean = 0.0;
     for (double e : envelope)
         mean += e;
@@ -203,12 +196,12 @@ TEST(TarsynChorus, LaysOutItsParametersAndSetsUpItsLfos)
     EXPECT_EQ(chorus.mNumInputs, 4u);
     EXPECT_EQ(chorus.mNumOutputs, 2u);
     EXPECT_EQ(chorus.GetParameterCount(), 34u);
-    EXPECT_EQ(NameOf(chorus, 14), "TarsynChorus_SlowLFO_Waveform");
-    EXPECT_EQ(NameOf(chorus, 17), "TarsynChorus_FastLFO_RateUnSynced");
-    EXPECT_EQ(NameOf(chorus, 30), "TarsynChorus_Speed");
-    EXPECT_EQ(NameOf(chorus, 31), "TarsynChorus_Depth");
-    EXPECT_EQ(NameOf(chorus, 32), "TarsynChorus_Chorus");
-    EXPECT_EQ(NameOf(chorus, 33), "TarsynChorus_Tremolo");
+    EXPECT_EQ(TestSupport::ParameterNameOf(chorus, 14), "TarsynChorus_SlowLFO_Waveform");
+    EXPECT_EQ(TestSupport::ParameterNameOf(chorus, 17), "TarsynChorus_FastLFO_RateUnSynced");
+    EXPECT_EQ(TestSupport::ParameterNameOf(chorus, 30), "TarsynChorus_Speed");
+    EXPECT_EQ(TestSupport::ParameterNameOf(chorus, 31), "TarsynChorus_Depth");
+    EXPECT_EQ(TestSupport::ParameterNameOf(chorus, 32), "TarsynChorus_Chorus");
+    EXPECT_EQ(TestSupport::ParameterNameOf(chorus, 33), "TarsynChorus_Tremolo");
 
     for (TarsynLfo* lfo : { &chorus.SlowLfo(), &chorus.FastLfo() })
     {
@@ -239,12 +232,12 @@ TEST(TarsynChorus, RestingChorusIsThreeQuartersDryPlusTheDelayedFilteredSignal)
         EXPECT_FLOAT_EQ(chorus.GetFastRate(), 0.4f);
         EXPECT_NEAR(chorus.GetSlowRate(), 0.0058155544f, 1e-7);
 
-        const Complex expected = RestingWetResponse(hertz, kRate);
+        const Complex expected = RestingWetResponse(hertz, kChorusRate);
         for (const std::vector<float>* out : { &rig.mLeft, &rig.mRight })
         {
             const std::vector<double> wet = rig.Wet(*out);
             // Whole periods of the probe in both windows.
-            const size_t length = static_cast<size_t>(std::round(kRate / hertz * 50.0));
+            const size_t length = static_cast<size_t>(std::round(kChorusRate / hertz * 50.0));
             const Complex early = rig.Amplitude(wet, 12000, length, hertz);
             const Complex late = rig.Amplitude(wet, 30000, length, hertz);
             EXPECT_NEAR(std::abs(early), std::abs(expected), 0.02 * std::abs(expected));
@@ -430,25 +423,25 @@ TEST(TarsynChorus, ModulationInputsStandInForSpeedAndDepth)
 TEST(TarsynChorus, UnpreparedOrOversizedBlocksRenderSilence)
 {
     TarsynChorus chorus;
-    ModuleHarness harness(4, 2, kFrames);
+    ModuleHarness harness(4, 2, kChorusFrames);
     harness.FillInput(0, 0.5f);
     harness.FillInput(1, 0.5f);
-    std::fill(harness.Output(0), harness.Output(0) + kFrames, 9.0f);
-    EXPECT_FALSE(harness.Render(chorus, kFrames));
-    for (uint32_t f = 0; f < kFrames; ++f)
+    std::fill(harness.Output(0), harness.Output(0) + kChorusFrames, 9.0f);
+    EXPECT_FALSE(harness.Render(chorus, kChorusFrames));
+    for (uint32_t f = 0; f < kChorusFrames; ++f)
         ASSERT_EQ(harness.Output(0)[f], 0.0f);
 
-    chorus.SetSampleRate(32, kRate);
-    std::fill(harness.Output(1), harness.Output(1) + kFrames, 9.0f);
-    EXPECT_FALSE(harness.Render(chorus, kFrames));
+    chorus.SetSampleRate(32, kChorusRate);
+    std::fill(harness.Output(1), harness.Output(1) + kChorusFrames, 9.0f);
+    EXPECT_FALSE(harness.Render(chorus, kChorusFrames));
     EXPECT_EQ(harness.Output(1)[40], 0.0f);
     EXPECT_TRUE(harness.Render(chorus, 32));
 
     TarsynChorus playing;
     SetUpEffect(playing, true, 1.0f, 1.0f);
-    playing.SetSampleRate(kFrames, kRate);
+    playing.SetSampleRate(kChorusFrames, kChorusRate);
     harness.SetInputActive(2, true);
-    EXPECT_NO_ALLOCATION(for (int b = 0; b < 50; ++b) harness.Render(playing, kFrames));
+    EXPECT_NO_ALLOCATION(for (int b = 0; b < 50; ++b) harness.Render(playing, kChorusFrames));
 }
 
 TEST(TarsynChorus, BucketStageDelaysBy256TicksOfItsClock)

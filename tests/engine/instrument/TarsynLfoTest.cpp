@@ -8,6 +8,7 @@
 #include "engine/framework/ParamNameWriter.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
+#include "support/ParameterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <set>
 
 using Orvessa::Processor::TarsynLfo;
@@ -27,9 +29,8 @@ TARSYN_REGISTER_MODULE_SWEEP(TarsynLfo,
 
 namespace {
 
-constexpr float kRate = 48000.0f;
-constexpr uint32_t kFrames = 64;
-constexpr double kPi = 3.14159265358979323846;
+constexpr float kLfoRate = 48000.0f;
+constexpr uint32_t kLfoFrames = 64;
 
 // The shapes written out again from their definitions, in double precision.
 double ExpectedShape(int shape, double f)
@@ -39,7 +40,7 @@ double ExpectedShape(int shape, double f)
     case TarsynLfo::kSquare: return f > 0.495785 ? 0.85 : -0.85;
     case TarsynLfo::kRampUp: return f < 0.4975 ? -1.0 + 1.8693467 * f : -1.1293533 + 2.1293533 * f;
     case TarsynLfo::kRampDown: return f < 0.4975 ? 1.0 - 1.8693467 * f : 1.1293533 - 2.1293533 * f;
-    case TarsynLfo::kSine: return 12.5 * std::atan(0.08 * std::sin(2 * kPi * f) / (1.0 - 0.08 * std::cos(2 * kPi * f)));
+    case TarsynLfo::kSine: return 12.5 * std::atan(0.08 * std::sin(2 * std::numbers::pi * f) / (1.0 - 0.08 * std::cos(2 * std::numbers::pi * f)));
     default: return 0.0;
     }
 }
@@ -71,20 +72,20 @@ std::unique_ptr<TarsynLfo> MakeLfo(float hertz, float shape)
 
 struct LfoRig
 {
-    explicit LfoRig(TarsynLfo& lfo) : mLfo(lfo) { lfo.SetSampleRate(kFrames, kRate); }
+    explicit LfoRig(TarsynLfo& lfo) : mLfo(lfo) { lfo.SetSampleRate(kLfoFrames, kLfoRate); }
 
     void Run(uint32_t blocks)
     {
         for (uint32_t b = 0; b < blocks; ++b)
         {
-            Orvessa::BlockSpec& block = mHarness.Block(kFrames);
+            Orvessa::BlockSpec& block = mHarness.Block(kLfoFrames);
             block.playing = mPlaying ? 1 : 0;
             block.positionBeats = static_cast<float>(mSongPosition);
-            mHarness.Render(mLfo, kFrames);
-            const uint32_t computed = mLfo.IsControlRate() ? 1u : kFrames;
+            mHarness.Render(mLfo, kLfoFrames);
+            const uint32_t computed = mLfo.IsControlRate() ? 1u : kLfoFrames;
             mOut.insert(mOut.end(), mHarness.Output(0), mHarness.Output(0) + computed);
             if (mPlaying)
-                mSongPosition += kFrames * 2.0 / kRate; // 120 BPM
+                mSongPosition += kLfoFrames * 2.0 / kLfoRate; // 120 BPM
         }
     }
 
@@ -99,19 +100,11 @@ struct LfoRig
     }
 
     TarsynLfo& mLfo;
-    ModuleHarness mHarness { 2, 1, kFrames };
+    ModuleHarness mHarness { 2, 1, kLfoFrames };
     bool mPlaying = false;
     double mSongPosition = 0.0;
     std::vector<float> mOut;
 };
-
-std::string NameOf(TarsynLfo& lfo, uint32_t index)
-{
-    char text[64];
-    Orvessa::dsp::ParamNameWriter writer(text, sizeof(text));
-    lfo.GetParameterName(index, writer);
-    return text;
-}
 
 } // namespace
 
@@ -121,8 +114,8 @@ TEST(TarsynLfo, ConstructionSetsItsDefaults)
     EXPECT_EQ(lfo.mNumInputs, 2u);
     EXPECT_EQ(lfo.mNumOutputs, 1u);
     ASSERT_EQ(lfo.mParams.size(), TarsynLfo::kParamCount);
-    EXPECT_EQ(NameOf(lfo, TarsynLfo::kWaveform), "Lfo_Waveform");
-    EXPECT_EQ(NameOf(lfo, TarsynLfo::kMode), "Lfo_Mode");
+    EXPECT_EQ(TestSupport::ParameterNameOf(lfo, TarsynLfo::kWaveform), "Lfo_Waveform");
+    EXPECT_EQ(TestSupport::ParameterNameOf(lfo, TarsynLfo::kMode), "Lfo_Mode");
     EXPECT_FLOAT_EQ(lfo.GetParameterPlainValue(TarsynLfo::kMode), 2.0f);
     EXPECT_FLOAT_EQ(lfo.GetParameterPlainValue(TarsynLfo::kControlRate), 1.0f);
     EXPECT_FLOAT_EQ(lfo.GetParameterPlainValue(TarsynLfo::kWaveform), 0.0f);
@@ -132,10 +125,10 @@ TEST(TarsynLfo, ConstructionSetsItsDefaults)
 
     // The first block applies "Waveform"; an unnamed copy names its parameters bare.
     TarsynLfo copy;
-    EXPECT_EQ(NameOf(copy, TarsynLfo::kWaveform), "Waveform");
-    copy.SetSampleRate(kFrames, kRate);
-    ModuleHarness harness(2, 1, kFrames);
-    harness.Render(copy, kFrames);
+    EXPECT_EQ(TestSupport::ParameterNameOf(copy, TarsynLfo::kWaveform), "Waveform");
+    copy.SetSampleRate(kLfoFrames, kLfoRate);
+    ModuleHarness harness(2, 1, kLfoFrames);
+    harness.Render(copy, kLfoFrames);
     EXPECT_EQ(copy.GetWaveShape(), TarsynLfo::kSampleAndHold);
     EXPECT_TRUE(copy.IsControlRate());
 }
@@ -151,7 +144,7 @@ TEST(TarsynLfo, ShapesFollowTheirFormulasOverACycle)
         rig.Run(200);
         for (size_t i = 0; i < rig.mOut.size(); ++i)
         {
-            const double f = std::fmod(static_cast<double>(i) * hertz / kRate, 1.0);
+            const double f = std::fmod(static_cast<double>(i) * hertz / kLfoRate, 1.0);
             // Around the break points one sample of phase rounding may fall either side.
             if (std::fabs(f - 0.495785) < 1e-4 || std::fabs(f - 0.4975) < 1e-4 || f > 1.0 - 1e-4)
                 continue;
@@ -234,7 +227,7 @@ TEST(TarsynLfo, PeriodStartPhaseSyncAndKeyTrackingFromTheRenderedSine)
         c.setUp(*lfo);
         LfoRig rig(*lfo);
         rig.mPlaying = c.playing;
-        rig.Run(static_cast<uint32_t>(3.5 * c.period / kFrames));
+        rig.Run(static_cast<uint32_t>(3.5 * c.period / kLfoFrames));
         const std::vector<size_t> up = rig.RisingCrossings();
         ASSERT_GE(up.size(), 3u);
         EXPECT_NEAR(static_cast<double>(up[1] - up[0]), c.period, 2.0);
@@ -261,7 +254,7 @@ TEST(TarsynLfo, RateInputModulatesOncePerBlock)
     const std::vector<size_t> up = rig.RisingCrossings();
     ASSERT_GE(up.size(), 3u);
     const double hertz = 0.001 + (20.0 - 0.001) * std::min(1.0, 2.0 * normalized);
-    EXPECT_NEAR(static_cast<double>(up[2] - up[1]), kRate / hertz, 2.0);
+    EXPECT_NEAR(static_cast<double>(up[2] - up[1]), kLfoRate / hertz, 2.0);
 }
 
 TEST(TarsynLfo, SampleAndHoldDrawsOnceACycleFromTheXorshiftSequence)
@@ -306,30 +299,30 @@ TEST(TarsynLfo, SampleAndHoldDrawsOnceACycleFromTheXorshiftSequence)
 TEST(TarsynLfo, InputShapeCopiesChannelOneOrGivesSilenceWhenUnconnected)
 {
     auto lfo = MakeLfo(4.0f, TarsynLfo::kInput);
-    lfo->SetSampleRate(kFrames, kRate);
-    ModuleHarness harness(2, 1, kFrames);
-    for (uint32_t f = 0; f < kFrames; ++f)
+    lfo->SetSampleRate(kLfoFrames, kLfoRate);
+    ModuleHarness harness(2, 1, kLfoFrames);
+    for (uint32_t f = 0; f < kLfoFrames; ++f)
         harness.Input(1)[f] = 0.01f * static_cast<float>(f) - 0.3f;
-    harness.Render(*lfo, kFrames);
-    for (uint32_t f = 0; f < kFrames; ++f)
+    harness.Render(*lfo, kLfoFrames);
+    for (uint32_t f = 0; f < kLfoFrames; ++f)
         ASSERT_EQ(harness.Output(0)[f], harness.Input(1)[f]);
 
     // Channel 1 missing from the block, or its pointer null: silence, nothing read.
-    Orvessa::BlockSpec& block = harness.Block(kFrames);
+    Orvessa::BlockSpec& block = harness.Block(kLfoFrames);
     block.inputCount = 1;
-    harness.Render(*lfo, kFrames);
-    for (uint32_t f = 0; f < kFrames; ++f)
+    harness.Render(*lfo, kLfoFrames);
+    for (uint32_t f = 0; f < kLfoFrames; ++f)
         ASSERT_EQ(harness.Output(0)[f], 0.0f);
     float* inputs[2] = { harness.Input(0), nullptr };
     block.inputs = inputs;
     block.inputCount = 2;
-    std::fill(harness.Output(0), harness.Output(0) + kFrames, 5.0f);
-    harness.Render(*lfo, kFrames);
-    for (uint32_t f = 0; f < kFrames; ++f)
+    std::fill(harness.Output(0), harness.Output(0) + kLfoFrames, 5.0f);
+    harness.Render(*lfo, kLfoFrames);
+    for (uint32_t f = 0; f < kLfoFrames; ++f)
         ASSERT_EQ(harness.Output(0)[f], 0.0f);
     block.inputs = nullptr;
     block.inputCount = 0;
-    harness.Render(*lfo, kFrames);
+    harness.Render(*lfo, kLfoFrames);
     EXPECT_EQ(harness.Output(0)[0], 0.0f);
 }
 
@@ -374,13 +367,13 @@ TEST(TarsynLfo, AnyWaveformValueRendersWithoutCrashing)
     {
         SCOPED_TRACE(value);
         auto lfo = MakeLfo(4.0f, TarsynLfo::kSine);
-        lfo->SetSampleRate(kFrames, kRate);
-        ModuleHarness harness(2, 1, kFrames);
+        lfo->SetSampleRate(kLfoFrames, kLfoRate);
+        ModuleHarness harness(2, 1, kLfoFrames);
         lfo->SetParameterPlainValue(TarsynLfo::kWaveform, value);
-        std::fill(harness.Output(0), harness.Output(0) + kFrames, 5.0f);
-        harness.Render(*lfo, kFrames);
+        std::fill(harness.Output(0), harness.Output(0) + kLfoFrames, 5.0f);
+        harness.Render(*lfo, kLfoFrames);
         const bool listed = value > -1.0f && value < 6.0f;
-        for (uint32_t f = 0; f < kFrames; ++f)
+        for (uint32_t f = 0; f < kLfoFrames; ++f)
         {
             ASSERT_TRUE(std::isfinite(harness.Output(0)[f]));
             if (!listed)
@@ -396,32 +389,32 @@ TEST(TarsynLfo, ControlRateWritesOnlyTheFirstFrame)
     TarsynLfo lfo("Lfo");
     lfo.SetParameterPlainValue(TarsynLfo::kWaveform, TarsynLfo::kRampUp);
     lfo.SetParameterValue(TarsynLfo::kRateUnSynced, 1.0f); // 1 Hz on the raw range
-    lfo.SetSampleRate(kFrames, kRate);
-    ModuleHarness harness(2, 1, kFrames);
+    lfo.SetSampleRate(kLfoFrames, kLfoRate);
+    ModuleHarness harness(2, 1, kLfoFrames);
     std::vector<float> first;
     for (int b = 0; b < 10; ++b)
     {
-        std::fill(harness.Output(0), harness.Output(0) + kFrames, 7.0f);
-        harness.Render(lfo, kFrames);
+        std::fill(harness.Output(0), harness.Output(0) + kLfoFrames, 7.0f);
+        harness.Render(lfo, kLfoFrames);
         first.push_back(harness.Output(0)[0]);
-        for (uint32_t f = 1; f < kFrames; ++f)
+        for (uint32_t f = 1; f < kLfoFrames; ++f)
             ASSERT_EQ(harness.Output(0)[f], 7.0f);
     }
     // Frame 0 follows the phase of frame 0: one block's worth of phase per block.
     EXPECT_NEAR(first[0], -1.0f, 1e-6);
-    EXPECT_NEAR(first[5] - first[4], 1.8693467 * kFrames / kRate, 1e-5);
+    EXPECT_NEAR(first[5] - first[4], 1.8693467 * kLfoFrames / kLfoRate, 1e-5);
 }
 
 TEST(TarsynLfo, UnpreparedRendersSilenceAndBlocksDoNotAllocate)
 {
     TarsynLfo lfo("Lfo");
-    ModuleHarness harness(2, 1, kFrames);
-    std::fill(harness.Output(0), harness.Output(0) + kFrames, 3.0f);
-    harness.Render(lfo, kFrames);
-    for (uint32_t f = 0; f < kFrames; ++f)
+    ModuleHarness harness(2, 1, kLfoFrames);
+    std::fill(harness.Output(0), harness.Output(0) + kLfoFrames, 3.0f);
+    harness.Render(lfo, kLfoFrames);
+    for (uint32_t f = 0; f < kLfoFrames; ++f)
         ASSERT_EQ(harness.Output(0)[f], 0.0f);
 
     auto prepared = MakeLfo(5.0f, TarsynLfo::kSampleAndHold);
-    prepared->SetSampleRate(kFrames, kRate);
-    EXPECT_NO_ALLOCATION(for (int b = 0; b < 50; ++b) harness.Render(*prepared, kFrames));
+    prepared->SetSampleRate(kLfoFrames, kLfoRate);
+    EXPECT_NO_ALLOCATION(for (int b = 0; b < 50; ++b) harness.Render(*prepared, kLfoFrames));
 }

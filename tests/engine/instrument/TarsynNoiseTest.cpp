@@ -24,7 +24,7 @@ TARSYN_REGISTER_MODULE_SWEEP(TarsynNoise, { "TarsynNoise", [] { return std::make
 
 namespace {
 
-constexpr uint32_t kFrames = 64;
+constexpr uint32_t kNoiseFrames = 64;
 
 struct Coefficients
 {
@@ -102,14 +102,14 @@ struct Render
 Render RenderNoise(TarsynNoise& noise, float sampleRate, size_t samples, bool prepare = true)
 {
     if (prepare)
-        noise.SetSampleRate(kFrames, sampleRate);
-    ModuleHarness harness(0, 2, kFrames);
+        noise.SetSampleRate(kNoiseFrames, sampleRate);
+    ModuleHarness harness(0, 2, kNoiseFrames);
     Render r;
-    for (size_t done = 0; done < samples; done += kFrames)
+    for (size_t done = 0; done < samples; done += kNoiseFrames)
     {
-        harness.Render(noise, kFrames);
-        r.out0.insert(r.out0.end(), harness.Output(0), harness.Output(0) + kFrames);
-        r.out1.insert(r.out1.end(), harness.Output(1), harness.Output(1) + kFrames);
+        harness.Render(noise, kNoiseFrames);
+        r.out0.insert(r.out0.end(), harness.Output(0), harness.Output(0) + kNoiseFrames);
+        r.out1.insert(r.out1.end(), harness.Output(1), harness.Output(1) + kNoiseFrames);
     }
     return r;
 }
@@ -209,18 +209,18 @@ TEST(TarsynNoise, LevelIsLimitedAndIndependentOfTheSampleRate)
 TEST(TarsynNoise, GeneratorNeverRepeatsOrSticks)
 {
     TarsynNoise noise;
-    const Render first = RenderNoise(noise, 48000.0f, kFrames);
+    const Render first = RenderNoise(noise, 48000.0f, kNoiseFrames);
     // Neither a reset nor a new preparation reseeds the generator.
     noise.ResetState(true);
-    const Render afterReset = RenderNoise(noise, 48000.0f, kFrames, false);
-    const Render afterPrepare = RenderNoise(noise, 48000.0f, kFrames);
+    const Render afterReset = RenderNoise(noise, 48000.0f, kNoiseFrames, false);
+    const Render afterPrepare = RenderNoise(noise, 48000.0f, kNoiseFrames);
     EXPECT_NE(first.out0, afterReset.out0);
     EXPECT_NE(first.out0, afterPrepare.out0);
 
     // Two sources built together differ.
     TarsynNoise a;
     TarsynNoise b;
-    EXPECT_NE(RenderNoise(a, 48000.0f, kFrames).out0, RenderNoise(b, 48000.0f, kFrames).out0);
+    EXPECT_NE(RenderNoise(a, 48000.0f, kNoiseFrames).out0, RenderNoise(b, 48000.0f, kNoiseFrames).out0);
 
     // A zero seed cannot freeze the xorshift state into a constant output.
     TarsynNoise zero;
@@ -233,11 +233,11 @@ TEST(TarsynNoise, GeneratorNeverRepeatsOrSticks)
 TEST(TarsynNoise, UnpreparedRendersSilenceAndBlocksDoNotAllocate)
 {
     TarsynNoise noise;
-    ModuleHarness harness(0, 2, kFrames);
-    std::fill(harness.Output(0), harness.Output(0) + kFrames, 2.0f);
-    std::fill(harness.Output(1), harness.Output(1) + kFrames, 2.0f);
-    EXPECT_FALSE(harness.Render(noise, kFrames));
-    for (uint32_t f = 0; f < kFrames; ++f)
+    ModuleHarness harness(0, 2, kNoiseFrames);
+    std::fill(harness.Output(0), harness.Output(0) + kNoiseFrames, 2.0f);
+    std::fill(harness.Output(1), harness.Output(1) + kNoiseFrames, 2.0f);
+    EXPECT_FALSE(harness.Render(noise, kNoiseFrames));
+    for (uint32_t f = 0; f < kNoiseFrames; ++f)
     {
         ASSERT_EQ(harness.Output(0)[f], 0.0f);
         ASSERT_EQ(harness.Output(1)[f], 0.0f);
@@ -246,8 +246,8 @@ TEST(TarsynNoise, UnpreparedRendersSilenceAndBlocksDoNotAllocate)
     EXPECT_EQ(noise.mNumInputs, 0u);
     EXPECT_EQ(noise.mNumOutputs, 2u);
 
-    noise.SetSampleRate(kFrames, 44100.0f);
-    EXPECT_NO_ALLOCATION(for (int b = 0; b < 50; ++b) harness.Render(noise, kFrames));
+    noise.SetSampleRate(kNoiseFrames, 44100.0f);
+    EXPECT_NO_ALLOCATION(for (int b = 0; b < 50; ++b) harness.Render(noise, kNoiseFrames));
 }
 
 TEST(TarsynNoise, TheSamplesDoNotDependOnHowTheBlocksSplitThem)

@@ -8,6 +8,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/framework/ParamNameWriter.h"
 #include "support/ModuleHarness.h"
+#include "support/ParameterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -141,14 +142,6 @@ double CarrierFrequency(const std::vector<float>& out, double sampleRate, double
     return Frequency(timed, sampleRate, start, end);
 }
 
-std::string NameOf(RingMod& module, uint32_t index)
-{
-    char text[96];
-    Orvessa::dsp::ParamNameWriter writer(text, sizeof(text));
-    module.GetParameterName(index, writer);
-    return text;
-}
-
 // Renders the module block by block with the inputs a function gives per sample.
 struct RingRig
 {
@@ -250,7 +243,7 @@ TEST(TarsynStereoRingMod, ParameterLayoutNamesAndStartValues)
         { 37, "RingMod_Speed" },
     };
     for (const auto& n : names)
-        EXPECT_EQ(NameOf(module, n.index), n.name) << n.index;
+        EXPECT_EQ(TestSupport::ParameterNameOf(module, n.index), n.name) << n.index;
     EXPECT_EQ(RingMod::kEnvelopeGate, 24u);
     for (uint32_t own : { RingMod::kDepth, RingMod::kAmount, RingMod::kSpeed })
         EXPECT_TRUE(module.mLinks[own - 35].empty());

@@ -16,7 +16,7 @@
 
 using Orvessa::Processor::FastExp;
 using Orvessa::Processor::TarsynVcaEnv;
-using Rig = Orvessa::Test::EnvelopeRig<TarsynVcaEnv>;
+using VcaRig = Orvessa::Test::EnvelopeRig<TarsynVcaEnv>;
 
 TARSYN_REGISTER_MODULE_SWEEP(TarsynVcaEnv,
     { "TarsynVcaEnv", [] { return std::make_unique<TarsynVcaEnv>(); }, TarsynVcaEnv::kParamCount, 0 });
@@ -33,7 +33,7 @@ double Curve(double k, double n, double phase)
 }
 
 // A rig with the shortest attack and decay and full sustain, gate open.
-void StartHeldNote(Rig& rig, float sustain = 1.0f)
+void StartHeldNote(VcaRig& rig, float sustain = 1.0f)
 {
     rig.Set(TarsynVcaEnv::kSustain, sustain);
     rig.Gate(true);
@@ -43,7 +43,7 @@ void StartHeldNote(Rig& rig, float sustain = 1.0f)
 
 TEST(TarsynVcaEnv, ShortestAttackLasts111SamplesAlongItsCurve)
 {
-    Rig rig(44100.0f);
+    VcaRig rig(44100.0f);
     rig.Set(TarsynVcaEnv::kHardRetrig, 1.0f);
     StartHeldNote(rig);
     rig.Render(64);
@@ -66,7 +66,7 @@ TEST(TarsynVcaEnv, ShortestAttackLasts111SamplesAlongItsCurve)
 
 TEST(TarsynVcaEnv, ControlRateWritesOneValuePerBlockAndStepsByTheBlock)
 {
-    Rig rig(44100.0f, 44);
+    VcaRig rig(44100.0f, 44);
     rig.Set(TarsynVcaEnv::kControlRate, 1.0f);
     StartHeldNote(rig);
     float* out = rig.Harness().Output(0);
@@ -100,7 +100,7 @@ TEST(TarsynVcaEnv, DecayReachesTheSustainLevelInItsTime)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "sustain " << c.sustain << " decay " << c.decay);
-        Rig rig(sampleRate);
+        VcaRig rig(sampleRate);
         rig.SetPlain(TarsynVcaEnv::kDecay, c.decay);
         StartHeldNote(rig, c.sustain);
         const size_t decaySamples = static_cast<size_t>(std::ceil(c.decay * sampleRate));
@@ -124,7 +124,7 @@ TEST(TarsynVcaEnv, DecayReachesTheSustainLevelInItsTime)
 
 TEST(TarsynVcaEnv, SustainFollowsChangesSmoothly)
 {
-    Rig rig(8000.0f);
+    VcaRig rig(8000.0f);
     StartHeldNote(rig, 0.6f);
     rig.Render(1024);
     EXPECT_EQ(rig.all.back(), 0.6f);
@@ -159,7 +159,7 @@ TEST(TarsynVcaEnv, ReleaseTimeFollowsTheReleaseAndItsOffset)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "release " << c.release << " offset " << c.offset);
-        Rig rig(sampleRate);
+        VcaRig rig(sampleRate);
         rig.SetPlain(TarsynVcaEnv::kRelease, c.release);
         rig.SetPlain(TarsynVcaEnv::kReleaseOffset, c.offset);
         StartHeldNote(rig);
@@ -186,7 +186,7 @@ TEST(TarsynVcaEnv, RetriggerDuringReleaseIsSoftUnlessHard)
     for (bool hard : { false, true })
     {
         SCOPED_TRACE(hard ? "hard" : "soft");
-        Rig rig(8000.0f);
+        VcaRig rig(8000.0f);
         rig.Set(TarsynVcaEnv::kHardRetrig, hard ? 1.0f : 0.0f);
         rig.SetPlain(TarsynVcaEnv::kAttack, 0.1f);
         rig.SetPlain(TarsynVcaEnv::kRelease, 0.5f);
@@ -211,7 +211,7 @@ TEST(TarsynVcaEnv, RetriggerDuringReleaseIsSoftUnlessHard)
 TEST(TarsynVcaEnv, GateOffReleasesFromEveryStage)
 {
     // The envelope releases from wherever it is, and a gate off while idle stays idle.
-    Rig rig(8000.0f);
+    VcaRig rig(8000.0f);
     rig.SetPlain(TarsynVcaEnv::kAttack, 0.1f);
     rig.SetPlain(TarsynVcaEnv::kRelease, 0.5f);
     rig.Gate(false);
@@ -230,7 +230,7 @@ TEST(TarsynVcaEnv, GateOffReleasesFromEveryStage)
 
 TEST(TarsynVcaEnv, AdrModeRunsToTheEndWithoutTheGate)
 {
-    Rig rig(8000.0f);
+    VcaRig rig(8000.0f);
     rig.Set(TarsynVcaEnv::kADRMode, 1.0f);
     rig.SetPlain(TarsynVcaEnv::kDecay, 0.05f);
     rig.SetPlain(TarsynVcaEnv::kRelease, 0.05f);
@@ -250,7 +250,7 @@ TEST(TarsynVcaEnv, AdrModeRunsToTheEndWithoutTheGate)
     EXPECT_EQ(rig.Stage(), kDecay);
 
     // Switching ADR mode on during the sustain releases the note.
-    Rig held(8000.0f);
+    VcaRig held(8000.0f);
     held.SetPlain(TarsynVcaEnv::kRelease, 0.5f);
     StartHeldNote(held, 0.5f);
     held.Render(256);
@@ -261,7 +261,7 @@ TEST(TarsynVcaEnv, AdrModeRunsToTheEndWithoutTheGate)
     EXPECT_LT(held.all.back(), 0.5f);
 
     // Switching ADR mode off while the gate is closed releases at once.
-    Rig free(8000.0f);
+    VcaRig free(8000.0f);
     free.Set(TarsynVcaEnv::kADRMode, 1.0f);
     free.SetPlain(TarsynVcaEnv::kAttack, 0.5f);
     free.SetPlain(TarsynVcaEnv::kRelease, 0.5f);
@@ -278,7 +278,7 @@ TEST(TarsynVcaEnv, AdrModeRunsToTheEndWithoutTheGate)
 TEST(TarsynVcaEnv, EnvelopeModeChangesTimesAndKeepsKnobs)
 {
     const float sampleRate = 1000.0f;
-    auto attackSamples = [&](Rig& rig) {
+    auto attackSamples = [&](VcaRig& rig) {
         rig.Gate(false);
         rig.Render(64);
         rig.env.SetActive(true);
@@ -287,7 +287,7 @@ TEST(TarsynVcaEnv, EnvelopeModeChangesTimesAndKeepsKnobs)
         rig.Render(12000);
         return FirstEqual(rig.all, 1.0f, start) - start;
     };
-    Rig rig(sampleRate);
+    VcaRig rig(sampleRate);
     rig.Set(TarsynVcaEnv::kAttack, 1.0f);
     rig.Set(TarsynVcaEnv::kDecay, 1.0f);
     rig.Set(TarsynVcaEnv::kRelease, 1.0f);
@@ -316,7 +316,7 @@ TEST(TarsynVcaEnv, EnvelopeModeChangesTimesAndKeepsKnobs)
     }
 
     // The knob position survives the range change: 0.5 of the short range becomes 0.5 of the long.
-    Rig half(sampleRate);
+    VcaRig half(sampleRate);
     half.Set(TarsynVcaEnv::kAttack, 0.5f);
     half.Render(64);
     half.Set(TarsynVcaEnv::kEnvelopeMode, 0.5f);
@@ -343,7 +343,7 @@ TEST(TarsynVcaEnv, TimeSpreadScalesEachStage)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "amount " << c.amount << " spread " << c.spread);
-        Rig rig(sampleRate);
+        VcaRig rig(sampleRate);
         rig.Set(TarsynVcaEnv::kEnvTimeDispersionAmount, c.amount);
         rig.SetPlain(TarsynVcaEnv::kEnvAttackDispersion, c.spread);
         rig.SetPlain(TarsynVcaEnv::kEnvDecayDispersion, c.spread);
@@ -366,7 +366,7 @@ TEST(TarsynVcaEnv, ModulationInputsReplaceTimesAndMoveTheSustain)
     // Attack modulated by +0.5 of its knob range; an inactive channel changes nothing.
     for (bool active : { false, true })
     {
-        Rig rig(sampleRate);
+        VcaRig rig(sampleRate);
         rig.Modulate(TarsynVcaEnv::kAttackInput, 0.5f, active);
         StartHeldNote(rig);
         rig.Render(1024);
@@ -375,7 +375,7 @@ TEST(TarsynVcaEnv, ModulationInputsReplaceTimesAndMoveTheSustain)
     }
 
     // Sustain 0.4 moved by +0.3: the sustain stage holds 0.7; the release starts from there.
-    Rig rig(sampleRate);
+    VcaRig rig(sampleRate);
     rig.Modulate(TarsynVcaEnv::kSustainInput, 0.3f);
     StartHeldNote(rig, 0.4f);
     rig.Render(2048);
@@ -385,7 +385,7 @@ TEST(TarsynVcaEnv, ModulationInputsReplaceTimesAndMoveTheSustain)
     EXPECT_NEAR(release[0], 0.7f, 1e-6f);
 
     // Release modulated to the top of its range, with the offset law applied.
-    Rig slow(sampleRate);
+    VcaRig slow(sampleRate);
     slow.Modulate(TarsynVcaEnv::kReleaseInput, 1.0f);
     slow.SetPlain(TarsynVcaEnv::kReleaseOffset, 0.0f);
     StartHeldNote(slow);
@@ -398,7 +398,7 @@ TEST(TarsynVcaEnv, ModulationInputsReplaceTimesAndMoveTheSustain)
 
 TEST(TarsynVcaEnv, ResetStopsTheNoteAndClearsTheReadBack)
 {
-    Rig rig(8000.0f);
+    VcaRig rig(8000.0f);
     StartHeldNote(rig, 0.5f);
     rig.Render(256);
     ASSERT_EQ(rig.Stage(), kSustain);
@@ -435,7 +435,7 @@ TEST(TarsynVcaEnv, UnpreparedOrEmptyBlocksWriteNothingStale)
     EXPECT_EQ(harness.Output(0)[63], 0.0f);
 
     // A block of no frames at control rate writes no frame 0.
-    Rig rig(44100.0f);
+    VcaRig rig(44100.0f);
     rig.Set(TarsynVcaEnv::kControlRate, 1.0f);
     StartHeldNote(rig);
     rig.Harness().Output(0)[0] = 5.0f;
@@ -443,7 +443,7 @@ TEST(TarsynVcaEnv, UnpreparedOrEmptyBlocksWriteNothingStale)
     EXPECT_EQ(rig.Harness().Output(0)[0], 5.0f);
 
     // Without an output channel the envelope still runs.
-    Rig blind(44100.0f);
+    VcaRig blind(44100.0f);
     StartHeldNote(blind);
     Orvessa::BlockSpec& block = blind.Harness().Block(64);
     block.outputCount = 0;

@@ -17,7 +17,7 @@
 using Orvessa::Processor::FastExp;
 using Orvessa::Processor::FastPow2;
 using Orvessa::Processor::TarsynVcfEnv;
-using Rig = Orvessa::Test::EnvelopeRig<TarsynVcfEnv>;
+using VcfRig = Orvessa::Test::EnvelopeRig<TarsynVcfEnv>;
 
 TARSYN_REGISTER_MODULE_SWEEP(TarsynVcfEnv,
     { "TarsynVcfEnv", [] { return std::make_unique<TarsynVcfEnv>(); }, TarsynVcfEnv::kParamCount, 0 });
@@ -31,7 +31,7 @@ constexpr float kLowest = -0.5686719f;
 
 // One value per frame, hard retrigger: the curves can be followed sample by sample. One block
 // applies the envelope mode first, which re-ranges the times (times set later stay as set).
-void PerFrame(Rig& rig)
+void PerFrame(VcfRig& rig)
 {
     rig.Set(TarsynVcfEnv::kControlRate, 0.0f);
     rig.Set(TarsynVcfEnv::kHardRetrig, 1.0f);
@@ -55,7 +55,7 @@ TEST(TarsynVcfEnv, CurveConstantsAreExactBitPatterns)
 TEST(TarsynVcfEnv, StagesFollowTheirCurvesSampleBySample)
 {
     const float sampleRate = 8000.0f;
-    Rig rig(sampleRate);
+    VcfRig rig(sampleRate);
     PerFrame(rig);
     rig.Set(TarsynVcfEnv::kInitialLevel, 1.0f);
     rig.Set(TarsynVcfEnv::kAttackLevel, 1.0f);
@@ -107,7 +107,7 @@ TEST(TarsynVcfEnv, DefaultsRenderOneValuePerBlockAtTheInitialLevel)
     env.SetParameterValue(TarsynVcfEnv::kRelease, 0.5f);
     EXPECT_NEAR(env.GetParameterPlainValue(TarsynVcfEnv::kRelease), 0.0025 + (11.0 - 0.0025) * (std::exp(2.5) - 1.0) / (std::exp(5.0) - 1.0), 1e-4);
 
-    Rig rig(44100.0f);
+    VcfRig rig(44100.0f);
     rig.Set(TarsynVcfEnv::kRelease, 0.5f);
     rig.Set(TarsynVcfEnv::kInitialLevel, 0.5f);
     float* out = rig.Harness().Output(0);
@@ -121,9 +121,9 @@ TEST(TarsynVcfEnv, DefaultsRenderOneValuePerBlockAtTheInitialLevel)
 
 TEST(TarsynVcfEnv, CurveParametersDoNotChangeTheOutput)
 {
-    Rig plain(8000.0f);
-    Rig curved(8000.0f);
-    for (Rig* rig : { &plain, &curved })
+    VcfRig plain(8000.0f);
+    VcfRig curved(8000.0f);
+    for (VcfRig* rig : { &plain, &curved })
     {
         PerFrame(*rig);
         rig->Set(TarsynVcfEnv::kAttackLevel, 0.8f);
@@ -136,7 +136,7 @@ TEST(TarsynVcfEnv, CurveParametersDoNotChangeTheOutput)
     curved.Set(TarsynVcfEnv::kAttackCurve, 1.0f);
     curved.Set(TarsynVcfEnv::kDecayCurve, 0.2f);
     curved.Set(TarsynVcfEnv::kReleaseCurve, 0.9f);
-    for (Rig* rig : { &plain, &curved })
+    for (VcfRig* rig : { &plain, &curved })
     {
         rig->Gate(true);
         rig->Render(8000);
@@ -161,7 +161,7 @@ TEST(TarsynVcfEnv, AnyModeAboveOneHalfSelectsTheLongRanges)
     };
     for (const auto& c : cases)
     {
-        Rig rig(8000.0f);
+        VcfRig rig(8000.0f);
         rig.Set(TarsynVcfEnv::kAttack, 1.0f);
         rig.Set(TarsynVcfEnv::kDecay, 1.0f);
         rig.Set(TarsynVcfEnv::kRelease, 1.0f);
@@ -179,7 +179,7 @@ TEST(TarsynVcfEnv, TimeSpreadIsFlooredForAttackAndDecayOnly)
     // Spread -1 at full amount: a 10 s attack scaled by 0.0025 lasts 0.025 s, and the release
     // scale of -0.8 floors the release at the shortest time.
     const float sampleRate = 8000.0f;
-    Rig rig(sampleRate);
+    VcfRig rig(sampleRate);
     PerFrame(rig);
     rig.Set(TarsynVcfEnv::kEnvelopeMode, 1.0f);
     rig.Set(TarsynVcfEnv::kEnvTimeDispersionAmount, 1.0f);
@@ -210,7 +210,7 @@ TEST(TarsynVcfEnv, SoftRetriggerResumesFromThePosition)
     for (bool hard : { false, true })
     {
         SCOPED_TRACE(hard ? "hard" : "soft");
-        Rig rig(8000.0f);
+        VcfRig rig(8000.0f);
         PerFrame(rig);
         rig.Set(TarsynVcfEnv::kHardRetrig, hard ? 1.0f : 0.0f);
         rig.Set(TarsynVcfEnv::kInitialLevel, 1.0f);
@@ -235,7 +235,7 @@ TEST(TarsynVcfEnv, SoftRetriggerResumesFromThePosition)
     }
 
     // Attack level equal to the initial level: no position, the soft retrigger starts at 0.
-    Rig flat(8000.0f);
+    VcfRig flat(8000.0f);
     PerFrame(flat);
     flat.Set(TarsynVcfEnv::kHardRetrig, 0.0f);
     flat.SetPlain(TarsynVcfEnv::kAttack, 0.5f);
@@ -252,7 +252,7 @@ TEST(TarsynVcfEnv, SoftRetriggerResumesFromThePosition)
 
 TEST(TarsynVcfEnv, ModulatedLevelsAndSustain)
 {
-    Rig rig(8000.0f);
+    VcfRig rig(8000.0f);
     PerFrame(rig);
     rig.Set(TarsynVcfEnv::kAttackLevel, 0.0f);
     // Initial level 0 moved by half its knob range; attack level 0 moved to its top.
@@ -272,7 +272,7 @@ TEST(TarsynVcfEnv, ModulatedLevelsAndSustain)
     EXPECT_NEAR(rig.all.back(), 0.5f, 1e-6f);
 
     // An inactive channel is ignored whatever it holds.
-    Rig quiet(8000.0f);
+    VcfRig quiet(8000.0f);
     quiet.Modulate(TarsynVcfEnv::kInitialLevelInput, 0.5f, false);
     quiet.Render(64);
     EXPECT_EQ(quiet.Harness().Output(0)[0], 0.0f);
@@ -289,7 +289,7 @@ TEST(TarsynVcfEnv, UnpreparedBlocksAreSilentAndResetReturnsToIdle)
     for (int f = 0; f < 64; ++f)
         ASSERT_EQ(harness.Output(0)[f], 0.0f) << f;
 
-    Rig rig(8000.0f);
+    VcfRig rig(8000.0f);
     PerFrame(rig);
     rig.Set(TarsynVcfEnv::kAttackLevel, 1.0f);
     rig.SetPlain(TarsynVcfEnv::kAttack, 0.5f);

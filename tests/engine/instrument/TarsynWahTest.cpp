@@ -109,12 +109,12 @@ struct WahModelT
 // The coefficients in single precision, as the module keeps them.
 using WahModel = WahModelT<float>;
 
-struct Rig
+struct WahRig
 {
     TarsynWah wah;
     ModuleHarness harness { 2, 1, kMeasureBlock };
 
-    Rig(float sampleRate, float cutoff, float bypass, uint32_t maxBlock = kMeasureBlock)
+    WahRig(float sampleRate, float cutoff, float bypass, uint32_t maxBlock = kMeasureBlock)
     {
         wah.SetSampleRate(maxBlock, sampleRate);
         wah.SetParameterValue(TarsynWah::kCutoff, cutoff);
@@ -144,7 +144,7 @@ TEST(TarsynWah, PedalSweepsTheResonanceUpward)
         for (const Expect& c : cases)
         {
             SCOPED_TRACE(testing::Message() << "rate " << fs << " pedal " << c.pedal);
-            Rig rig(fs, c.pedal, 1.0f);
+            WahRig rig(fs, c.pedal, 1.0f);
             const auto response = rig.Render(Impulse(static_cast<uint32_t>(fs * 0.25f)));
             const Peak peak = FindPeak(response, fs, 150, 6000);
             EXPECT_GT(peak.frequency, c.lowHz);
@@ -163,12 +163,12 @@ TEST(TarsynWah, PedalSweepsTheResonanceUpward)
 TEST(TarsynWah, SineThroughTheWahNodeMatchesItsImpulseResponse)
 {
     const float fs = 48000.0f;
-    Rig impulseRig(fs, 0.3f, 1.0f);
+    WahRig impulseRig(fs, 0.3f, 1.0f);
     const auto response = impulseRig.Render(Impulse(24000));
     const Peak peak = FindPeak(response, fs, 150, 6000);
     for (double f : { peak.frequency, peak.frequency / 3.0, peak.frequency * 4.0 })
     {
-        Rig toneRig(fs, 0.3f, 1.0f);
+        WahRig toneRig(fs, 0.3f, 1.0f);
         const auto in = Sine(f, fs, 24000);
         const auto out = toneRig.Render(in);
         EXPECT_NEAR(ToneGainDb(in, out, 9600), MagnitudeDb(response, fs, f), 0.1) << f;
@@ -180,7 +180,7 @@ TEST(TarsynWah, InputNodeIsThePlainInputWhateverThePedal)
     for (float fs : { 44100.0f, 192000.0f })
         for (float pedal : { 0.0f, 0.5f, 1.0f })
         {
-            Rig rig(fs, pedal, 0.0f);
+            WahRig rig(fs, pedal, 0.0f);
             const auto response = rig.Render(Impulse(static_cast<uint32_t>(fs * 0.25f)));
             for (double f : { 50.0, 300.0, 1000.0, 2200.0, 10000.0 })
                 EXPECT_NEAR(MagnitudeDb(response, fs, f), 0.0, 0.1) << "rate " << fs << " pedal " << pedal << " at " << f;
@@ -194,7 +194,7 @@ TEST(TarsynWah, RendersTheCircuitEquations)
             for (float bypass : { 0.0f, 1.0f })
             {
                 SCOPED_TRACE(testing::Message() << "rate " << fs << " pedal " << pedal << " bypass " << bypass);
-                Rig rig(fs, pedal, bypass);
+                WahRig rig(fs, pedal, bypass);
                 WahModel model(kMeasureBlock, fs);
                 const auto in = Noise(4096, 7);
                 const auto got = rig.Render(in);
@@ -220,7 +220,7 @@ TEST(TarsynWah, PedalJumpIsSmoothedBlockByBlockThenSnaps)
     for (const Case c : { Case { 48000.0f, 64 }, Case { 44100.0f, 256 } })
     {
         SCOPED_TRACE(c.fs);
-        Rig rig(c.fs, 0.0f, 1.0f, c.maxBlock);
+        WahRig rig(c.fs, 0.0f, 1.0f, c.maxBlock);
         const double ks = 0.005 * c.fs / (c.maxBlock + 0.005 * c.fs);
         WahModel model(c.maxBlock, c.fs);
         ASSERT_NEAR(model.ks, ks, 1e-6);
@@ -256,7 +256,7 @@ TEST(TarsynWah, PedalInputAddsToTheCutoffWhenActive)
     const float fs = 48000.0f;
     const auto in = Noise(2048, 11);
     auto render = [&](float cutoff, float offset, bool active) {
-        Rig rig(fs, cutoff, 1.0f);
+        WahRig rig(fs, cutoff, 1.0f);
         rig.harness.FillInput(TarsynWah::kInPedal, offset);
         rig.harness.SetInputActive(TarsynWah::kInPedal, active);
         return rig.Render(in);
@@ -276,8 +276,8 @@ TEST(TarsynWah, SwitchingTheOutputNodeDoesNotDisturbTheCircuit)
 {
     const float fs = 48000.0f;
     const auto in = Noise(4096, 5);
-    Rig switched(fs, 0.4f, 1.0f);
-    Rig steady(fs, 0.4f, 0.0f);
+    WahRig switched(fs, 0.4f, 1.0f);
+    WahRig steady(fs, 0.4f, 0.0f);
     const auto a = switched.Render(in, [&](uint32_t b) {
         if (b == 20)
             switched.wah.SetParameterValue(TarsynWah::kBypass, 0.0f);
@@ -317,10 +317,10 @@ TEST(TarsynWah, ResetStartsFromSilenceAndJumpsToThePedal)
 {
     const float fs = 48000.0f;
     const auto in = Noise(2048, 9);
-    Rig fresh(fs, 0.9f, 1.0f);
+    WahRig fresh(fs, 0.9f, 1.0f);
     const auto expected = fresh.Render(in);
 
-    Rig used(fs, 0.1f, 1.0f);
+    WahRig used(fs, 0.1f, 1.0f);
     used.Render(Noise(2048, 1));
     used.wah.SetParameterValue(TarsynWah::kCutoff, 0.9f);
     used.wah.SetActive(true);
@@ -329,7 +329,7 @@ TEST(TarsynWah, ResetStartsFromSilenceAndJumpsToThePedal)
 
 TEST(TarsynWah, BlockCallsDoNotAllocate)
 {
-    Rig rig(48000.0f, 0.5f, 1.0f);
+    WahRig rig(48000.0f, 0.5f, 1.0f);
     rig.harness.FillInput(0, 0.25f);
     EXPECT_NO_ALLOCATION(rig.harness.Render(rig.wah, kMeasureBlock));
     rig.wah.SetParameterValue(TarsynWah::kCutoff, 0.1f);

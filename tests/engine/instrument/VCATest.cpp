@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 using Orvessa::Processor::VCA;
@@ -21,7 +22,6 @@ TARSYN_REGISTER_MODULE_SWEEP(VCA, { "VCA", [] { return std::make_unique<VCA>(); 
 namespace {
 
 constexpr uint32_t kBlock = 64;
-constexpr double kPi = 3.14159265358979323846;
 
 // The clipper written out in double precision: 100 sat(0.01 x).
 double Clip(double x)
@@ -56,7 +56,7 @@ public:
         {
             std::vector<float> sent(kBlock);
             for (uint32_t f = 0; f < kBlock; ++f, ++mFrame)
-                sent[f] = harness.Input(input)[f] = amplitude * static_cast<float>(std::sin(2.0 * kPi * 1000.0 * mFrame / mRate));
+                sent[f] = harness.Input(input)[f] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * 1000.0 * mFrame / mRate));
             harness.Render(vca, kBlock);
             in.insert(in.end(), sent.begin(), sent.end());
             left.insert(left.end(), harness.Output(0), harness.Output(0) + kBlock);
@@ -95,10 +95,10 @@ TEST(VCA, EqualPowerPanAndItsMirror)
     } cases[] = {
         { 0.0f, false, 1.0, 0.0 },
         { 0.5f, false, std::sqrt(0.5), std::sqrt(0.5) },
-        { 0.25f, false, std::cos(kPi / 8), std::sin(kPi / 8) },
+        { 0.25f, false, std::cos(std::numbers::pi / 8), std::sin(std::numbers::pi / 8) },
         { 1.0f, false, 0.0, 1.0 },
         { 0.0f, true, 0.0, 1.0 },
-        { 0.25f, true, std::sin(kPi / 8), std::cos(kPi / 8) },
+        { 0.25f, true, std::sin(std::numbers::pi / 8), std::cos(std::numbers::pi / 8) },
     };
     for (const auto& c : cases)
     {

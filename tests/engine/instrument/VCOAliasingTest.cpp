@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 using Orvessa::Processor::VCO;
@@ -16,7 +17,6 @@ using Orvessa::Test::VcoRig;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr size_t kSize = 8192;
 
 void Fft(std::vector<std::complex<double>>& a)
@@ -33,7 +33,7 @@ void Fft(std::vector<std::complex<double>>& a)
     }
     for (size_t len = 2; len <= n; len <<= 1)
     {
-        const std::complex<double> step = std::polar(1.0, -2.0 * kPi / static_cast<double>(len));
+        const std::complex<double> step = std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(len));
         for (size_t i = 0; i < n; i += len)
         {
             std::complex<double> w = 1.0;
@@ -57,7 +57,7 @@ double InharmonicDb(const std::vector<float>& signal, double f, double rate)
     const size_t start = signal.size() - kSize;
     for (size_t n = 0; n < kSize; ++n)
     {
-        const double x = 2.0 * kPi * static_cast<double>(n) / kSize;
+        const double x = 2.0 * std::numbers::pi * static_cast<double>(n) / kSize;
         const double w = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
         bins[n] = w * signal[start + n];
     }

@@ -17,7 +17,7 @@ using Orvessa::Test::VcoRig;
 
 namespace {
 
-struct Settings
+struct ReferenceSettings
 {
     const char* what;
     float rate;
@@ -71,11 +71,11 @@ const double kSections2[8][3] = { { 1.973124, -0.34268466, -0.034826297 }, { 1.7
 class ReferenceOscillator
 {
 public:
-    explicit ReferenceOscillator(const Settings& s) : mS(s), mFactor(s.rate < 88200.0f ? 2 : 1) {}
+    explicit ReferenceOscillator(const ReferenceSettings& s) : mS(s), mFactor(s.rate < 88200.0f ? 2 : 1) {}
 
     void Frame(double noise, double pwmSignal, double& out0, double& out1)
     {
-        const Settings& s = mS;
+        const ReferenceSettings& s = mS;
         // The frequency and phase increment in single precision, as the model computes them.
         float f = s.freq * std::exp2(4.0f * (s.in2 + s.in3)) * (1.0f + 0.1f * s.pitchSpread * s.pitchAmount);
         f = std::clamp(f, 0.0f, 20000.0f);
@@ -174,7 +174,7 @@ private:
         return x;
     }
 
-    Settings mS;
+    ReferenceSettings mS;
     int mFactor;
     float mPhase = 0.0f;
     double mSmoothed = 0.0;
@@ -187,7 +187,7 @@ private:
 
 TEST(VCO, MatchesTheCircuitModelEvaluatedIndependently)
 {
-    Settings cases[] = {
+    ReferenceSettings cases[] = {
         { "three waves at 96 kHz", 96000.0f, 1500.0f, true, true, true },
         { "three waves at 48 kHz", 48000.0f, 1500.0f, true, true, true },
         { "low note", 96000.0f, 31.0f, true, true, true },
@@ -195,7 +195,7 @@ TEST(VCO, MatchesTheCircuitModelEvaluatedIndependently)
         { "high-frequency triangle form, oversampled", 44100.0f, 17500.0f, true, true, false },
         { "near the top, oversampled", 48000.0f, 15000.0f, true, false, true },
     };
-    Settings everything { "all inputs and spreads", 48000.0f, 700.0f, true, true, true };
+    ReferenceSettings everything { "all inputs and spreads", 48000.0f, 700.0f, true, true, true };
     everything.pw = 0.3f;
     everything.pwm = 0.7f;
     everything.noiseLevel = 0.3f;
@@ -215,16 +215,16 @@ TEST(VCO, MatchesTheCircuitModelEvaluatedIndependently)
     everything.in9 = -0.02f;
     everything.noise = true;
     everything.lfoHz = 5.0;
-    Settings spreadSine = everything;
+    ReferenceSettings spreadSine = everything;
     spreadSine.what = "all inputs and spreads, 96 kHz, wide depth";
     spreadSine.rate = 96000.0f;
     spreadSine.pwm = 0.95f;
     spreadSine.sineSpread = 1.0f;
 
-    std::vector<Settings> all(std::begin(cases), std::end(cases));
+    std::vector<ReferenceSettings> all(std::begin(cases), std::end(cases));
     all.push_back(everything);
     all.push_back(spreadSine);
-    for (const Settings& s : all)
+    for (const ReferenceSettings& s : all)
     {
         SCOPED_TRACE(s.what);
         constexpr uint32_t kFrames = 2048;

@@ -18,6 +18,8 @@
 #include <vector>
 
 using namespace Orvessa::Processor;
+using Orvessa::Float4;
+using Orvessa::Load4;
 using Orvessa::Test::ModuleHarness;
 
 namespace {

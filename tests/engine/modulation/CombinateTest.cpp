@@ -6,6 +6,7 @@
 #include "engine/framework/ParamNameWriter.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
+#include "support/ParameterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,13 @@ using Orvessa::Test::ModuleHarness;
 
 namespace {
 
-constexpr float kRate = 44100.0f;
-constexpr uint32_t kFrames = 44;
+constexpr float kCombinateRate = 44100.0f;
+constexpr uint32_t kCombinateFrames = 44;
 using MapFunction = Combinate::MapFunction;
 
 // The lag's coefficient per block for an amount j, from the documented curve: the time runs
 // from 0 to 5 s as 5 (e^(4.3945 j) - 1) / (e^4.3945 - 1).
-double LagCoefficient(double j, double rate = kRate, double frames = kFrames)
+double LagCoefficient(double j, double rate = kCombinateRate, double frames = kCombinateFrames)
 {
     const double time = std::max(5.0 * std::expm1(4.3945 * j) / std::expm1(4.3945), 1e-12);
     return 1.0 - std::exp(-5.0 * frames / (time * rate));
@@ -63,7 +64,7 @@ struct MixerRig
     Combinate mixer { "Combinate" };
     ModuleHarness harness { 3, 1, 64 };
 
-    void Prepare(float rate = kRate, uint32_t frames = kFrames)
+    void Prepare(float rate = kCombinateRate, uint32_t frames = kCombinateFrames)
     {
         mFrames = frames;
         mixer.SetSampleRate(frames, rate);
@@ -89,16 +90,8 @@ struct MixerRig
         return harness.Output(0)[0];
     }
 
-    uint32_t mFrames = kFrames;
+    uint32_t mFrames = kCombinateFrames;
 };
-
-std::string NameOf(Combinate& mixer, uint32_t index)
-{
-    char text[96];
-    Orvessa::dsp::ParamNameWriter writer(text, sizeof(text));
-    mixer.GetParameterName(index, writer);
-    return text;
-}
 
 } // namespace
 
@@ -111,12 +104,12 @@ TEST(Combinate, LaysOutTheCurveThenItsOwnParameters)
     EXPECT_EQ(mixer.GetParameterCount(), 69u);
     EXPECT_EQ(mixer.mNumInputs, 3u);
     EXPECT_EQ(mixer.mNumOutputs, 1u);
-    EXPECT_EQ(NameOf(mixer, 0), "Combinate_MapFunction_LastActivePointIndex");
-    EXPECT_EQ(NameOf(mixer, 41), "Combinate_MapFunction_Tension11");
-    EXPECT_EQ(NameOf(mixer, 65), "Combinate_MapFunction_RandomY12");
-    EXPECT_EQ(NameOf(mixer, 66), "Combinate_Operation");
-    EXPECT_EQ(NameOf(mixer, 67), "Combinate_Amount");
-    EXPECT_EQ(NameOf(mixer, 68), "Combinate_BipolarRemap");
+    EXPECT_EQ(TestSupport::ParameterNameOf(mixer, 0), "Combinate_MapFunction_LastActivePointIndex");
+    EXPECT_EQ(TestSupport::ParameterNameOf(mixer, 41), "Combinate_MapFunction_Tension11");
+    EXPECT_EQ(TestSupport::ParameterNameOf(mixer, 65), "Combinate_MapFunction_RandomY12");
+    EXPECT_EQ(TestSupport::ParameterNameOf(mixer, 66), "Combinate_Operation");
+    EXPECT_EQ(TestSupport::ParameterNameOf(mixer, 67), "Combinate_Amount");
+    EXPECT_EQ(TestSupport::ParameterNameOf(mixer, 68), "Combinate_BipolarRemap");
     EXPECT_EQ(mixer.GetMapFunction().GetParameterPlainValue(MapFunction::kScale), 1.0f);
     EXPECT_EQ(mixer.GetMapFunction().GetParameterPlainValue(MapFunction::kLastActivePointIndex), 2.0f);
     EXPECT_EQ(mixer.GetParameterValue(Combinate::kOperation), 0.0f);
@@ -180,7 +173,7 @@ TEST(Combinate, AmountSlewsAcrossItsRangeInTenMilliseconds)
     rig.mixer.SetActive(true);
     EXPECT_NEAR(rig.Run(0.0f, 1.0f), 0.2f, 1e-7f);
     rig.Set(Combinate::kAmount, 0.9f);
-    rig.mixer.SetSampleRate(kFrames, kRate);
+    rig.mixer.SetSampleRate(kCombinateFrames, kCombinateRate);
     EXPECT_NEAR(rig.Run(0.0f, 1.0f), 0.9f, 1e-7f);
 }
 

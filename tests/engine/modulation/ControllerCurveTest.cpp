@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 using Orvessa::BlockSpec;
@@ -19,7 +20,6 @@ using Orvessa::Processor::EvaluateControllerCurve7Bit;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kSkew = 0.28721693;
 
 struct Curve
@@ -95,8 +95,8 @@ Expected Reference(const Curve& c, double input)
         {
             const double u = (x - x0) / (x1 - x0);
             const double e = 1.0 + kSkew * (1000.0 * std::exp(0.0015 * std::fabs(v)) - 1000.0);
-            double r = v >= 0.0 ? (1.0 - Cosine(kPi * std::pow(u, e))) / 2.0
-                                : (1.0 + Cosine(kPi * std::pow(1.0 - u, e))) / 2.0;
+            double r = v >= 0.0 ? (1.0 - Cosine(std::numbers::pi * std::pow(u, e))) / 2.0
+                                : (1.0 + Cosine(std::numbers::pi * std::pow(1.0 - u, e))) / 2.0;
             r = std::min(std::max(r, 0.0), 1.0);
             value = y0 + (y1 - y0) * r;
         }

@@ -7,12 +7,14 @@
 #include "engine/framework/ParamNameWriter.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
+#include "support/ParameterNames.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,17 +26,6 @@ namespace {
 
 using Tool4 = FunctionTool<4, false>;
 using Tool12 = FunctionTool<12, false>;
-
-constexpr double kPi = 3.14159265358979323846;
-
-template <typename Tool>
-std::string NameOf(Tool& tool, uint32_t index)
-{
-    char text[96];
-    Orvessa::dsp::ParamNameWriter writer(text, sizeof(text));
-    tool.GetParameterName(index, writer);
-    return text;
-}
 
 // The tool's block, as its owner runs it.
 void RunBlock(Orvessa::dsp::Module& module)
@@ -48,7 +39,7 @@ void RunBlock(Orvessa::dsp::Module& module)
 }
 
 // Points given as (position, level); the last given point is the last active one.
-struct Curve
+struct ToolCurve
 {
     std::vector<float> x;
     std::vector<float> y;
@@ -58,7 +49,7 @@ struct Curve
     float scale = 1.0f;
 };
 
-void Apply(Tool4& tool, const Curve& curve)
+void ApplyCurve(Tool4& tool, const ToolCurve& curve)
 {
     tool.SetParameterPlainValue(Tool4::kLastActivePointIndex, static_cast<float>(curve.x.size() - 1));
     for (size_t k = 0; k < curve.x.size(); ++k)
@@ -111,15 +102,15 @@ TEST(FunctionTool, LaysOutItsParameterBlockWithItsStartValues)
         { 17, "VelocityCurve_Tension3" }, { 18, "VelocityCurve_RandomX1" }, { 21, "VelocityCurve_RandomX4" },
         { 22, "VelocityCurve_RandomY1" }, { 25, "VelocityCurve_RandomY4" } };
     for (const auto& [index, name] : names4)
-        EXPECT_EQ(NameOf(four, index), name);
+        EXPECT_EQ(TestSupport::ParameterNameOf(four, index), name);
 
     Tool12 twelve("MapFunction");
     ASSERT_EQ(twelve.mParams.size(), 66u);
-    EXPECT_EQ(NameOf(twelve, 18), "MapFunction_PointX12");
-    EXPECT_EQ(NameOf(twelve, 30), "MapFunction_PointY12");
-    EXPECT_EQ(NameOf(twelve, 41), "MapFunction_Tension11");
-    EXPECT_EQ(NameOf(twelve, 42), "MapFunction_RandomX1");
-    EXPECT_EQ(NameOf(twelve, 65), "MapFunction_RandomY12");
+    EXPECT_EQ(TestSupport::ParameterNameOf(twelve, 18), "MapFunction_PointX12");
+    EXPECT_EQ(TestSupport::ParameterNameOf(twelve, 30), "MapFunction_PointY12");
+    EXPECT_EQ(TestSupport::ParameterNameOf(twelve, 41), "MapFunction_Tension11");
+    EXPECT_EQ(TestSupport::ParameterNameOf(twelve, 42), "MapFunction_RandomX1");
+    EXPECT_EQ(TestSupport::ParameterNameOf(twelve, 65), "MapFunction_RandomY12");
 
     EXPECT_EQ(four.GetParameterPlainValue(Tool4::kLastActivePointIndex), 2.0f);
     EXPECT_EQ(four.GetParameterPlainValue(Tool4::kScale), 1.0f);
@@ -155,8 +146,8 @@ TEST(FunctionTool, SegmentLawsFollowTheirClosedForms)
     const auto late = [](double k, double u) { return std::expm1(k * u) / std::expm1(k); };
     const auto rc = [](double tension, double u) {
         const double p = RaisedCosinePower(tension);
-        return tension >= 0.0 ? (1.0 - PadeCos(kPi * std::pow(u, p))) / 2.0
-                              : (1.0 + PadeCos(kPi * std::pow(1.0 - u, p))) / 2.0;
+        return tension >= 0.0 ? (1.0 - PadeCos(std::numbers::pi * std::pow(u, p))) / 2.0
+                              : (1.0 + PadeCos(std::numbers::pi * std::pow(1.0 - u, p))) / 2.0;
     };
     const std::vector<Case> cases = {
         { 0, 0.0f, 0.25f, 0.25 },
@@ -184,21 +175,21 @@ TEST(FunctionTool, SegmentLawsFollowTheirClosedForms)
     {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " tension " << c.tension << " u " << c.u);
         Tool4 tool("ModWheelCurve");
-        Apply(tool, { { 0.0f, 1.0f }, { 0.2f, 0.8f }, { c.tension }, c.mode });
+        ApplyCurve(tool, { { 0.0f, 1.0f }, { 0.2f, 0.8f }, { c.tension }, c.mode });
         EXPECT_NEAR(tool.Evaluate(c.u), 0.2 + 0.6 * c.shape, 2e-6);
         EXPECT_NEAR(Feedback(tool, Tool4::kFeedbackPositionInSegment), c.u, 1e-6);
         EXPECT_EQ(Feedback(tool, Tool4::kFeedbackNextPoint), 1.0f);
     }
     // The Pade form stays within 4e-5 of the true raised cosine.
     for (double u = 0.0; u <= 1.0; u += 0.05)
-        EXPECT_NEAR(rc(0.0, u), (1.0 - std::cos(kPi * u)) / 2.0, 4e-5) << u;
+        EXPECT_NEAR(rc(0.0, u), (1.0 - std::cos(std::numbers::pi * u)) / 2.0, 4e-5) << u;
     EXPECT_NEAR(RaisedCosinePower(1000.0), 1001.0, 1e-9);
 }
 
 TEST(FunctionTool, AModeOtherThanTheTwoGivesZeroInsideSegments)
 {
     Tool4 tool("AfterTouchCurve");
-    Apply(tool, { { 0.0f, 1.0f }, { 0.4f, 0.9f }, { 3.0f }, 2.0f });
+    ApplyCurve(tool, { { 0.0f, 1.0f }, { 0.4f, 0.9f }, { 3.0f }, 2.0f });
     EXPECT_EQ(tool.Evaluate(0.5f), 0.0f);
     EXPECT_NEAR(tool.Evaluate(1.0f), 0.9f, 1e-7f); // the last point is no segment
 }
@@ -206,7 +197,7 @@ TEST(FunctionTool, AModeOtherThanTheTwoGivesZeroInsideSegments)
 TEST(FunctionTool, PositionsOnPointsAndOutsideTheCurve)
 {
     Tool4 tool("KbdCurve");
-    Apply(tool, { { 0.0f, 0.25f, 0.5f, 1.0f }, { 0.1f, 0.4f, 0.6f, 0.9f }, { 0.0f, 0.0f, 0.0f } });
+    ApplyCurve(tool, { { 0.0f, 0.25f, 0.5f, 1.0f }, { 0.1f, 0.4f, 0.6f, 0.9f }, { 0.0f, 0.0f, 0.0f } });
 
     // Exactly on point 1 and 2: the segment that starts there.
     EXPECT_NEAR(tool.Evaluate(0.25f), 0.4f, 1e-7f);
@@ -235,7 +226,7 @@ TEST(FunctionTool, PositionsOnPointsAndOutsideTheCurve)
 TEST(FunctionTool, ASinglePointHoldsItsLevelEverywhere)
 {
     Tool4 tool("VelocityCurve");
-    Apply(tool, { { 0.3f }, { 0.65f }, {} });
+    ApplyCurve(tool, { { 0.3f }, { 0.65f }, {} });
     EXPECT_EQ(tool.GetPointPosition(0), 1.0f);
     for (float t : { -1.0f, 0.0f, 0.4f, 1.0f })
     {
@@ -249,7 +240,7 @@ TEST(FunctionTool, PositionsOutOfOrderAreForcedNonDecreasing)
 {
     Tool4 tool("VelocityCurve");
     // Point 2 lies before point 1: it moves up to 0.6, so segment 1 has no length.
-    Apply(tool, { { 0.0f, 0.6f, 0.3f, 1.0f }, { 0.0f, 1.0f, 0.5f, 0.2f }, { -1000.0f, -1000.0f, -1000.0f } });
+    ApplyCurve(tool, { { 0.0f, 0.6f, 0.3f, 1.0f }, { 0.0f, 1.0f, 0.5f, 0.2f }, { -1000.0f, -1000.0f, -1000.0f } });
     EXPECT_EQ(tool.GetPointPosition(1), 0.6f);
     EXPECT_EQ(tool.GetPointPosition(2), 0.6f);
     EXPECT_EQ(tool.Evaluate(0.3f), 1.0f); // segment 0 jumps to its end level
@@ -271,7 +262,7 @@ TEST(FunctionTool, ScaleAndBipolarShapeTheOutput)
              { 1, 1.0f, -0.5f }, { 0, 0.5f, 0.125f }, { 0, -0.5f, 0.375f }, { 1, 0.5f, -0.25f } })
     {
         Tool4 tool("ModWheelCurve");
-        Apply(tool, { { 0.0f }, { 0.25f }, {}, 0.0f, c.bipolar, c.scale });
+        ApplyCurve(tool, { { 0.0f }, { 0.25f }, {}, 0.0f, c.bipolar, c.scale });
         EXPECT_NEAR(tool.Evaluate(0.5f), c.expected, 1e-7f) << c.bipolar << " " << c.scale;
     }
 }
@@ -279,7 +270,7 @@ TEST(FunctionTool, ScaleAndBipolarShapeTheOutput)
 TEST(FunctionTool, TablesFollowOnlyPreparedChanges)
 {
     Tool4 tool("KbdCurve");
-    Apply(tool, { { 0.0f, 0.5f, 1.0f }, { 0.0f, 1.0f, 0.0f }, { 0.0f, 0.0f } });
+    ApplyCurve(tool, { { 0.0f, 0.5f, 1.0f }, { 0.0f, 1.0f, 0.0f }, { 0.0f, 0.0f } });
     EXPECT_NEAR(tool.Evaluate(0.25f), 0.5f, 1e-7f);
 
     // A new level is not seen until the tool's next block.
@@ -305,7 +296,7 @@ TEST(FunctionTool, TablesFollowOnlyPreparedChanges)
 TEST(FunctionTool, StartLevelReplacesTheSegmentStart)
 {
     Tool4 tool("VelocityCurve");
-    Apply(tool, { { 0.0f, 1.0f }, { 0.0f, 1.0f }, { 0.0f } });
+    ApplyCurve(tool, { { 0.0f, 1.0f }, { 0.0f, 1.0f }, { 0.0f } });
     // The straight line runs from the start level to the segment's end.
     EXPECT_NEAR(tool.Evaluate(0.5f, 0.5f), 0.75f, 1e-7f);
     EXPECT_NEAR(tool.Evaluate(0.5f, -1.0f), 0.5f, 1e-7f);
@@ -318,7 +309,7 @@ TEST(FunctionTool, LoopGapPullsPointsStackedAtTheEndBack)
 {
     Tool4 tool("Envelope");
     tool.mLoopGap = 0.05f;
-    Apply(tool, { { 0.0f, 0.5f, 1.0f, 1.0f }, { 0.0f, 1.0f, 0.5f, 0.0f }, { 0.0f, 0.0f, 0.0f } });
+    ApplyCurve(tool, { { 0.0f, 0.5f, 1.0f, 1.0f }, { 0.0f, 1.0f, 0.5f, 0.0f }, { 0.0f, 0.0f, 0.0f } });
     EXPECT_NEAR(tool.GetPointPosition(3), 0.95f, 1e-7f);
     EXPECT_NEAR(tool.GetPointPosition(2), 0.95f, 1e-7f);
     EXPECT_EQ(tool.GetPointPosition(1), 0.5f);
@@ -345,7 +336,7 @@ TEST(FunctionTool, DirectWritesCannotLeadOutsideThePointsOrToNaN)
     }
 
     Tool4 tool("VelocityCurve");
-    Apply(tool, { { 0.0f, 1e-40f, 1.0f }, { 0.0f, 1.0f, 0.5f }, { 0.0f, 0.0f } });
+    ApplyCurve(tool, { { 0.0f, 1e-40f, 1.0f }, { 0.0f, 1.0f, 0.5f }, { 0.0f, 0.0f } });
     for (float t : { 0.0f, 1e-41f, 0.5f })
         EXPECT_TRUE(std::isfinite(tool.Evaluate(t))) << t;
 }
@@ -353,7 +344,7 @@ TEST(FunctionTool, DirectWritesCannotLeadOutsideThePointsOrToNaN)
 TEST(FunctionTool, EvaluationAndBlocksDoNotAllocate)
 {
     Tool4 tool("VelocityCurve");
-    Apply(tool, { { 0.0f, 0.5f, 1.0f }, { 0.0f, 1.0f, 0.0f }, { 3.0f, -3.0f }, 1.0f });
+    ApplyCurve(tool, { { 0.0f, 0.5f, 1.0f }, { 0.0f, 1.0f, 0.0f }, { 3.0f, -3.0f }, 1.0f });
     tool.SetParameterPlainValue(Tool4::PointY(1), 0.7f);
     float sum = 0.0f;
     EXPECT_NO_ALLOCATION(RunBlock(tool), sum += tool.Evaluate(0.3f), sum += tool.Evaluate(0.8f));

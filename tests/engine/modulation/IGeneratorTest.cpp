@@ -9,6 +9,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/framework/ParamNameWriter.h"
 #include "support/AllocationCounter.h"
+#include "support/ParameterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,9 @@ namespace MappingTools = Orvessa::MappingTools;
 
 namespace {
 
-constexpr float kRate = 48000.0f;
+constexpr float kGeneratorRate = 48000.0f;
 // At 120 BPM and 48 kHz one quarter note lasts 24000 samples.
 constexpr double kSamplesPerBeat = 24000.0;
-
-std::string NameOf(IGenerator& generator, uint32_t index)
-{
-    char text[64];
-    Orvessa::dsp::ParamNameWriter writer(text, sizeof(text));
-    generator.GetParameterName(index, writer);
-    return text;
-}
 
 // A free generator whose rate parameter reads in hertz.
 void MakeFree(IGenerator& generator, float hertz, float mode)
@@ -67,7 +60,7 @@ TEST(IGenerator, RegistersItsParametersTablesAndDefaults)
     ASSERT_EQ(probe.mParams.size(), 16u);
     ASSERT_EQ(probe.mDirty.size(), 16u);
     for (uint32_t i = 0; i < 16; ++i)
-        EXPECT_EQ(NameOf(probe, i), std::string("Probe_") + names[i]);
+        EXPECT_EQ(TestSupport::ParameterNameOf(probe, i), std::string("Probe_") + names[i]);
 
     EXPECT_FLOAT_EQ(probe.GetParameterPlainValue(IGenerator::kKbTrackingFreq), 1.0f);
     EXPECT_FLOAT_EQ(probe.GetParameterPlainValue(IGenerator::kSwing), 50.0f);
@@ -97,7 +90,7 @@ TEST(IGenerator, RegistersItsParametersTablesAndDefaults)
         void Generate(Orvessa::BlockSpec&) override {}
     } small;
     EXPECT_EQ(small.mParams.size(), 14u);
-    EXPECT_EQ(NameOf(small, IGenerator::kSwing), "Swing");
+    EXPECT_EQ(TestSupport::ParameterNameOf(small, IGenerator::kSwing), "Swing");
 }
 
 TEST(IGenerator, SyncedRatesReshapeBothRateParameters)
@@ -136,20 +129,20 @@ TEST(IGenerator, FreeRateSetsThePeriodAndStartsOnTheStartPhase)
         PhaseProbe probe;
         MakeFree(probe, c.hertz, 1.0f);
         probe.SetParameterValue(IGenerator::kPhaseInit, c.phaseInit);
-        GeneratorRig rig(probe, kRate);
+        GeneratorRig rig(probe, kGeneratorRate);
         rig.RunSeconds(3.2);
 
         const std::vector<size_t> triggers = rig.Triggers();
         ASSERT_FALSE(triggers.empty());
         EXPECT_EQ(triggers.front(), 0u);
         EXPECT_NEAR(rig.mPhase[0], c.phaseInit, 1e-6);
-        const double period = kRate / c.hertz;
+        const double period = kGeneratorRate / c.hertz;
         for (double interval : rig.TriggerIntervals())
             EXPECT_NEAR(interval, period, 1.0);
         // One trigger per period from sample 0, whatever the start phase.
         EXPECT_EQ(triggers.size(), static_cast<size_t>(std::ceil(static_cast<double>(rig.mPhase.size()) / period)));
         // Phase grows by rate / sample rate per sample between triggers.
-        EXPECT_NEAR(rig.mPhase[101] - rig.mPhase[100], c.hertz / kRate, 1e-6);
+        EXPECT_NEAR(rig.mPhase[101] - rig.mPhase[100], c.hertz / kGeneratorRate, 1e-6);
         // Cycle numbers count the triggers from 0.
         EXPECT_EQ(rig.mCycle[0], 0.0f);
         EXPECT_EQ(rig.mCycle[triggers[1]], 1.0f);
@@ -174,7 +167,7 @@ TEST(IGenerator, SyncedRateFollowsTheTempoAndTheRateType)
         MakeSynced(probe, 3.0f, 1.0f);
         probe.SetParameterValue(IGenerator::kMidiSync, c.midiSync);
         probe.SetParameterPlainValue(IGenerator::kRateSyncedType, c.rateType);
-        GeneratorRig rig(probe, kRate);
+        GeneratorRig rig(probe, kGeneratorRate);
         rig.mPlaying = true;
         rig.RunSeconds(6.2);
         EXPECT_TRUE(probe.IsSynced());
@@ -197,7 +190,7 @@ TEST(IGenerator, OneShotRunsOneCycleAndHoldsUntilTheNextGate)
         else
             MakeFree(probe, 10.0f, 0.0f);
         const size_t period = synced ? 12000 : 4800;
-        GeneratorRig rig(probe, kRate);
+        GeneratorRig rig(probe, kGeneratorRate);
         rig.Run(static_cast<uint32_t>(3 * period / GeneratorRig::kFrames));
 
         EXPECT_EQ(rig.Triggers(), std::vector<size_t> { 0 });
@@ -224,7 +217,7 @@ TEST(IGenerator, ModeTwoIgnoresGatesAndTakesItsPhaseFromTheSongPosition)
 {
     PhaseProbe probe;
     MakeSynced(probe, 6.0f, 2.0f); // an eighth note: half a beat per cycle
-    GeneratorRig rig(probe, kRate);
+    GeneratorRig rig(probe, kGeneratorRate);
     rig.mPlaying = true;
     rig.mSongPosition = 3.25; // half way through a cycle
     rig.Run(1);
@@ -248,7 +241,7 @@ TEST(IGenerator, SongPositionLoopKeepsSyncedCyclesOrMovesModeTwoBack)
         PhaseProbe probe;
         MakeSynced(probe, 3.0f, modeTwo ? 2.0f : 1.0f); // one bar: 4 beats
         probe.SetParameterValue(IGenerator::kSppHardFollow, modeTwo ? 1.0f : 0.0f);
-        GeneratorRig rig(probe, kRate);
+        GeneratorRig rig(probe, kGeneratorRate);
         rig.mPlaying = true;
         rig.RunSeconds(1.0); // 2 beats: half a cycle
         const size_t jumpAt = rig.mPhase.size();
@@ -278,12 +271,12 @@ TEST(IGenerator, PhaseInitChangeShiftsTheRunningPhaseWithoutATrigger)
 {
     PhaseProbe probe;
     MakeFree(probe, 1.0f, 1.0f);
-    GeneratorRig rig(probe, kRate);
+    GeneratorRig rig(probe, kGeneratorRate);
     rig.Run(150);
     const size_t at = rig.mPhase.size();
     probe.SetParameterValue(IGenerator::kPhaseInit, 0.25f); // 90 degrees
     rig.Run(2);
-    EXPECT_NEAR(rig.mPhase[at] - rig.mPhase[at - 1], 0.25 + 1.0 / kRate, 1e-5);
+    EXPECT_NEAR(rig.mPhase[at] - rig.mPhase[at - 1], 0.25 + 1.0 / kGeneratorRate, 1e-5);
     EXPECT_EQ(rig.Triggers(), std::vector<size_t> { 0 });
 }
 
@@ -310,7 +303,7 @@ TEST(IGenerator, KeyTrackingScalesTheRateByOctavesOfTheKey)
         probe.SetParameterPlainValue(IGenerator::kKbTrackingAmount, 100.0f);
         probe.SetParameterValue(IGenerator::kKbTracking, 1.0f);
         probe.SetParameterPlainValue(IGenerator::kKbTrackingFreq, c.keyHertz);
-        GeneratorRig rig(probe, kRate);
+        GeneratorRig rig(probe, kGeneratorRate);
         rig.mPlaying = c.synced;
         rig.Run(static_cast<uint32_t>(4.5 * c.period / GeneratorRig::kFrames));
         ExpectIntervals(rig.TriggerIntervals(), { c.period, c.period, c.period }, 2.0);
@@ -330,7 +323,7 @@ TEST(IGenerator, SwingLengthensEvenCyclesAndShortensOddOnes)
             else
                 MakeFree(probe, 10.0f, 1.0f);
             probe.SetParameterValue(IGenerator::kSwing, swing); // 50 % or 75 %
-            GeneratorRig rig(probe, kRate);
+            GeneratorRig rig(probe, kGeneratorRate);
             rig.mPlaying = synced;
             const double period = synced ? 12000.0 : 4800.0;
             rig.Run(static_cast<uint32_t>(4.2 * period / GeneratorRig::kFrames));
@@ -347,11 +340,11 @@ TEST(IGenerator, ControlRateComputesOneSampleThatCoversTheBlock)
     PhaseProbe probe;
     MakeFree(probe, 10.0f, 1.0f);
     probe.SetParameterValue(IGenerator::kControlRate, 1.0f);
-    GeneratorRig rig(probe, kRate);
+    GeneratorRig rig(probe, kGeneratorRate);
     rig.Run(300);
     EXPECT_EQ(probe.mGeneratedFrames, 1u);
     ASSERT_EQ(rig.mPhase.size(), 300u);
-    EXPECT_NEAR(rig.mPhase[11] - rig.mPhase[10], 10.0 * GeneratorRig::kFrames / kRate, 1e-6);
+    EXPECT_NEAR(rig.mPhase[11] - rig.mPhase[10], 10.0 * GeneratorRig::kFrames / kGeneratorRate, 1e-6);
     // 4800 samples per cycle = 75 blocks.
     ExpectIntervals(rig.TriggerIntervals(), { 75.0, 75.0, 75.0 }, 1.0);
 }
@@ -364,7 +357,7 @@ TEST(IGenerator, RateInputModulatesTheRatePerBlockOrPerSample)
         PhaseProbe probe;
         MakeFree(probe, 10.0f, 1.0f); // normalised 0.1
         probe.SetRateModulation(mode, 0);
-        GeneratorRig rig(probe, kRate);
+        GeneratorRig rig(probe, kGeneratorRate);
         rig.mHarness.FillInput(0, 0.1f); // +0.1 normalised: 20 Hz
         rig.mHarness.SetInputActive(0, true);
         rig.Run(200);
@@ -395,7 +388,7 @@ TEST(IGenerator, UnpreparedOrOversizedBlocksRenderSilence)
             ASSERT_EQ(harness.Output(o)[f], 0.0f);
 
     // Prepared for 16 frames, handed 64.
-    probe.SetSampleRate(16, kRate);
+    probe.SetSampleRate(16, kGeneratorRate);
     std::fill(harness.Output(0), harness.Output(0) + 64, 7.0f);
     EXPECT_FALSE(harness.Render(probe, 64));
     EXPECT_EQ(harness.Output(0)[63], 0.0f);
@@ -412,7 +405,7 @@ TEST(IGenerator, CycleCounterKeepsCountingPastFloatPrecision)
     PhaseProbe probe;
     MakeFree(probe, 10.0f, 1.0f);
     probe.SetParameterValue(IGenerator::kSwing, 1.0f);
-    GeneratorRig rig(probe, kRate);
+    GeneratorRig rig(probe, kGeneratorRate);
     rig.Run(10);
     // Near 2^24 a float counter stops changing and the swing would lose its alternation.
     probe.mCycleCounter = 16777214.0f;
@@ -436,7 +429,7 @@ TEST(IGenerator, BlockCallsDoNotAllocate)
     probe.SetRateModulation(IGenerator::kRateModulationPerSample, 0);
     Orvessa::Test::ModuleHarness harness(1, 3, 64);
     harness.SetInputActive(0, true);
-    probe.SetSampleRate(64, kRate);
+    probe.SetSampleRate(64, kGeneratorRate);
     harness.Block(64).playing = 1;
     EXPECT_NO_ALLOCATION(for (int b = 0; b < 20; ++b) harness.Render(probe, 64));
 }

@@ -6,6 +6,7 @@
 #include "engine/framework/ParamNameWriter.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
+#include "support/ParameterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,6 @@ namespace {
 constexpr float kRate = 44100.0f;
 constexpr uint32_t kFrames = 44;
 constexpr uint32_t kSharedGroup = 8;
-
-std::string NameOf(ModMixers& bank, uint32_t index)
-{
-    char text[96];
-    Orvessa::dsp::ParamNameWriter writer(text, sizeof(text));
-    bank.GetParameterName(index, writer);
-    return text;
-}
 
 struct BankRig
 {
@@ -81,12 +74,12 @@ TEST(ModMixers, LaysOutSeventyRecordsUnchangedAndPerVoice)
     for (uint32_t v = 0; v < 8; ++v)
         EXPECT_EQ(bank.GetClone(v)->mName, "Combinate");
 
-    EXPECT_EQ(NameOf(bank, 0), "ModMixer_Combinate_MapFunction_LastActivePointIndex");
-    EXPECT_EQ(NameOf(bank, 66), "ModMixer_Combinate_Operation");
-    EXPECT_EQ(NameOf(bank, 67), "ModMixer_Combinate_Amount");
-    EXPECT_EQ(NameOf(bank, 68), "ModMixer_Combinate_BipolarRemap");
-    EXPECT_EQ(NameOf(bank, 69), "ModMixer_Operator");
-    EXPECT_EQ(NameOf(bank, 70), "");
+    EXPECT_EQ(TestSupport::ParameterNameOf(bank, 0), "ModMixer_Combinate_MapFunction_LastActivePointIndex");
+    EXPECT_EQ(TestSupport::ParameterNameOf(bank, 66), "ModMixer_Combinate_Operation");
+    EXPECT_EQ(TestSupport::ParameterNameOf(bank, 67), "ModMixer_Combinate_Amount");
+    EXPECT_EQ(TestSupport::ParameterNameOf(bank, 68), "ModMixer_Combinate_BipolarRemap");
+    EXPECT_EQ(TestSupport::ParameterNameOf(bank, 69), "ModMixer_Operator");
+    EXPECT_EQ(TestSupport::ParameterNameOf(bank, 70), "");
 
     // Records 0-68 carry the copies' definitions as construction leaves them.
     EXPECT_EQ(bank.GetParameterRecord(0)->GetPlainValue(), 2.0f);

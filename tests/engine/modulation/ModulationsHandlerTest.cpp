@@ -7,6 +7,7 @@
 #include "engine/framework/ParamNameWriter.h"
 #include "engine/instrument/VcoTestRig.h"
 #include "support/AllocationCounter.h"
+#include "support/ParameterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -69,14 +70,6 @@ const double kDispersion[10][8] = {
 double Factor(uint32_t list, double depth, uint32_t voice)
 {
     return 1.0 + 0.5 * depth * kDispersion[list][voice];
-}
-
-std::string NameOf(ModulationsHandler& handler, uint32_t index)
-{
-    char text[256];
-    Orvessa::dsp::ParamNameWriter writer(text, sizeof(text));
-    handler.GetParameterName(index, writer);
-    return text;
 }
 
 class HandlerTest : public ::testing::Test
@@ -154,7 +147,7 @@ TEST(ModulationsHandler, CountAndNamesAtTheEndsOfEachRange)
         { 3929, "ModulationsHandler_KeyboardEnable" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NameOf(handler, c.index), c.name) << c.index;
+        EXPECT_EQ(TestSupport::ParameterNameOf(handler, c.index), c.name) << c.index;
 
     // Past the end: writes answer true and change nothing, reads give 0.
     EXPECT_TRUE(handler.SetParameterValue(3930, 1.0f));
@@ -191,7 +184,7 @@ TEST(ModulationsHandler, OwnParametersHaveTheirLaws)
     for (const auto& c : cases)
     {
         handler.SetParameterValue(Own(c.k), c.normalized);
-        EXPECT_NEAR(handler.mParams[c.k].GetPlainValue(), c.plain, 1e-6) << NameOf(handler, Own(c.k));
+        EXPECT_NEAR(handler.mParams[c.k].GetPlainValue(), c.plain, 1e-6) << TestSupport::ParameterNameOf(handler, Own(c.k));
     }
 }
 

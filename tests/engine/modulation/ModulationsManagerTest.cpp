@@ -6,6 +6,7 @@
 
 #include "engine/framework/ParamNameWriter.h"
 #include "support/AllocationCounter.h"
+#include "support/ParameterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,9 @@ using Orvessa::Processor::ModulationsManager;
 namespace {
 
 constexpr uint32_t kAllVoices = 0xFF;
-constexpr float kMarker = 1.23456f;
+constexpr float kMatrixMarker = 1.23456f;
 
-std::string NameOf(ModulationsManager& matrix, uint32_t index)
-{
-    char text[128];
-    Orvessa::dsp::ParamNameWriter writer(text, sizeof(text));
-    matrix.GetParameterName(index, writer);
-    return text;
-}
-
-uint32_t Activation(uint32_t source, uint32_t destination)
+uint32_t ActivationIndex(uint32_t source, uint32_t destination)
 {
     return ModulationsManager::kFirstActivation + ModulationsManager::RouteIndex(source, destination);
 }
@@ -54,7 +47,7 @@ protected:
     void Route(uint32_t source, uint32_t destination, float amount, bool on = true)
     {
         matrix.SetParameterPlainValue(ModulationsManager::RouteIndex(source, destination), amount);
-        matrix.SetParameterValue(Activation(source, destination), on ? 1.0f : 0.0f);
+        matrix.SetParameterValue(ActivationIndex(source, destination), on ? 1.0f : 0.0f);
     }
 
     // Every voice v of a per-voice source holds base + step * v.
@@ -102,7 +95,7 @@ TEST(ModulationsManager, CountAndNamesAtTheEndsOfTheRanges)
         { 100000, "" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NameOf(matrix, c.index), c.name) << c.index;
+        EXPECT_EQ(TestSupport::ParameterNameOf(matrix, c.index), c.name) << c.index;
 
     EXPECT_TRUE(matrix.SetParameterValue(3828, 1.0f));
     EXPECT_TRUE(matrix.SetParameterPlainValue(5000, 1.0f));
@@ -180,22 +173,22 @@ TEST_F(MatrixTest, MarkerIsExactWhileARouteHasAnEffectiveAmountAndZeroOtherwise)
     EXPECT_EQ(Voice(0, 14), 0.0f);
     EXPECT_FALSE(matrix.IsDestinationModulated(14));
 
-    matrix.SetParameterValue(Activation(6, 14), 1.0f);
+    matrix.SetParameterValue(ActivationIndex(6, 14), 1.0f);
     Render();
-    ExpectMarkers(14, kMarker);
+    ExpectMarkers(14, kMatrixMarker);
     EXPECT_EQ(Voice(7, 14), 0.5f);
     EXPECT_TRUE(matrix.IsDestinationModulated(14));
 
     // Switched off: no modulation, the amount stays for the next switch-on.
-    matrix.SetParameterValue(Activation(6, 14), 0.0f);
+    matrix.SetParameterValue(ActivationIndex(6, 14), 0.0f);
     Render();
     ExpectMarkers(14, 0.0f);
     EXPECT_EQ(Voice(7, 14), 0.0f);
     EXPECT_EQ(matrix.mAmounts[ModulationsManager::RouteIndex(6, 14)], 0.5f);
-    EXPECT_EQ(matrix.GetParameterValue(Activation(6, 14)), 0.0f);
-    matrix.SetParameterValue(Activation(6, 14), 0.9f);
+    EXPECT_EQ(matrix.GetParameterValue(ActivationIndex(6, 14)), 0.0f);
+    matrix.SetParameterValue(ActivationIndex(6, 14), 0.9f);
     Render();
-    ExpectMarkers(14, kMarker);
+    ExpectMarkers(14, kMatrixMarker);
     EXPECT_EQ(Voice(7, 14), 0.5f);
 
     // An amount of 0 counts as no route, even while switched on.
@@ -210,7 +203,7 @@ TEST_F(MatrixTest, MarkerIsExactWhileARouteHasAnEffectiveAmountAndZeroOtherwise)
     Render();
     Route(6, 14, 0.0f);
     Render();
-    ExpectMarkers(14, kMarker);
+    ExpectMarkers(14, kMatrixMarker);
     Route(2, 14, 0.25f, false);
     Render();
     ExpectMarkers(14, 0.0f);
@@ -339,8 +332,8 @@ TEST_F(MatrixTest, NonFiniteValuesInUnroutedSourcesAndPlainAmountsStayOut)
     FillVoices(3, std::numeric_limits<float>::quiet_NaN(), 0.0f); // reaches nothing
     matrix.SetParameterPlainValue(ModulationsManager::RouteIndex(4, 11), std::numeric_limits<float>::infinity());
     matrix.SetParameterPlainValue(ModulationsManager::RouteIndex(5, 11), std::numeric_limits<float>::quiet_NaN());
-    matrix.SetParameterValue(Activation(4, 11), 1.0f);
-    matrix.SetParameterValue(Activation(5, 11), 1.0f);
+    matrix.SetParameterValue(ActivationIndex(4, 11), 1.0f);
+    matrix.SetParameterValue(ActivationIndex(5, 11), 1.0f);
     Render();
     EXPECT_EQ(Voice(0, 11), 0.25f);
     EXPECT_EQ(matrix.mAmounts[ModulationsManager::RouteIndex(4, 11)], 0.0f);
@@ -372,5 +365,5 @@ TEST(ModulationsManager, BlocksBeforePreparationDoNothing)
     *matrix.GetVoiceSource(2, 0) = 0.5f;
     matrix.ProcessBlock(block);
     EXPECT_EQ(*matrix.GetMonoDestination(0), 0.25f); // from the voice displayed before preparation
-    EXPECT_EQ(matrix.GetVoiceDestination(2, 0)[-1], kMarker);
+    EXPECT_EQ(matrix.GetVoiceDestination(2, 0)[-1], kMatrixMarker);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/Glider.h"
 #include "engine/framework/SmootherSRL.h"
+#include "engine/voices/VoiceIndexSet.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
 #include "tests/support/FakeMtsLibrary.h"

@@ -26,7 +26,7 @@ using namespace Orvessa::Processor;
 namespace {
 
 // An instrument of one probe module that renders a constant level and notes what it is told.
-class ProbeInstrument final : public SynthProcessor<64, 64, true, Test::ProbeUnit>
+class ProbeInstrument final : public SynthProcessor<Test::ProbeUnit>
 {
 public:
     static constexpr const char* kOwnNames[] = { "VST3_PitchBend", "VST3_CtrlModWheel", "VST3_CtrlSustainOnOff",
@@ -66,11 +66,11 @@ public:
     int renders = 0;
 };
 
-using Adapter = DsplibProcessor<ProbeInstrument, true>;
+using ProbeAdapter = DsplibProcessor<ProbeInstrument, true>;
 
-struct AdapterDeleter
+struct ProbeAdapterDeleter
 {
-    void operator()(Adapter* adapter) const { delete adapter; }
+    void operator()(ProbeAdapter* adapter) const { delete adapter; }
 };
 
 class SynthProcessorTest : public ::testing::Test
@@ -79,7 +79,7 @@ protected:
     static constexpr float kRate = 48000.0f;
     static constexpr uint32_t kFrames = 48;
 
-    SynthProcessorTest() : adapter(new (std::nothrow) Adapter())
+    SynthProcessorTest() : adapter(new (std::nothrow) ProbeAdapter())
     {
         for (auto& channel : store)
             channel.assign(kFrames, 0.0f);
@@ -103,7 +103,7 @@ protected:
         adapter->SetParameterValue(Own(ProbeInstrument::kPresetLoading), 0.0f);
     }
 
-    std::unique_ptr<Adapter, AdapterDeleter> adapter;
+    std::unique_ptr<ProbeAdapter, ProbeAdapterDeleter> adapter;
     std::array<std::vector<float>, 2> store;
     std::array<float*, 2> channels {};
     ProcessContext context;
@@ -262,7 +262,7 @@ TEST_F(SynthProcessorTest, TuningMasterIsPolledEachBlockAndTheClientReleasedWith
     };
     bool released = false;
     {
-        std::unique_ptr<Adapter, AdapterDeleter> own(new (std::nothrow) Adapter());
+        std::unique_ptr<ProbeAdapter, ProbeAdapterDeleter> own(new (std::nothrow) ProbeAdapter());
         float rate = kRate;
         own->SetSampleRate(&rate);
         auto client = std::make_unique<Client>(&released);

@@ -23,7 +23,7 @@ constexpr uint32_t kMpePitchRangeId = 7112;
 constexpr uint32_t kAfterTouchMaster = ModulationsHandler::kOwnFirst + ModulationsHandler::kAfterTouchMaster;
 // 48 kHz in blocks of 48 frames: the 40 ms ramps take 40 blocks, and one more where the sum of
 // the steps falls short of the target by a rounding error.
-constexpr uint32_t kFrames = 48;
+constexpr uint32_t kExpressionFrames = 48;
 constexpr uint32_t kRampBlocks = 40;
 constexpr uint32_t kSettleBlocks = kRampBlocks + 1;
 
@@ -32,8 +32,8 @@ class TarsynVExpressionTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        synth->SetSampleRate(kFrames, 48000.0f);
-        block.frameCount = kFrames;
+        synth->SetSampleRate(kExpressionFrames, 48000.0f);
+        block.frameCount = kExpressionFrames;
         block.midiIn = &events;
     }
 

@@ -5,7 +5,7 @@
 #include "engine/product/TarsynVProcessor.h"
 
 #include "TarsynVLayoutTable.h"
-#include "engine/product/DigitalPPMN.h"
+#include "engine/processor/DigitalPPMN.h"
 #include "engine/product/StandInModule.h"
 #include "support/LogCapture.h"
 #include "support/ModuleHarness.h"
@@ -24,7 +24,7 @@ using dsp::ModuleParam;
 
 namespace {
 
-std::string NameOf(const TarsynVProcessor& synth, uint32_t id)
+std::string TarsynVProcessorNameOf(const TarsynVProcessor& synth, uint32_t id)
 {
     char buffer[256];
     dsp::ParamNameWriter writer(buffer, sizeof(buffer));
@@ -32,7 +32,7 @@ std::string NameOf(const TarsynVProcessor& synth, uint32_t id)
     return std::string(buffer, writer.length);
 }
 
-float PlainOf(TarsynVProcessor& synth, uint32_t id)
+float ModulePlainOf(TarsynVProcessor& synth, uint32_t id)
 {
     float value = 0.0f;
     synth.GetParameterPlainValue(id, value);
@@ -40,7 +40,7 @@ float PlainOf(TarsynVProcessor& synth, uint32_t id)
 }
 
 // An exponential mapping of curve k over min..max at normalised x, in double precision.
-double Exponential(double k, double min, double max, double x)
+double ExpectedExponential(double k, double min, double max, double x)
 {
     return min + (max - min) * (std::exp(k * x) - 1.0) / (std::exp(k) - 1.0);
 }
@@ -61,9 +61,9 @@ TEST_F(TarsynVProcessorTest, NumbersEveryParameterWhereThePluginBindsIt)
     const std::vector<std::string> own = TarsynVLayout::OwnNames();
     // The last two belong to the processor interface, not to the synth.
     for (uint32_t i = 0; i + 2 < own.size(); ++i)
-        EXPECT_EQ(NameOf(*synth, 7102 + i), own[i]) << 7102 + i;
+        EXPECT_EQ(TarsynVProcessorNameOf(*synth, 7102 + i), own[i]) << 7102 + i;
     for (const auto& [index, name] : TarsynVLayout::ModuleNames())
-        EXPECT_EQ(NameOf(*synth, index), name) << index;
+        EXPECT_EQ(TarsynVProcessorNameOf(*synth, index), name) << index;
 
     // Each module's first and last index, read back through the names' prefixes (the effects
     // rack's names carry none of its own).
@@ -79,13 +79,13 @@ TEST_F(TarsynVProcessorTest, NumbersEveryParameterWhereThePluginBindsIt)
         const uint32_t last = TarsynVProcessor::kFirstIndex[m + 1];
         if (first == last)
             continue; // the noise bank owns no parameter
-        EXPECT_EQ(NameOf(*synth, first).rfind(prefixes[m], 0), 0u) << first;
-        EXPECT_EQ(NameOf(*synth, last - 1).rfind(prefixes[m], 0), 0u) << last - 1;
+        EXPECT_EQ(TarsynVProcessorNameOf(*synth, first).rfind(prefixes[m], 0), 0u) << first;
+        EXPECT_EQ(TarsynVProcessorNameOf(*synth, last - 1).rfind(prefixes[m], 0), 0u) << last - 1;
     }
 
     // One past the own parameters names nothing and says why.
     TestSupport::LogCapture log;
-    EXPECT_EQ(NameOf(*synth, 7267), "");
+    EXPECT_EQ(TarsynVProcessorNameOf(*synth, 7267), "");
     ASSERT_EQ(log.Texts("error").size(), 1u);
     EXPECT_EQ(log.Texts("error")[0], "ModuleContainer::GetParameterName: paramId 7267 out of bounds. Accessing 166 "
                                      "additional parameters but only 165 ModuleParam are initialized");
@@ -167,7 +167,7 @@ TEST_F(TarsynVProcessorTest, DeclaresKindsRangesAndInitialValues)
     };
     for (const KindCase& c : cases)
     {
-        SCOPED_TRACE(NameOf(*synth, c.id));
+        SCOPED_TRACE(TarsynVProcessorNameOf(*synth, c.id));
         ModuleParam* record = synth->GetParameterRecord(c.id);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->mType, c.type);
@@ -199,9 +199,9 @@ TEST_F(TarsynVProcessorTest, DeclaresKindsRangesAndInitialValues)
     };
     const ValueCase values[] = {
         { 7110, 0.0f, -60.0 },
-        { 7110, 0.5f, Exponential(-3.0, -60.0, 0.0, 0.5) }, // -10.95 dB
-        { 7189, 0.5f, Exponential(3.1, 0.0, 9.0, 0.5) },
-        { 7190, 0.25f, Exponential(6.3333, 0.0, 2.0, 0.25) },
+        { 7110, 0.5f, ExpectedExponential(-3.0, -60.0, 0.0, 0.5) }, // -10.95 dB
+        { 7189, 0.5f, ExpectedExponential(3.1, 0.0, 9.0, 0.5) },
+        { 7190, 0.25f, ExpectedExponential(6.3333, 0.0, 2.0, 0.25) },
         { 7173, 0.25f, -0.52 + 1.04 * 0.75 }, // Detune counts downwards
         { 7184, 0.0f, 1.0 },
         { 7187, 0.5f, 1.0 },
@@ -209,18 +209,18 @@ TEST_F(TarsynVProcessorTest, DeclaresKindsRangesAndInitialValues)
         { 7196, 1.0f, 8.0 },
         { 7266, 0.99f, 8.0 },
         { 340, 0.0f, 100.0 }, // reversed: normalised 0 is the fastest rate
-        { 340, 0.25f, Exponential(4.8, 0.5, 100.0, 0.75) },
+        { 340, 0.25f, ExpectedExponential(4.8, 0.5, 100.0, 0.75) },
         { 2, 1.0f, 0.1 },
-        { 80, 0.5f, Exponential(9.0, 0.1, 127.0, 0.5) },
-        { 264, 0.5f, Exponential(6.0, 0.002, 24.6, 0.5) },
+        { 80, 0.5f, ExpectedExponential(9.0, 0.1, 127.0, 0.5) },
+        { 264, 0.5f, ExpectedExponential(6.0, 0.002, 24.6, 0.5) },
     };
     for (const ValueCase& v : values)
     {
         synth->SetParameterValue(v.id, v.normalized);
-        EXPECT_NEAR(PlainOf(*synth, v.id), v.plain, 1e-4 * std::max(1.0, std::fabs(v.plain)))
-            << NameOf(*synth, v.id) << " at " << v.normalized;
+        EXPECT_NEAR(ModulePlainOf(*synth, v.id), v.plain, 1e-4 * std::max(1.0, std::fabs(v.plain)))
+            << TarsynVProcessorNameOf(*synth, v.id) << " at " << v.normalized;
     }
-    EXPECT_NEAR(std::pow(10.0, Exponential(-3.0, -60.0, 0.0, 0.5) / 20.0), 0.2836, 1e-4);
+    EXPECT_NEAR(std::pow(10.0, ExpectedExponential(-3.0, -60.0, 0.0, 0.5) / 20.0), 0.2836, 1e-4);
 }
 
 TEST_F(TarsynVProcessorTest, GivesItsModulesTheirInstrumentSettings)
@@ -242,7 +242,7 @@ TEST_F(TarsynVProcessorTest, GivesItsModulesTheirInstrumentSettings)
         { 6037, 1.0f }, // FX1_CopyOnBypass
     };
     for (const PlainCase& c : cases)
-        EXPECT_NEAR(PlainOf(*synth, c.id), c.plain, 1e-6f) << NameOf(*synth, c.id);
+        EXPECT_NEAR(ModulePlainOf(*synth, c.id), c.plain, 1e-6f) << TarsynVProcessorNameOf(*synth, c.id);
 
     // The same settings reach every copy of a bank.
     auto& decayBank = synth->GetChild<TarsynVProcessor::kInitialLevelEnv1>();
@@ -302,7 +302,7 @@ TEST_F(TarsynVProcessorTest, LinkListsForwardWritesInOrder)
         synth->SetParameterValue(source, value);
         EXPECT_EQ(synth->GetParameterValue(source), value) << source;
         for (uint32_t target : targets)
-            EXPECT_EQ(synth->GetParameterValue(target), value) << NameOf(*synth, source) << " -> " << target;
+            EXPECT_EQ(synth->GetParameterValue(target), value) << TarsynVProcessorNameOf(*synth, source) << " -> " << target;
     }
     // A write of a linked module parameter stays where it is.
     synth->SetParameterValue(7178, 0.7f);
@@ -314,10 +314,10 @@ TEST_F(TarsynVProcessorTest, LinkListsForwardWritesInOrder)
     // The envelope mode drives its four switches, which read back as switches.
     synth->SetParameterValue(7198, 1.0f);
     for (uint32_t target : { 192u, 216u, 235u, 254u })
-        EXPECT_EQ(PlainOf(*synth, target), 1.0f) << target;
+        EXPECT_EQ(ModulePlainOf(*synth, target), 1.0f) << target;
     // The tuning switch reaches the note glider's continuous retuning.
     synth->SetParameterValue(7116, 1.0f);
-    EXPECT_EQ(PlainOf(*synth, 7116), 1.0f);
+    EXPECT_EQ(ModulePlainOf(*synth, 7116), 1.0f);
     EXPECT_EQ(synth->GetParameterValue(363), 1.0f);
     // The links reach every copy of a bank, not only its shared record.
     synth->SetParameterValue(7202, 0.625f);
@@ -328,14 +328,14 @@ TEST_F(TarsynVProcessorTest, LinkListsForwardWritesInOrder)
 TEST_F(TarsynVProcessorTest, LooksUpPlainValuesByGlobalIndex)
 {
     // Own list, leaf module, bank, bank seed, sub-container and stand-in.
-    EXPECT_EQ(PlainOf(*synth, 7110), 0.0f);
-    EXPECT_FLOAT_EQ(PlainOf(*synth, 38), 0.01f); // VCO1_Freq's lowest frequency
+    EXPECT_EQ(ModulePlainOf(*synth, 7110), 0.0f);
+    EXPECT_FLOAT_EQ(ModulePlainOf(*synth, 38), 0.01f); // VCO1_Freq's lowest frequency
     synth->SetParameterValue(56, 0.5f);
-    EXPECT_EQ(PlainOf(*synth, 56), 50.0f); // VCO1_DispersionSeed3
+    EXPECT_EQ(ModulePlainOf(*synth, 56), 50.0f); // VCO1_DispersionSeed3
     synth->SetParameterValue(438, 0.25f);
-    EXPECT_EQ(PlainOf(*synth, 438), 0.25f); // TarsynChorus_Speed, inside the chorus container
-    EXPECT_EQ(PlainOf(*synth, 7101), -40.0f);
-    EXPECT_EQ(PlainOf(*synth, 0), 0.0f);
+    EXPECT_EQ(ModulePlainOf(*synth, 438), 0.25f); // TarsynChorus_Speed, inside the chorus container
+    EXPECT_EQ(ModulePlainOf(*synth, 7101), -40.0f);
+    EXPECT_EQ(ModulePlainOf(*synth, 0), 0.0f);
 
     // Nothing holds an index past the own list: the caller's value stays.
     for (uint32_t beyond : { 7267u, 7268u, 100000u })
@@ -349,9 +349,9 @@ TEST_F(TarsynVProcessorTest, LooksUpPlainValuesByGlobalIndex)
     synth->SetParameterValue(7189, 0.5f);
     ModuleParam* record = synth->GetParameterRecord(7189);
     ASSERT_EQ(record->mLastSet, ModuleParam::kNormalizedSetLast);
-    const float first = PlainOf(*synth, 7189);
+    const float first = ModulePlainOf(*synth, 7189);
     EXPECT_EQ(record->mLastSet, ModuleParam::kBothCurrent);
-    EXPECT_EQ(PlainOf(*synth, 7189), first);
+    EXPECT_EQ(ModulePlainOf(*synth, 7189), first);
 }
 
 TEST_F(TarsynVProcessorTest, LooksUpTheMatrixRoutesByGlobalIndex)
@@ -361,14 +361,14 @@ TEST_F(TarsynVProcessorTest, LooksUpTheMatrixRoutesByGlobalIndex)
     ModulationsManager& matrix = synth->GetChild<TarsynVProcessor::kModulationsHandler>().Matrix();
     const uint32_t route = ModulationsManager::RouteIndex(9, 40);
     matrix.SetParameterPlainValue(route, -0.375f);
-    EXPECT_EQ(PlainOf(*synth, kMatrixFirst + route), -0.375f);
-    EXPECT_EQ(PlainOf(*synth, kMatrixFirst + ModulationsManager::kFirstActivation + route), 0.0f);
+    EXPECT_EQ(ModulePlainOf(*synth, kMatrixFirst + route), -0.375f);
+    EXPECT_EQ(ModulePlainOf(*synth, kMatrixFirst + ModulationsManager::kFirstActivation + route), 0.0f);
     matrix.SetParameterPlainValue(ModulationsManager::kFirstActivation + route, 1.0f);
-    EXPECT_EQ(PlainOf(*synth, kMatrixFirst + ModulationsManager::kFirstActivation + route), 1.0f);
-    EXPECT_EQ(PlainOf(*synth, kMatrixFirst + route), -0.375f);
+    EXPECT_EQ(ModulePlainOf(*synth, kMatrixFirst + ModulationsManager::kFirstActivation + route), 1.0f);
+    EXPECT_EQ(ModulePlainOf(*synth, kMatrixFirst + route), -0.375f);
     // The last route of the matrix, and the first mixer parameter after it.
     matrix.SetParameterPlainValue(ModulationsManager::kRouteCount - 1, 0.5f);
-    EXPECT_EQ(PlainOf(*synth, kMatrixFirst + ModulationsManager::kRouteCount - 1), 0.5f);
+    EXPECT_EQ(ModulePlainOf(*synth, kMatrixFirst + ModulationsManager::kRouteCount - 1), 0.5f);
     synth->SetParameterValue(kMatrixFirst + 3828, 0.25f);
     float mixer = 0.0f;
     synth->GetParameterPlainValue(kMatrixFirst + 3828, mixer);
@@ -477,9 +477,9 @@ TEST_F(TarsynVProcessorTest, ResetLeavesThePitchUnbentInEitherBendMode)
         EXPECT_EQ(synth->GetParameterValue(TarsynVProcessor::kPanicId), 0.4f);
 
         synth->SetParameterValue(TarsynVProcessor::kPanicId, 1.0f);
-        EXPECT_EQ(PlainOf(*synth, bend), 0.0f);
+        EXPECT_EQ(ModulePlainOf(*synth, bend), 0.0f);
         EXPECT_EQ(synth->GetParameterValue(bend), 0.5f);
-        EXPECT_EQ(PlainOf(*synth, channelBend), 0.0f);
+        EXPECT_EQ(ModulePlainOf(*synth, channelBend), 0.0f);
         EXPECT_EQ(synth->PitchBendSmoother().mTarget, 0.0f);
         EXPECT_EQ(synth->PitchBendSmoother().mCurrent, 0.0f);
         EXPECT_EQ(synth->IsPitchBendLinear(), course == 0.0f);
@@ -488,9 +488,9 @@ TEST_F(TarsynVProcessorTest, ResetLeavesThePitchUnbentInEitherBendMode)
         // A preset load resets when it ends, not when it starts.
         synth->SetParameterValue(bend, 0.0f);
         synth->SetParameterValue(TarsynVProcessor::kPresetLoadingId, 1.0f);
-        EXPECT_EQ(PlainOf(*synth, bend), -1.0f);
+        EXPECT_EQ(ModulePlainOf(*synth, bend), -1.0f);
         synth->SetParameterValue(TarsynVProcessor::kPresetLoadingId, 0.0f);
-        EXPECT_EQ(PlainOf(*synth, bend), 0.0f);
+        EXPECT_EQ(ModulePlainOf(*synth, bend), 0.0f);
         EXPECT_TRUE(synth->IsPresetLoaded());
     }
 }

@@ -28,7 +28,7 @@ namespace {
 using P = TarsynVProcessor;
 
 constexpr uint32_t kBlock = 64;
-constexpr float kRate = 48000.0f;
+constexpr float kRenderRate = 48000.0f;
 constexpr uint32_t kMixId = 7177;
 constexpr uint32_t kInitialPitchBendId = 7184;
 
@@ -98,7 +98,7 @@ protected:
         // No initial bend: the note starts on its pitch.
         synth->SetParameterValue(kInitialPitchBendId, 1.0f);
         synth->SetParameterValue(kMixId, 0.5f); // both layers
-        synth->SetSampleRate(kBlock, kRate);
+        synth->SetSampleRate(kBlock, kRenderRate);
         synth->SetVoiceCount(8);
         synth->mFeetSemitones = { 0.0f, 0.0f };
         synth->mDetune = 0.0f;
@@ -177,7 +177,7 @@ protected:
     std::vector<float> RenderSeconds(float seconds)
     {
         std::vector<float> left;
-        Render(static_cast<uint32_t>(seconds * kRate / kBlock), &left);
+        Render(static_cast<uint32_t>(seconds * kRenderRate / kBlock), &left);
         return left;
     }
 
@@ -230,7 +230,7 @@ TEST_F(TarsynVRenderVoicesTest, ANoteSoundsAtItsPitchAndStopsAfterItsRelease)
         for (const float x : held)
             ASSERT_TRUE(std::isfinite(x));
         EXPECT_GT(Peak(held), 0.05f);
-        EXPECT_NEAR(MeasurePitch(held, kRate) / NoteHz(note), 1.0f, 0.004f);
+        EXPECT_NEAR(MeasurePitch(held, kRenderRate) / NoteHz(note), 1.0f, 0.004f);
 
         NoteOff(note);
         // Release 0.1 s: well past it, the voice is free and the output silent below -80 dB (the
@@ -321,7 +321,7 @@ TEST_F(TarsynVRenderVoicesTest, FeetDetuneAndMasterTuneSetTheLayerFrequencies)
         EXPECT_NEAR(dsp::ParameterRecordOf(*synth->GetChild<P::kVcf1>().GetClone(v), VCF::kKeytrackFreq)->GetPlainValue(),
             key, key * 1e-5);
         // Layer one alone is heard at its frequency.
-        EXPECT_NEAR(MeasurePitch(RenderSeconds(0.25f), kRate) / layer1, 1.0, 0.005);
+        EXPECT_NEAR(MeasurePitch(RenderSeconds(0.25f), kRenderRate) / layer1, 1.0, 0.005);
     }
 }
 
@@ -396,7 +396,7 @@ TEST_F(TarsynVRenderVoicesTest, TheSineLikeWaveSoundsWhileItsAmplifierLevelAsksF
     RenderSeconds(0.3f);
     const std::vector<float> sounding = RenderSeconds(0.3f);
     EXPECT_GT(Peak(sounding), 0.02f);
-    EXPECT_NEAR(MeasurePitch(sounding, kRate) / NoteHz(57), 1.0f, 0.004f);
+    EXPECT_NEAR(MeasurePitch(sounding, kRenderRate) / NoteHz(57), 1.0f, 0.004f);
 
     // Back at zero it fades out and rests again; raised once more, it returns.
     SetPlain("VCA1_SineLevel", 0.0f);
@@ -406,7 +406,7 @@ TEST_F(TarsynVRenderVoicesTest, TheSineLikeWaveSoundsWhileItsAmplifierLevelAsksF
     RenderSeconds(0.3f);
     const std::vector<float> again = RenderSeconds(0.3f);
     EXPECT_GT(Peak(again), 0.02f);
-    EXPECT_NEAR(MeasurePitch(again, kRate) / NoteHz(57), 1.0f, 0.004f);
+    EXPECT_NEAR(MeasurePitch(again, kRenderRate) / NoteHz(57), 1.0f, 0.004f);
 }
 
 TEST_F(TarsynVRenderVoicesTest, TheOscillatorFrequencyStaysWithinItsRange)
@@ -645,7 +645,7 @@ TEST_F(TarsynVRoutesTest, FreeRoutesChangeTheSoundAndStopWhenSwitchedOff)
     Render(4);
     RenderSeconds(0.6f); // past the attack and most of the decay
     const std::vector<float> plain = RenderSeconds(0.2f);
-    ASSERT_NEAR(MeasurePitch(plain, kRate) / NoteHz(kNote), 1.0f, 0.004f);
+    ASSERT_NEAR(MeasurePitch(plain, kRenderRate) / NoteHz(kNote), 1.0f, 0.004f);
     const float plainBrightness = Brightness(plain);
 
     struct Case
@@ -664,7 +664,7 @@ TEST_F(TarsynVRoutesTest, FreeRoutesChangeTheSoundAndStopWhenSwitchedOff)
         Route(c.source, c.destination, c.amount, true);
         RenderSeconds(0.05f);
         const std::vector<float> routed = RenderSeconds(0.2f);
-        const float ratio = MeasurePitch(routed, kRate) / NoteHz(kNote);
+        const float ratio = MeasurePitch(routed, kRenderRate) / NoteHz(kNote);
         if (c.destination == 14)
         {
             // At least half an octave up: the envelope stands near its sustain of 0.8, the wheel at 0.5.
@@ -684,7 +684,7 @@ TEST_F(TarsynVRoutesTest, FreeRoutesChangeTheSoundAndStopWhenSwitchedOff)
         Route(c.source, c.destination, c.amount, false);
         RenderSeconds(0.05f);
         const std::vector<float> off = RenderSeconds(0.2f);
-        EXPECT_NEAR(MeasurePitch(off, kRate) / NoteHz(kNote), 1.0f, 0.004f);
+        EXPECT_NEAR(MeasurePitch(off, kRenderRate) / NoteHz(kNote), 1.0f, 0.004f);
         EXPECT_NEAR(Brightness(off) / plainBrightness, 1.0f, 0.05f);
     }
 }

@@ -204,7 +204,7 @@ TEST(ParameterDescriptors, NamesFileLeavesOutTheMidiHelpers)
     ParamDescriptor helper = Named("MIDI CC helper 0 [1]");
     helper.mVst3Flags = HostFlags::kMidiCCHelper;
     ParamDescriptor cutoff = Named("Cutoff");
-    cutoff.mDisplayName = "Filter Cutoff";
+    cutoff.mDisplayName = "Filter \"Cut\" <&> off";
     descriptors.AddDescriptor(ParameterDescriptors::kVst, cutoff, 0);
     descriptors.AddDescriptor(ParameterDescriptors::kVst, helper, 1);
     descriptors.AddDescriptor(ParameterDescriptors::kInternal, Named("CPU"), kInternal);
@@ -215,7 +215,8 @@ TEST(ParameterDescriptors, NamesFileLeavesOutTheMidiHelpers)
     std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();
-    EXPECT_EQ(text.str(), "<rootnode>\n<vst>\n<param name=\"Cutoff\" display_name=\"Filter Cutoff\"/>\n</vst>\n"
+    EXPECT_EQ(text.str(), "<rootnode>\n<vst>\n"
+                          "<param name=\"Cutoff\" display_name=\"Filter &quot;Cut&quot; &lt;&amp;&gt; off\"/>\n</vst>\n"
                           "<internal>\n<param name=\"CPU\" display_name=\"CPU\"/>\n</internal>\n</rootnode>\n");
     EXPECT_FALSE(descriptors.WriteParamNamesXml(folder.Path() + "/missing/names.xml"));
 }

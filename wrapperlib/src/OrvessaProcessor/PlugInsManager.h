@@ -11,6 +11,7 @@
 #include "wrapperlib/src/OrvessaProcessor/PlugInHandler.h"
 #include "wrapperlib/src/OrvessaProcessor/PrePlugInHandler.h"
 #include "wrapperlib/src/OrvessaProcessor/SlotLock.h"
+#include "wrapperlib/src/OrvessaProcessor/WorkerThread.h"
 
 #include <array>
 #include <atomic>
@@ -48,28 +49,6 @@ struct PluginSlot
     bool mNeedsBinding = true;
     float mAppliedSampleRate = 0.0f;
     std::optional<int32_t> mAppliedMaxBlockSize;
-};
-
-// A thread that sleeps until woken and then does its owner's work.
-template <typename Derived>
-class WorkerThread
-{
-public:
-    WorkerThread() = default;
-    virtual ~WorkerThread() { Stop(); }
-    WorkerThread(const WorkerThread&) = delete;
-    WorkerThread& operator=(const WorkerThread&) = delete;
-
-    void Start(const char* name);
-    void Stop();
-    void Wake();
-
-protected:
-    std::thread mThread;
-    std::atomic<bool> mStopRequest { false };
-    std::mutex mWorkerLock;
-    std::condition_variable mCondition;
-    bool mWake = false;
 };
 
 // A value the audio thread reads back from an engine for the editor.

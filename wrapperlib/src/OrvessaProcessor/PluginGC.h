@@ -10,45 +10,6 @@
 
 namespace Orvessa::WrapperLib {
 
-template <typename Derived>
-void WorkerThread<Derived>::Start(const char* name)
-{
-    Stop();
-    mStopRequest.store(false);
-    mThread = std::thread([this, name] {
-        SetCurrentThreadName(name, std::strlen(name));
-        std::unique_lock<std::mutex> lock(mWorkerLock);
-        while (!mStopRequest.load())
-        {
-            mCondition.wait(lock, [this] { return mWake; });
-            mWake = false;
-            lock.unlock();
-            static_cast<Derived*>(this)->Execute();
-            lock.lock();
-        }
-    });
-}
-
-template <typename Derived>
-void WorkerThread<Derived>::Stop()
-{
-    if (!mThread.joinable())
-        return;
-    mStopRequest.store(true);
-    Wake();
-    mThread.join();
-}
-
-template <typename Derived>
-void WorkerThread<Derived>::Wake()
-{
-    {
-        std::lock_guard<std::mutex> lock(mWorkerLock);
-        mWake = true;
-    }
-    mCondition.notify_one();
-}
-
 class PlugInsManager::PluginGC : public WorkerThread<PlugInsManager::PluginGC>
 {
 public:

@@ -36,6 +36,15 @@ public:
         mRead.store(read + 1 == kSlots ? 0 : read + 1, std::memory_order_release);
         return true;
     }
+    // Consumer side: a copy of the oldest entry, left in the ring.
+    bool Peek(T& entry) const
+    {
+        const std::size_t read = mRead.load(std::memory_order_relaxed);
+        if (read == mWrite.load(std::memory_order_acquire))
+            return false;
+        entry = mSlots[read];
+        return true;
+    }
     bool Empty() const { return mRead.load(std::memory_order_acquire) == mWrite.load(std::memory_order_acquire); }
     std::size_t Size() const
     {

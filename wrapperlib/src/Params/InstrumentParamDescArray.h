@@ -3,6 +3,7 @@
 // every plug-in instance and slot that plays the instrument, and the lookups over it.
 
 #include "basictools/Singleton.h"
+#include "wrapperlib/src/Params/InstrumentRegistry.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include <cstdint>
@@ -14,9 +15,6 @@
 #include <unordered_map>
 
 namespace Orvessa::WrapperLib {
-
-// This product's own instrument id.
-inline constexpr uint32_t kTarsynInstrumentId = 72;
 
 class InstrumentParamDescArray : public CSingleton<InstrumentParamDescArray>
 {

@@ -7,6 +7,15 @@
 
 namespace Orvessa::WrapperLib {
 
+double NormalisedToPlain(const MappingTools::PotardMappingValue& mapping, double normalised)
+{
+    const double n = std::clamp(mapping.mFlipped ? 1.0 - normalised : normalised, 0.0, 1.0);
+    double mapped = mapping.mActiveMapping->Map(static_cast<float>(n));
+    if (!mapping.mIsAbsolute)
+        mapped = (static_cast<double>(mapping.mMax) - mapping.mMin) * mapped + mapping.mMin;
+    return mapped;
+}
+
 float MappedToNormalised(const MappingTools::PotardMappingValue& mapping, float plain)
 {
     float value = plain;

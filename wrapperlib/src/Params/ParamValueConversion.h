@@ -9,6 +9,9 @@
 
 namespace Orvessa::WrapperLib {
 
+// The plain value at a normalised position (reversed first, clamped to 0..1) on a mapping.
+double NormalisedToPlain(const MappingTools::PotardMappingValue& mapping, double normalised);
+
 // The normalised position of a plain value on a mapping, clamped to the mapping's range.
 float MappedToNormalised(const MappingTools::PotardMappingValue& mapping, float plain);
 

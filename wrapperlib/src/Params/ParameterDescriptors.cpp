@@ -3,8 +3,9 @@
 #include "basictools/CException.h"
 #include "basictools/logging/CLog.h"
 #include "basictools/logging/LogText.h"
+#include "basictools/system/AtomicFile.h"
 
-#include <fstream>
+#include <sstream>
 
 namespace Orvessa::WrapperLib {
 
@@ -261,21 +262,35 @@ std::optional<uint32_t> ParameterDescriptors::GetMpeParamId(uint32_t channel, ui
 
 bool ParameterDescriptors::WriteParamNamesXml(const std::string& path) const
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
-    const auto line = [&file](const ParamDescriptor& d) {
-        file << "<param name=\"" << d.mName << "\" display_name=\"" << d.mDisplayName << "\"/>\n";
+    // Names come from description files and may hold any character an attribute cannot.
+    const auto escaped = [](const std::string& text) {
+        std::string out;
+        for (const char c : text)
+        {
+            switch (c)
+            {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c; break;
+            }
+        }
+        return out;
     };
-    file << "<rootnode>\n<vst>\n";
+    std::ostringstream text;
+    const auto line = [&](const ParamDescriptor& d) {
+        text << "<param name=\"" << escaped(d.mName) << "\" display_name=\"" << escaped(d.mDisplayName) << "\"/>\n";
+    };
+    text << "<rootnode>\n<vst>\n";
     for (const ParamDescriptor& d : mTables[kVst])
         if (d.mVst3Flags != HostFlags::kMidiCCHelper)
             line(d);
-    file << "</vst>\n<internal>\n";
+    text << "</vst>\n<internal>\n";
     for (const ParamDescriptor& d : mTables[kInternal])
         line(d);
-    file << "</internal>\n</rootnode>\n";
-    return static_cast<bool>(file);
+    text << "</internal>\n</rootnode>\n";
+    return WriteFileAtomically(path, text.str());
 }
 
 } // namespace Orvessa::WrapperLib

@@ -4,6 +4,7 @@
 // to 1) as the normalised value of its parameter "Level<channel>".
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
+#include "engine/framework/Float4.h"
 #include "engine/framework/UnitModule.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include <emmintrin.h>
 
 namespace Orvessa::dsp {
 
@@ -62,35 +62,30 @@ public:
             }
         }
 
-        const __m128 weight = _mm_loadu_ps(mWeight);
-        const __m128 negativeFall = _mm_loadu_ps(mNegativeFall);
-        const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-        const __m128 largest = _mm_set1_ps(FLT_MAX);
-        const __m128 fullScale = _mm_set1_ps(1.0f);
-        __m128 level = _mm_loadu_ps(mLevel);
+        const Float4 weight = Load4(mWeight);
+        const Float4 negativeFall = Load4(mNegativeFall);
+        const Float4 largest = Splat4(FLT_MAX);
+        const Float4 fullScale = Splat4(1.0f);
+        Float4 level = Load4(mLevel);
         for (uint32_t i = 0; i < block.frameCount; ++i)
         {
-            __m128 x = _mm_setr_ps(source[0][i * stride[0]], source[1][i * stride[1]], source[2][i * stride[2]],
-                source[3][i * stride[3]]);
-            x = _mm_and_ps(x, magnitudeMask);
+            Float4 x = Abs4(Float4 { source[0][i * stride[0]], source[1][i * stride[1]], source[2][i * stride[2]],
+                source[3][i * stride[3]] });
             // A NaN or infinite sample counts as full scale: it would otherwise hold the level
             // at NaN or infinity for good.
-            const __m128 finite = _mm_cmple_ps(x, largest);
-            x = _mm_or_ps(_mm_and_ps(finite, x), _mm_andnot_ps(finite, fullScale));
-            const __m128 rises = _mm_cmplt_ps(level, x);
+            x = Select4(x <= largest, x, fullScale);
             // level x e^-a + a x, the fall factor being kept negated.
-            const __m128 falling = _mm_sub_ps(_mm_mul_ps(weight, x), _mm_mul_ps(level, negativeFall));
-            level = _mm_or_ps(_mm_and_ps(rises, x), _mm_andnot_ps(rises, falling));
+            const Float4 falling = weight * x - level * negativeFall;
+            level = Select4(level < x, x, falling);
         }
-        _mm_storeu_ps(mLevel, level);
+        Store4(mLevel, level);
 
         for (uint32_t c = 0; c < Channels; ++c)
         {
             // Far below anything shown, and before the decay reaches denormal numbers.
             if (mLevel[c] < 1e-30f)
                 mLevel[c] = 0.0f;
-            mParams[c].mNormalized = std::clamp(mLevel[c], 0.0f, 1.0f);
-            mParams[c].mLastSet = ModuleParam::kNormalizedSetLast;
+            mParams[c].SetNormalizedValue(std::clamp(mLevel[c], 0.0f, 1.0f));
         }
         return true;
     }

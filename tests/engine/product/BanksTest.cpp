@@ -2,13 +2,14 @@
 // and parameter layout, names, writes reaching every copy, each voice's own dispersion values,
 // rendering of listed voices only, the shared LFO, and the re-ranging of bank parameters.
 
-#include "engine/instrument/InstrumentBanks.h"
+#include "engine/product/InstrumentBanks.h"
 
 #include "basictools/CException.h"
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/framework/ParamNameWriter.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
+#include "support/ParameterNames.h"
 #include "tests/engine/instrument/VcoTestRig.h"
 
 #include <gtest/gtest.h>
@@ -35,14 +36,6 @@ using namespace Orvessa::Processor;
 namespace {
 
 constexpr float kSentinel = 7.0f;
-
-std::string NameOf(const Module& module, uint32_t index)
-{
-    char buffer[128];
-    ParamNameWriter writer(buffer, sizeof buffer);
-    module.GetParameterName(index, writer);
-    return buffer;
-}
 
 // A bank of any type, reached through the operations every test here needs.
 struct AnyBank
@@ -171,11 +164,11 @@ TEST(InstrumentBanks, ChannelsParametersAndNamesFollowTheCopiedModule)
         EXPECT_EQ(module.mNumOutputs, c.outputs);
         EXPECT_EQ(bank.parameters, c.parameters);
         for (const auto& [index, name] : c.names)
-            EXPECT_EQ(NameOf(module, index), name) << index;
+            EXPECT_EQ(TestSupport::ParameterNameOf(module, index), name) << index;
         // Every parameter of the copied module is named by the bank, then the module's own name.
         UnitModule& copy = bank.copy(0);
         for (uint32_t i = 0; i < bank.copyParameters; ++i)
-            EXPECT_EQ(NameOf(module, i), c.name + "_" + copy.mParams[i].mName) << i;
+            EXPECT_EQ(TestSupport::ParameterNameOf(module, i), c.name + "_" + copy.mParams[i].mName) << i;
 
         // One past the last parameter is refused and reaches no copy.
         EXPECT_FALSE(module.SetParameterValue(c.parameters, 0.5f));
@@ -184,8 +177,8 @@ TEST(InstrumentBanks, ChannelsParametersAndNamesFollowTheCopiedModule)
 
     // Without a name the bank gives the bare names.
     VcoBank bare("", MakeBankDispersion<4>("VCO1"));
-    EXPECT_EQ(NameOf(bare, 0), "Freq");
-    EXPECT_EQ(NameOf(bare, 16), "DispersionSeed1");
+    EXPECT_EQ(TestSupport::ParameterNameOf(bare, 0), "Freq");
+    EXPECT_EQ(TestSupport::ParameterNameOf(bare, 16), "DispersionSeed1");
 }
 
 TEST(InstrumentBanks, AWriteReachesEveryCopyAndMarksTheBank)
@@ -221,7 +214,7 @@ TEST(InstrumentBanks, EachVoiceHasItsOwnDispersionValuesUntilABankWriteAndBackOn
         AnyBank bank = c.build(bankName);
         Module& module = *bank.module;
 
-        EXPECT_EQ(NameOf(module, list.target), bankName + "_" + TargetName(list.bank, list.seed));
+        EXPECT_EQ(TestSupport::ParameterNameOf(module, list.target), bankName + "_" + TargetName(list.bank, list.seed));
         for (uint32_t v = 0; v < 8; ++v)
             EXPECT_EQ(bank.copy(v).GetParameterPlainValue(list.target), list.values[v]) << v;
 
@@ -239,7 +232,7 @@ TEST(InstrumentBanks, EachVoiceHasItsOwnDispersionValuesUntilABankWriteAndBackOn
         for (uint32_t v = 0; v < 8; ++v)
             EXPECT_EQ(bank.copy(v).GetParameterPlainValue(list.target), list.values[v]) << v;
         EXPECT_EQ(module.GetParameterValue(seed), 0.37f);
-        EXPECT_EQ(NameOf(module, seed), bankName + "_DispersionSeed" + std::to_string(list.seed));
+        EXPECT_EQ(TestSupport::ParameterNameOf(module, seed), bankName + "_DispersionSeed" + std::to_string(list.seed));
     }
 }
 

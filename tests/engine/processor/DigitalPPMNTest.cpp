@@ -2,11 +2,12 @@
 // 1.7 s at every sample rate, the peak of a sine, levels above full scale, non-finite samples,
 // and what a block does to the published values and the changed flags.
 
-#include "engine/product/DigitalPPMN.h"
+#include "engine/processor/DigitalPPMN.h"
 
 #include "engine/framework/ParamNameWriter.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
+#include "support/ParameterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <string>
 
 using Meter = Orvessa::dsp::DigitalPPMN<2>;
@@ -23,27 +25,26 @@ TARSYN_REGISTER_MODULE_SWEEP(DigitalPPMN, { "DigitalPPMN", [] { return std::make
 
 namespace {
 
-constexpr uint32_t kFrames = 64;
-constexpr double kPi = 3.14159265358979323846;
+constexpr uint32_t kMeterFrames = 64;
 
 // Renders the meter block by block from one signal per channel (sample index -> value).
 struct MeterRig
 {
-    explicit MeterRig(float rate) : rate(rate) { meter.SetSampleRate(kFrames, rate); }
+    explicit MeterRig(float rate) : rate(rate) { meter.SetSampleRate(kMeterFrames, rate); }
 
     using Signal = std::function<float(uint64_t)>;
 
     void Render(uint64_t samples, const Signal& left, const Signal& right)
     {
-        for (uint64_t done = 0; done < samples; done += kFrames)
+        for (uint64_t done = 0; done < samples; done += kMeterFrames)
         {
-            for (uint32_t i = 0; i < kFrames; ++i)
+            for (uint32_t i = 0; i < kMeterFrames; ++i)
             {
                 harness.Input(0)[i] = left(position + i);
                 harness.Input(1)[i] = right(position + i);
             }
-            harness.Render(meter, kFrames);
-            position += kFrames;
+            harness.Render(meter, kMeterFrames);
+            position += kMeterFrames;
         }
     }
     void RenderSilence(double seconds)
@@ -54,9 +55,9 @@ struct MeterRig
     // One sample of the given value on both channels, the last of a block, after silence.
     void RenderClick(float value)
     {
-        clickAt = position + kFrames - 1;
+        clickAt = position + kMeterFrames - 1;
         const auto click = [this, value](uint64_t i) { return i == clickAt ? value : 0.0f; };
-        Render(kFrames, click, click);
+        Render(kMeterFrames, click, click);
     }
     // Seconds from the click to the last rendered sample.
     double SinceClick() const { return static_cast<double>(position - 1 - clickAt) / rate; }
@@ -66,18 +67,10 @@ struct MeterRig
 
     float rate;
     Meter meter;
-    ModuleHarness harness { 2, 0, kFrames };
+    ModuleHarness harness { 2, 0, kMeterFrames };
     uint64_t position = 0;
     uint64_t clickAt = 0;
 };
-
-std::string NameOf(Meter& meter, uint32_t index)
-{
-    char text[32];
-    Orvessa::dsp::ParamNameWriter writer(text, sizeof(text));
-    meter.GetParameterName(index, writer);
-    return text;
-}
 
 } // namespace
 
@@ -88,8 +81,8 @@ TEST(DigitalPPMN, HasTwoInputsNoOutputAndOneLevelPerChannel)
     EXPECT_EQ(meter.mNumInputs, 2u);
     EXPECT_EQ(meter.mNumOutputs, 0u);
     ASSERT_EQ(meter.mParams.size(), 2u);
-    EXPECT_EQ(NameOf(meter, 0), "DigitalPPM_Level1");
-    EXPECT_EQ(NameOf(meter, 1), "DigitalPPM_Level2");
+    EXPECT_EQ(TestSupport::ParameterNameOf(meter, 0), "DigitalPPM_Level1");
+    EXPECT_EQ(TestSupport::ParameterNameOf(meter, 1), "DigitalPPM_Level2");
     meter.SetParameterValue(1, 0.25f);
     EXPECT_EQ(meter.GetParameterPlainValue(1), 0.25f) << "plain equals normalised";
 }
@@ -111,14 +104,14 @@ TEST(DigitalPPMN, RisesAtOnceAndFallsTwentyDecibelsInOnePointSevenSecondsAtAnyRa
         double crossing = -1.0;
         while (rig.position < static_cast<uint64_t>(3.0 * rate))
         {
-            rig.RenderSilence(kFrames / rate);
+            rig.RenderSilence(kMeterFrames / rate);
             if (rig.Left() <= 0.1f)
             {
                 crossing = rig.SinceClick();
                 break;
             }
         }
-        EXPECT_NEAR(crossing, 1.7, 0.01 * 1.7 + kFrames / rate);
+        EXPECT_NEAR(crossing, 1.7, 0.01 * 1.7 + kMeterFrames / rate);
         EXPECT_EQ(rig.Right(), rig.Left());
     }
 }
@@ -153,12 +146,12 @@ TEST(DigitalPPMN, ReadsThePeakOfEachChannel)
     const float rate = 48000.0f;
     MeterRig rig(rate);
     const auto sine = [rate](double amplitude, double hertz) {
-        return [=](uint64_t i) { return static_cast<float>(amplitude * std::sin(2.0 * kPi * hertz * i / rate)); };
+        return [=](uint64_t i) { return static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hertz * i / rate)); };
     };
     rig.Render(static_cast<uint64_t>(0.05 * rate), sine(0.5, 997.0), sine(0.25, 211.0));
     for (int block = 0; block < 100; ++block)
     {
-        rig.Render(kFrames, sine(0.5, 997.0), sine(0.25, 211.0));
+        rig.Render(kMeterFrames, sine(0.5, 997.0), sine(0.25, 211.0));
         // Between two peaks the meter falls by less than 0.2 % (1 ms) and 1 % (5 ms).
         ASSERT_NEAR(rig.Left(), 0.5, 0.5 * 0.002);
         ASSERT_NEAR(rig.Right(), 0.25, 0.25 * 0.01);
@@ -166,8 +159,8 @@ TEST(DigitalPPMN, ReadsThePeakOfEachChannel)
     }
 
     // A louder step is taken in the very sample it arrives: here the last of a block.
-    const uint64_t last = rig.position + kFrames - 1;
-    rig.Render(kFrames, [last](uint64_t i) { return i == last ? -0.8f : 0.0f; }, sine(0.25, 211.0));
+    const uint64_t last = rig.position + kMeterFrames - 1;
+    rig.Render(kMeterFrames, [last](uint64_t i) { return i == last ? -0.8f : 0.0f; }, sine(0.25, 211.0));
     EXPECT_EQ(rig.Left(), 0.8f);
 }
 
@@ -211,7 +204,7 @@ TEST(DigitalPPMN, AnEmptyBlockRepublishesAndNoBlockRaisesChangedFlags)
     EXPECT_EQ(rig.Left(), 0.6f);
     EXPECT_EQ(rig.Right(), 0.6f);
 
-    Orvessa::BlockSpec& block = rig.harness.Block(kFrames);
+    Orvessa::BlockSpec& block = rig.harness.Block(kMeterFrames);
     rig.harness.FillInput(0, 0.7f);
     rig.meter.ProcessBlock(block);
     EXPECT_EQ(rig.meter.mDirty[0], 0);
@@ -235,20 +228,20 @@ TEST(DigitalPPMN, ResetClearsAndAnUnusableRateHoldsInsteadOfDividingByZero)
     for (float rate : { 0.0f, -48000.0f, std::numeric_limits<float>::quiet_NaN() })
     {
         Meter meter;
-        meter.SetSampleRate(kFrames, rate);
-        ModuleHarness harness(2, 0, kFrames);
+        meter.SetSampleRate(kMeterFrames, rate);
+        ModuleHarness harness(2, 0, kMeterFrames);
         harness.Input(0)[3] = 0.5f;
-        harness.Render(meter, kFrames);
+        harness.Render(meter, kMeterFrames);
         harness.FillInput(0, 0.0f);
         for (int block = 0; block < 10; ++block)
-            harness.Render(meter, kFrames);
+            harness.Render(meter, kMeterFrames);
         EXPECT_EQ(meter.GetParameterValue(0), 0.5f) << "rate " << rate;
     }
 
     // Silence before any preparation reads 0, with nothing undefined.
     Meter unprepared;
-    ModuleHarness harness(2, 0, kFrames);
-    harness.Render(unprepared, kFrames);
+    ModuleHarness harness(2, 0, kMeterFrames);
+    harness.Render(unprepared, kMeterFrames);
     EXPECT_EQ(unprepared.GetParameterValue(0), 0.0f);
 }
 
@@ -256,6 +249,6 @@ TEST(DigitalPPMN, BlocksDoNotAllocate)
 {
     MeterRig rig(96000.0f);
     rig.harness.FillInput(0, 0.3f);
-    EXPECT_NO_ALLOCATION(rig.harness.Render(rig.meter, kFrames), rig.harness.Render(rig.meter, kFrames));
+    EXPECT_NO_ALLOCATION(rig.harness.Render(rig.meter, kMeterFrames), rig.harness.Render(rig.meter, kMeterFrames));
     EXPECT_NEAR(rig.Left(), 0.3f, 1e-4);
 }

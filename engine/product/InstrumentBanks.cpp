@@ -1,4 +1,4 @@
-#include "engine/instrument/InstrumentBanks.h"
+#include "engine/product/InstrumentBanks.h"
 
 #include "basictools/CException.h"
 

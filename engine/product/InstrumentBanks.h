@@ -19,18 +19,19 @@
 
 namespace Orvessa::Processor {
 
-inline constexpr uint32_t kBankVoices = 8;
+// The instrument plays eight voices; every per-voice bank has a copy for each.
+inline constexpr uint32_t kVoices = 8;
 
-using VcoBank = engine::ModuleCloner<VCO, kBankVoices, engine::ClonerMode::PolyOnly, 4>;
+using VcoBank = engine::ModuleCloner<VCO, kVoices, engine::ClonerMode::PolyOnly, 4>;
 // Two noise generators used side by side, not per voice. The generator's one parameter is a
 // placeholder: the bank exposes none, so it takes no engine parameter index.
 using NoiseBank = engine::ModuleCloner<TarsynNoise, 2, engine::ClonerMode::PolyOnly, 0, 0>;
 // Per voice, or one shared LFO (copy 0) on the ninth channel group.
-using LfoBank = engine::ModuleCloner<TarsynLfo, kBankVoices, engine::ClonerMode::MonoOrPoly, 0>;
-using VcfBank = engine::ModuleCloner<VCF, kBankVoices, engine::ClonerMode::PolyOnly, 4>;
-using VcaBank = engine::ModuleCloner<VCA, kBankVoices, engine::ClonerMode::PolyOnly, 0>;
-using VcfEnvBank = engine::ModuleCloner<TarsynVcfEnv, kBankVoices, engine::ClonerMode::PolyOnly, 3>;
-using VcaEnvBank = engine::ModuleCloner<TarsynVcaEnv, kBankVoices, engine::ClonerMode::PolyOnly, 3>;
+using LfoBank = engine::ModuleCloner<TarsynLfo, kVoices, engine::ClonerMode::MonoOrPoly, 0>;
+using VcfBank = engine::ModuleCloner<VCF, kVoices, engine::ClonerMode::PolyOnly, 4>;
+using VcaBank = engine::ModuleCloner<VCA, kVoices, engine::ClonerMode::PolyOnly, 0>;
+using VcfEnvBank = engine::ModuleCloner<TarsynVcfEnv, kVoices, engine::ClonerMode::PolyOnly, 3>;
+using VcaEnvBank = engine::ModuleCloner<TarsynVcaEnv, kVoices, engine::ClonerMode::PolyOnly, 3>;
 // One wah per output channel, side by side.
 using WahBank = engine::ModuleCloner<TarsynWah, 2, engine::ClonerMode::PolyOnly, 0>;
 
@@ -41,7 +42,7 @@ struct BankDispersionList
     std::string_view bank;
     uint32_t seed;
     uint32_t target;
-    std::array<float, kBankVoices> values;
+    std::array<float, kVoices> values;
 };
 
 // Every list of the instrument, bank by bank, each bank's in seed order.

@@ -1,0 +1,81 @@
+#pragma once
+// The preset browser's model and controller as the preset store uses it: the database questions
+// of saving and importing, the lists of the popup menu, the browser's selection and playlist, and
+// the hooks of a load. Until the database exists it answers as an empty browser would; the real
+// browser controller overrides these operations.
+
+#include "duzezeroduzoze/src/Preset/PresetData.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Orvessa::DuzeZeroduzOze {
+
+class BrowserToolbarPreset;
+
+inline constexpr const char* kNoBrowserControllerMessage = "The preset Browser Controller hasn't been created yet";
+
+class PresetBrowserController
+{
+public:
+    virtual ~PresetBrowserController() = default;
+
+    // ---- the database --------------------------------------------------------------------------
+    virtual void AddOrUpdatePresetFromFile(const PresetDataId& identity, const std::string& path, bool first,
+                                           bool second);
+    virtual void UpdateSmartFilledControllers(bool refilter);
+    virtual void BuildFilterQuery(bool flag, bool refresh);
+    // The file of the visible preset with the identity's name, instrument and pack (and, with the
+    // flag, factory flag); empty when there is none.
+    virtual std::string FindPresetPath(const PresetDataId& identity, bool factoryFlag);
+    virtual bool PresetExists(const PresetDataId& identity, bool factoryTest);
+    virtual bool PackExists(const std::string& packName);
+    virtual bool GetPresetPathByName(const std::string& presetName);
+    virtual std::vector<std::string> GetPackNames(int kind, int queryMode, int32_t instrumentId);
+    virtual std::vector<std::string> GetTypeNames(int queryMode, const std::string& pack, int kind,
+                                                  int32_t instrumentId);
+    virtual std::vector<PresetDataId> GetPresets(int queryMode, int32_t instrumentId);
+    virtual std::vector<PresetDataId> GetPresetsByTypesAndPacks(int queryMode, const std::string& pack, int kind,
+                                                               const std::string& type, int32_t instrumentId,
+                                                               const std::string& subtype,
+                                                               const std::vector<std::string>& characteristics,
+                                                               int flag);
+
+    // ---- what the browser shows ------------------------------------------------------------------
+    virtual std::vector<PresetDataId> GetResultRows();
+    virtual const std::set<std::string>& GetSelectedFacetsA() const { return mNoFacets; }
+    virtual const std::set<std::string>& GetSelectedFacetsB() const { return mNoFacets; }
+    virtual bool IsComplexSelection() const { return false; }
+    virtual int32_t GetBrowseMode() const { return 0; }
+    // The preset file of the current playlist's selected song; empty when there is none.
+    virtual std::string GetSelectedSongPath();
+    // The presets folder of the instrument, as the browser model holds it.
+    virtual std::string GetPresetsRootFolder();
+    BrowserToolbarPreset* GetToolbarBrowser() const { return mToolbar; }
+    // Throws std::runtime_error "Failed to load toolbar browser" for none.
+    void SetToolbarBrowser(BrowserToolbarPreset* toolbar);
+
+    // ---- hooks of a load and a save --------------------------------------------------------------
+    virtual void OnPresetLoaded(const PresetData& preset);
+    virtual void OnLoadFinished(bool slotLoad);
+    virtual void OnDefaultPresetLoaded(const PresetData& preset);
+    virtual void OnBeforeSaveFromCurrentSound(PresetData& preset);
+    virtual bool AnswerPresetManager() { return true; }
+
+private:
+    BrowserToolbarPreset* mToolbar = nullptr;
+    std::set<std::string> mNoFacets;
+};
+
+// The preset toolbar as the loader reaches it: the outcome of an asynchronous load.
+class BrowserToolbarPreset
+{
+public:
+    virtual ~BrowserToolbarPreset() = default;
+    // 0 the preset is shown, 1 "The preset can't be found.", 2 the toolbar's last error.
+    virtual void ShowLoadStatus(int status) = 0;
+};
+
+} // namespace Orvessa::DuzeZeroduzOze
