@@ -15,6 +15,7 @@
 
 using Orvessa::Processor::VCO;
 using Orvessa::Test::MeasureFrequency;
+using Orvessa::Test::IdealCore;
 using Orvessa::Test::VcoRig;
 
 TARSYN_REGISTER_MODULE_SWEEP(VCO, { "VCO", [] { return std::make_unique<VCO>(); }, VCO::kParamCount, 2 });
@@ -22,11 +23,6 @@ TARSYN_REGISTER_MODULE_SWEEP(VCO, { "VCO", [] { return std::make_unique<VCO>(); 
 namespace {
 
 // The oscillator core and shapers as the circuit model states them, for naive reference waves.
-double Core(double phase, double k1)
-{
-    return phase < k1 ? -1.5239133 : 3.0961366 * phase - 1.1368963;
-}
-
 double TriangleCore(double core)
 {
     return std::max(std::min(2.2609115 * core + 0.72353685, -2.3517177 * core + 2.8806033), -1.7588559);
@@ -204,7 +200,7 @@ TEST(VCO, BelowZeroHertzThePhaseStands)
     std::vector<float> out1;
     rig.Render(512, &out0, &out1);
     // A standing phase: no correction applies and the shapers use their derivative form.
-    const double core = Core(0.3, 0.0);
+    const double core = IdealCore(0.3, 0.0);
     const double triangle = TriangleShaper(TriangleCore(core));
     const double expected0 = -(core + triangle);
     const double expected1 = -SineShaper(triangle);
@@ -256,11 +252,11 @@ TEST(VCO, WaveShapesAndLevels)
                 continue;
             ++compared;
             // The shapers average over the last step: they lag half a sample each.
-            const double tri = TriangleShaper(TriangleCore(Core(phase - kDelta / 2, kK1)));
-            const double triLate = TriangleShaper(TriangleCore(Core(phase - kDelta, kK1)));
+            const double tri = TriangleShaper(TriangleCore(IdealCore(phase - kDelta / 2, kK1)));
+            const double triLate = TriangleShaper(TriangleCore(IdealCore(phase - kDelta, kK1)));
             const double sine = SineShaper(triLate - a * triLate + b);
             if (c.wave == VCO::kSawOn)
-                ASSERT_NEAR(out0[n], -Core(phase, kK1), 1e-5) << n;
+                ASSERT_NEAR(out0[n], -IdealCore(phase, kK1), 1e-5) << n;
             else
                 ASSERT_NEAR(out0[n], -tri, 1e-4) << n;
             ASSERT_NEAR(out1[n], -sine, 2e-3) << n;
@@ -434,7 +430,7 @@ TEST(VCO, ResetKeepsThePhase)
     // The sawtooth carries on from where it was: the next sample is one step further down.
     out0.clear();
     rig.Render(256, &out0);
-    EXPECT_NEAR(out0[0], -Core(phase + 300.0 / 96000.0, 300.0 * 0.00003), 1e-4);
+    EXPECT_NEAR(out0[0], -IdealCore(phase + 300.0 / 96000.0, 300.0 * 0.00003), 1e-4);
 }
 
 TEST(VCO, SetPhaseWrapsIntoOneCycle)

@@ -11,6 +11,12 @@
 
 namespace Orvessa::Test {
 
+// The oscillator core's wave at a phase (0..1) with its break at k1, before any band-limiting.
+inline double IdealCore(double phase, double k1)
+{
+    return phase < k1 ? -1.5239133 : 3.0961366 * phase - 1.1368963;
+}
+
 class VcoRig
 {
 public:
