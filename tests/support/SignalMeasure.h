@@ -28,6 +28,11 @@ bool IsClean(const std::vector<float>& signal, float limit);
 // Fundamental frequency by normalised autocorrelation (Hz) over the first 12000 samples,
 // searched between minHz and maxHz; 0 when the signal has no clear period.
 double Pitch(const std::vector<float>& signal, double sampleRate, double minHz = 40.0, double maxHz = 2000.0);
+// Frequency from the rising crossings of `level` in [start, end), each timed between its two
+// samples; 0 with fewer than two crossings. Crossings of the mean ignore a DC offset.
+double CrossingFrequency(const std::vector<float>& x, double sampleRate, double level = 0.0, size_t start = 0,
+    size_t end = SIZE_MAX);
+double Mean(const std::vector<float>& x);
 // Semitones from `reference` to `hz`.
 double Semitones(double hz, double reference);
 double NoteHz(double note);

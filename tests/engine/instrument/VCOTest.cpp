@@ -3,6 +3,7 @@
 
 #include "engine/instrument/VCO.h"
 #include "support/ModuleHarness.h"
+#include "support/SignalMeasure.h"
 #include "VcoTestRig.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@
 #include <vector>
 
 using Orvessa::Processor::VCO;
-using Orvessa::Test::MeasureFrequency;
+using Orvessa::Test::CrossingFrequency;
+using Orvessa::Test::Mean;
 using Orvessa::Test::IdealCore;
 using Orvessa::Test::VcoRig;
 
@@ -130,9 +132,9 @@ TEST(VCO, PitchMatchesTheNoteAtEverySampleRate)
             std::vector<float> saw;
             std::vector<float> sine;
             rig.Render(static_cast<uint32_t>(rate * 0.25f), &saw, &sine);
-            EXPECT_NEAR(MeasureFrequency(sine, rate), note, note * 5e-4) << rate << " Hz, note " << note;
+            EXPECT_NEAR(CrossingFrequency(sine, rate, Mean(sine)), note, note * 5e-4) << rate << " Hz, note " << note;
             // The sawtooth has the same period (one rising crossing per cycle, at the reset).
-            EXPECT_NEAR(MeasureFrequency(saw, rate), note, note * 5e-4) << rate << " Hz, note " << note;
+            EXPECT_NEAR(CrossingFrequency(saw, rate, Mean(saw)), note, note * 5e-4) << rate << " Hz, note " << note;
         }
     }
 }
@@ -167,7 +169,7 @@ TEST(VCO, PitchFollowsInputsSpreadAndLimits)
         rig.Modulate(VCO::kInPitch2, c.pitch2);
         std::vector<float> sine;
         rig.Render(static_cast<uint32_t>(c.rate * 0.2f), nullptr, &sine);
-        EXPECT_NEAR(MeasureFrequency(sine, c.rate), c.expected, c.expected * 5e-4) << c.what;
+        EXPECT_NEAR(CrossingFrequency(sine, c.rate, Mean(sine)), c.expected, c.expected * 5e-4) << c.what;
     }
 }
 
@@ -184,7 +186,7 @@ TEST(VCO, OncePerBlockInputsAreReadWithoutTheirActivationMarker)
         rig.Harness().FillInput(input, 0.25f);
         std::vector<float> sine;
         rig.Render(9600, nullptr, &sine);
-        EXPECT_NEAR(MeasureFrequency(sine, 48000.0), 880.0, 0.5) << "input " << input;
+        EXPECT_NEAR(CrossingFrequency(sine, 48000.0, Mean(sine)), 880.0, 0.5) << "input " << input;
     }
 }
 
@@ -490,7 +492,7 @@ TEST(VCO, NotANumberOnThePitchInputDoesNotStopTheOscillatorForGood)
     rig.Render(9600, &out0, &sine);
     for (float v : out0)
         ASSERT_TRUE(std::isfinite(v));
-    EXPECT_NEAR(MeasureFrequency(sine, 48000.0), 440.0, 0.25);
+    EXPECT_NEAR(CrossingFrequency(sine, 48000.0, Mean(sine)), 440.0, 0.25);
 }
 
 TEST(VCO, WritesOnlyTheOutputsItIsGiven)

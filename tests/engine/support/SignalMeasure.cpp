@@ -217,6 +217,38 @@ double SpreadAround(const std::vector<float>& signal, double sampleRate, double 
     return total > 0.0 ? (total - inner) / total : 0.0;
 }
 
+double CrossingFrequency(const std::vector<float>& x, double sampleRate, double level, size_t start, size_t end)
+{
+    end = std::min(end, x.size());
+    double first = -1.0;
+    double last = -1.0;
+    int crossings = 0;
+    for (size_t n = std::max<size_t>(start, 1); n < end; ++n)
+    {
+        const double a = x[n - 1] - level;
+        const double b = x[n] - level;
+        if (a < 0.0 && b >= 0.0)
+        {
+            const double t = static_cast<double>(n - 1) + a / (a - b);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    if (crossings < 2)
+        return 0.0;
+    return static_cast<double>(crossings - 1) * sampleRate / (last - first);
+}
+
+double Mean(const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float v : x)
+        sum += v;
+    return x.empty() ? 0.0 : sum / static_cast<double>(x.size());
+}
+
 double Semitones(double hz, double reference)
 {
     return hz > 0.0 && reference > 0.0 ? 12.0 * std::log2(hz / reference) : -1000.0;
