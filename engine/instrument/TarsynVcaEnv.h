@@ -2,14 +2,13 @@
 // The amplitude envelope of one voice: a five-stage generator (idle, attack, decay, sustain,
 // release) that turns the "GateIn" gate into a 0..1 control signal for the voice amplifier.
 
-#include "engine/framework/UnitModule.h"
-#include "engine/instrument/EnvelopeSustainRamp.h"
+#include "engine/instrument/EnvelopeCore.h"
 
 #include <cstdint>
 
 namespace Orvessa::Processor {
 
-class TarsynVcaEnv : public dsp::UnitModule
+class TarsynVcaEnv : public EnvelopeCore
 {
 public:
     enum EParam : uint32_t
@@ -31,15 +30,6 @@ public:
         kEnvDecayDispersion,
         kEnvReleaseDispersion,
         kParamCount
-    };
-
-    enum EStage : int32_t
-    {
-        kIdle = 0,
-        kAttackStage = 1,
-        kDecayStage = 2,
-        kSustainStage = 3,
-        kReleaseStage = 4,
     };
 
     // Input channels that modulate a parameter; 1, 3 and 6 are never read.
@@ -65,50 +55,7 @@ public:
 
     TarsynVcaEnv();
 
-    void PrepareToPlay(uint32_t maxBlockSize, float sampleRate) override;
-    void ResetState(bool flag) override;
-    bool PrepareBlock(BlockSpec& block) override;
     bool ProcessBlock(BlockSpec& block) override;
-
-    // Phase increments per sample for a stage time in seconds, after the voice's time spread.
-    virtual float ComputeAttackIncrement(float time);
-    virtual float ComputeDecayIncrement(float time);
-    // Starts a ramp towards level when it differs from the ramp in progress, then renders
-    // frameCount smoothed values into the sustain buffer.
-    virtual void RenderSustainLevel(uint32_t frameCount, float level);
-    virtual float ComputeReleaseIncrement(float time);
-
-    // One output value per block (frame 0) instead of one per frame.
-    bool IsControlRate() const { return mControlRate; }
-
-private:
-    void ApplyEnvelopeMode();
-    void ApplyDispersion();
-    void UpdateReleaseIncrement();
-
-    // 0 until PrepareToPlay: the module then renders silence.
-    float mSampleRate = 0.0f;
-    int32_t mStage = kIdle;
-    EnvelopeSustainRamp mSustain;
-    bool mADRMode = false;
-    float mPhase = 0.0f;
-    // The decay-curve value in force: 0 after a gate-on, 1 once the decay has ended.
-    float mCurvePosition = 0.0f;
-    // The level a release starts from.
-    float mStageLevel = 0.0f;
-    float mLevel = 0.0f;
-    float mAttackIncrement = 0.0f;
-    float mDecayIncrement = 0.0f;
-    float mReleaseIncrement = 0.0f;
-    bool mControlRate = false;
-    bool mHardRetrig = true;
-    float mDispersionAmount = 0.0f;
-    float mAttackDispersion = 0.0f;
-    float mDecayDispersion = 0.0f;
-    float mReleaseDispersion = 0.0f;
-    float mAttackScale = 1.0f;
-    float mDecayScale = 1.0f;
-    float mReleaseScale = 1.0f;
 };
 
 } // namespace Orvessa::Processor

@@ -63,6 +63,14 @@ private:
     BlockSpec mBlock;
 };
 
+// The block size RenderThrough renders with.
+constexpr uint32_t kMeasureBlock = 64;
+
+// Feeds `signal` into audio input `input` (other inputs as the harness holds them) and returns
+// what output `output` gave, rounded up to whole blocks. `beforeBlock(b)` runs before block b.
+std::vector<float> RenderThrough(dsp::Module& module, ModuleHarness& harness, uint32_t input, uint32_t output,
+    const std::vector<float>& signal, const std::function<void(uint32_t)>& beforeBlock = {});
+
 } // namespace Orvessa::Test
 
 // Registers a module with the shared extreme-value sweep, from any test file.

@@ -16,10 +16,10 @@ class EndToEndExpression : public EndToEndTest
 protected:
     double PitchOfNote(uint8_t note, uint8_t channel = 0)
     {
-        const std::vector<float> sound = Slice(PlayNote(note, 0.3, 100, channel), 0.1);
+        const std::vector<float> sound = Slice(PlayNote(note, 0.3, 100, channel), kSampleRate, 0.1);
         engine.NoteOff(note, channel);
         engine.RenderSeconds(0.2);
-        return Semitones(Pitch(sound, 30.0, 3000.0), NoteHz(note));
+        return Semitones(Pitch(sound, kSampleRate, 30.0, 3000.0), NoteHz(note));
     }
 };
 
@@ -55,11 +55,14 @@ TEST_F(EndToEndExpression, WheelMovesAHeldNote)
 {
     engine.SetPlain("PitchBendCourse", 2);
     engine.NoteOn(57);
-    EXPECT_NEAR(Semitones(Pitch(Slice(engine.RenderSeconds(0.3).left, 0.1)), NoteHz(57)), 0.0, 0.1);
+    EXPECT_NEAR(
+        Semitones(Pitch(Slice(engine.RenderSeconds(0.3).left, kSampleRate, 0.1), kSampleRate), NoteHz(57)), 0.0, 0.1);
     engine.SetPlain("VST3_PitchBend", -1.0);
-    EXPECT_NEAR(Semitones(Pitch(Slice(engine.RenderSeconds(0.3).left, 0.1)), NoteHz(57)), -2.0, 0.1);
+    EXPECT_NEAR(
+        Semitones(Pitch(Slice(engine.RenderSeconds(0.3).left, kSampleRate, 0.1), kSampleRate), NoteHz(57)), -2.0, 0.1);
     engine.SetPlain("VST3_PitchBend", 0.0);
-    EXPECT_NEAR(Semitones(Pitch(Slice(engine.RenderSeconds(0.3).left, 0.1)), NoteHz(57)), 0.0, 0.1);
+    EXPECT_NEAR(
+        Semitones(Pitch(Slice(engine.RenderSeconds(0.3).left, kSampleRate, 0.1), kSampleRate), NoteHz(57)), 0.0, 0.1);
 }
 
 // Each MPE channel bends only its own notes, by its bend times "MPE_PitchRange".
@@ -72,15 +75,15 @@ TEST_F(EndToEndExpression, MpeBendsEachNoteByItsChannel)
     engine.NoteOn(70, 100, 2);
     engine.RenderSeconds(0.05);
     engine.SetPlain("MPE_PitchBend_2", -0.125); // -3 semitones, set while the note sounds
-    const std::vector<float> sound = Slice(engine.RenderSeconds(0.6).left, 0.2);
+    const std::vector<float> sound = Slice(engine.RenderSeconds(0.6).left, kSampleRate, 0.2);
 
     // 66 and 67 sound; neither 60 nor 70 is a harmonic of them.
-    const double bentFirst = Magnitude(sound, NoteHz(66));
-    const double bentSecond = Magnitude(sound, NoteHz(67));
+    const double bentFirst = Magnitude(sound, kSampleRate, NoteHz(66));
+    const double bentSecond = Magnitude(sound, kSampleRate, NoteHz(67));
     ASSERT_GT(bentFirst, 1e-3);
     EXPECT_GT(bentSecond, 0.3 * bentFirst);
-    EXPECT_LT(Magnitude(sound, NoteHz(60)), 0.05 * bentFirst);
-    EXPECT_LT(Magnitude(sound, NoteHz(70)), 0.05 * bentFirst);
+    EXPECT_LT(Magnitude(sound, kSampleRate, NoteHz(60)), 0.05 * bentFirst);
+    EXPECT_LT(Magnitude(sound, kSampleRate, NoteHz(70)), 0.05 * bentFirst);
 
     engine.NoteOff(60, 1);
     engine.NoteOff(70, 2);

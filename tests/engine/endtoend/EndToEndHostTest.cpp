@@ -24,9 +24,9 @@ TEST_F(EndToEndHost, MeterFollowsTheOutputWhileTheEditorIsShown)
     const float left = engine.Normalised("VU_LevelLeft");
     const float right = engine.Normalised("VU_LevelRight");
     // A peak meter: at least the recent peak, never above the block's true peak.
-    EXPECT_GE(left, 0.8 * Peak(Slice(held.left, 0.25)));
+    EXPECT_GE(left, 0.8 * Peak(Slice(held.left, kSampleRate, 0.25)));
     EXPECT_LE(left, Peak(held.left) * 1.001 + 1e-6);
-    EXPECT_GE(right, 0.8 * Peak(Slice(held.right, 0.25)));
+    EXPECT_GE(right, 0.8 * Peak(Slice(held.right, kSampleRate, 0.25)));
     EXPECT_LE(right, Peak(held.right) * 1.001 + 1e-6);
     EXPECT_GT(left, 0.01f);
 
@@ -105,7 +105,8 @@ TEST_F(EndToEndHost, PanicAndPresetLoadClearTheOutput)
         }
         EXPECT_TRUE(IsClean(during.left, 4.0f) && IsClean(during.right, 4.0f));
         for (int note : chord)
-            EXPECT_LT(Magnitude(Slice(during.left, 0.1), NoteHz(note)), 1e-3 * Magnitude(Slice(held, 0.1), NoteHz(note)))
+            EXPECT_LT(Magnitude(Slice(during.left, kSampleRate, 0.1), kSampleRate, NoteHz(note)),
+                1e-3 * Magnitude(Slice(held, kSampleRate, 0.1), kSampleRate, NoteHz(note)))
                 << "note " << note << " still sounds";
         engine.SetNormalised(panic ? "Panic" : "PresetLoading", 0.0f);
         const SRendered after = engine.RenderSeconds(0.2);
@@ -113,7 +114,7 @@ TEST_F(EndToEndHost, PanicAndPresetLoadClearTheOutput)
 
         // The instrument plays again.
         engine.NoteOn(69);
-        EXPECT_GT(Rms(Slice(engine.RenderSeconds(0.2).left, 0.1)), 0.01);
+        EXPECT_GT(Rms(Slice(engine.RenderSeconds(0.2).left, kSampleRate, 0.1)), 0.01);
         engine.NoteOff(69);
         engine.RenderSeconds(0.3);
     }
@@ -126,12 +127,12 @@ TEST_F(EndToEndHost, APresetLoadLetsTheEffectsRingOut)
     engine.SetNormalised("TarsynChorus_Chorus", 1.0f);
     for (uint8_t note : { 48, 55, 60, 64 })
         engine.NoteOn(note, 110);
-    const double loud = Peak(Slice(engine.RenderSeconds(0.3).left, 0.2));
+    const double loud = Peak(Slice(engine.RenderSeconds(0.3).left, kSampleRate, 0.2));
     ASSERT_GT(loud, 0.01);
     engine.SetNormalised("PresetLoading", 1.0f);
     const std::vector<float> during = engine.RenderSeconds(0.1).left;
-    EXPECT_GT(Peak(Slice(during, 0.0, 0.005)), 0.25 * loud);
-    EXPECT_LT(Peak(Slice(during, 0.05)), 0.05 * loud);
+    EXPECT_GT(Peak(Slice(during, kSampleRate, 0.0, 0.005)), 0.25 * loud);
+    EXPECT_LT(Peak(Slice(during, kSampleRate, 0.05)), 0.05 * loud);
     engine.SetNormalised("PresetLoading", 0.0f);
 }
 

@@ -29,7 +29,7 @@ using EndToEndModulation = EndToEndTest;
 
 double PitchOf(const std::vector<float>& sound, int note)
 {
-    return Semitones(Pitch(sound, 30.0, 3000.0), NoteHz(note));
+    return Semitones(Pitch(sound, kSampleRate, 30.0, 3000.0), NoteHz(note));
 }
 
 // Wheel to footage at 0.1: half a foot position down the table, 0' to the 7 semitones above.
@@ -40,21 +40,22 @@ TEST_F(EndToEndModulation, WheelRouteTransposesUntilSwitchedOff)
     engine.SetNormalised(amount, 0.55f); // -1 to 1: 0.1
     engine.SetNormalised("VST3_CtrlModWheel", 1.0f);
     engine.NoteOn(57);
-    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, 0.1), 57), 0.0, 0.1) << "an inactive route";
+    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, kSampleRate, 0.1), 57), 0.0, 0.1) << "an inactive route";
 
     engine.SetNormalised(activated, 1.0f);
-    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, 0.1), 57), 7.0, 0.1);
+    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, kSampleRate, 0.1), 57), 7.0, 0.1);
 
     engine.SetNormalised("VST3_CtrlModWheel", 0.0f);
-    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, 0.1), 57), 0.0, 0.1) << "the wheel back at 0";
+    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, kSampleRate, 0.1), 57), 0.0, 0.1)
+        << "the wheel back at 0";
 
     engine.SetNormalised("VST3_CtrlModWheel", 1.0f);
-    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, 0.1), 57), 7.0, 0.1);
+    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, kSampleRate, 0.1), 57), 7.0, 0.1);
 
     // Switched off, the transposition goes and does not come back over many blocks.
     engine.SetNormalised(activated, 0.0f);
-    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, 0.1), 57), 0.0, 0.1);
-    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.5).left, 0.3), 57), 0.0, 0.1);
+    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.3).left, kSampleRate, 0.1), 57), 0.0, 0.1);
+    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.5).left, kSampleRate, 0.3), 57), 0.0, 0.1);
     EXPECT_FLOAT_EQ(engine.Normalised(activated), 0.0f);
 }
 
@@ -113,7 +114,7 @@ TEST_F(EndToEndModulation, EveryVoiceSourceMovesThePitchThroughARoute)
         engine.SetNormalised(amount, static_cast<float>((kAmount + 1.0) / 2.0));
         engine.SetNormalised(activated, 1.0f);
         engine.NoteOn(57);
-        const double moved = PitchOf(Slice(engine.RenderSeconds(0.45).left, 0.2), 57);
+        const double moved = PitchOf(Slice(engine.RenderSeconds(0.45).left, kSampleRate, 0.2), 57);
         engine.NoteOff(57);
         engine.SetNormalised(activated, 0.0f);
         engine.RenderSeconds(0.3);
@@ -150,7 +151,7 @@ TEST_F(EndToEndModulation, VelocityCurveShapesTheLevel)
         engine.RenderSeconds(0.02);
     };
     auto level = [this](uint8_t velocity) {
-        const double rms = Rms(Slice(PlayNote(60, 0.4, velocity), 0.2));
+        const double rms = Rms(Slice(PlayNote(60, 0.4, velocity), kSampleRate, 0.2));
         engine.NoteOff(60);
         engine.RenderSeconds(0.3);
         return rms;
@@ -193,19 +194,19 @@ TEST_F(EndToEndModulation, FixedRoutesHoldSteady)
     engine.SetNormalised("VST3_AfterTouch", 1.0f);
     engine.NoteOn(57);
     const std::vector<float> sound = engine.RenderSeconds(3.0).left;
-    const std::vector<float> early = Slice(sound, 0.5, 0.8);
-    const std::vector<float> late = Slice(sound, 2.7, 3.0);
+    const std::vector<float> early = Slice(sound, kSampleRate, 0.5, 0.8);
+    const std::vector<float> late = Slice(sound, kSampleRate, 2.7, 3.0);
     ASSERT_GT(Rms(early), 1e-3);
     EXPECT_NEAR(Rms(late) / Rms(early), 1.0, 0.02);
     // Brightness: the fourth partial against the fundamental.
     const auto brightness = [](const std::vector<float>& part) {
-        return Magnitude(part, 4.0 * NoteHz(57)) / Magnitude(part, NoteHz(57));
+        return Magnitude(part, kSampleRate, 4.0 * NoteHz(57)) / Magnitude(part, kSampleRate, NoteHz(57));
     };
     EXPECT_NEAR(brightness(late) / brightness(early), 1.0, 0.05);
 
     // The routes do change the sound: without aftertouch it is quieter and darker.
     engine.SetNormalised("VST3_AfterTouch", 0.0f);
-    const std::vector<float> released = Slice(engine.RenderSeconds(0.5).left, 0.2);
+    const std::vector<float> released = Slice(engine.RenderSeconds(0.5).left, kSampleRate, 0.2);
     EXPECT_LT(Rms(released), 0.9 * Rms(late));
     EXPECT_LT(brightness(released), 0.9 * brightness(late));
 }

@@ -18,7 +18,7 @@ protected:
     {
         std::vector<double> levels;
         for (int note : notes)
-            levels.push_back(Magnitude(signal, NoteHz(note)));
+            levels.push_back(Magnitude(signal, kSampleRate, NoteHz(note)));
         return levels;
     }
 };
@@ -37,18 +37,19 @@ TEST_F(EndToEndNotes, NoteSoundsAtItsPitchAndStopsAfterRelease)
         SCOPED_TRACE(static_cast<int>(note));
         engine.NoteOn(note, 100);
         const SRendered held = engine.RenderSeconds(0.3);
-        const std::vector<float> steady = Slice(held.left, 0.1);
+        const std::vector<float> steady = Slice(held.left, kSampleRate, 0.1);
         EXPECT_GT(Rms(steady), 0.01);
-        EXPECT_GT(Rms(Slice(held.right, 0.1)), 0.01);
-        EXPECT_NEAR(Semitones(Pitch(steady, 30.0, 2000.0), NoteHz(note)), 0.0, 0.1);
+        EXPECT_GT(Rms(Slice(held.right, kSampleRate, 0.1)), 0.01);
+        EXPECT_NEAR(Semitones(Pitch(steady, kSampleRate, 30.0, 2000.0), NoteHz(note)), 0.0, 0.1);
 
         // Down by 60 dB within 0.7 s of a 0.05 s release, and still falling.
         engine.NoteOff(note);
         const SRendered released = engine.RenderSeconds(0.8);
         const double loud = Peak(steady);
-        EXPECT_LT(Peak(Slice(released.left, 0.7)), 1e-3 * loud);
-        EXPECT_LT(Peak(Slice(released.right, 0.7)), 1e-3 * loud);
-        EXPECT_LT(Peak(Slice(released.left, 0.7)), 0.5 * Peak(Slice(released.left, 0.4, 0.5)));
+        EXPECT_LT(Peak(Slice(released.left, kSampleRate, 0.7)), 1e-3 * loud);
+        EXPECT_LT(Peak(Slice(released.right, kSampleRate, 0.7)), 1e-3 * loud);
+        EXPECT_LT(Peak(Slice(released.left, kSampleRate, 0.7)),
+            0.5 * Peak(Slice(released.left, kSampleRate, 0.4, 0.5)));
         EXPECT_TRUE(IsClean(released.left, 4.0f) && IsClean(released.right, 4.0f));
     }
 }
@@ -71,9 +72,9 @@ TEST_F(EndToEndNotes, AReleasedVoiceIsFreeWhenItsLongestReleaseEnds)
     engine.RenderSeconds(0.04);
     EXPECT_EQ(engine.Normalised("DispersionLed1"), 0.0f) << "still busy after every release ended";
     const std::vector<float> tail = engine.RenderSeconds(0.6).left;
-    const double early = Peak(Slice(tail, 0.0, 0.1));
+    const double early = Peak(Slice(tail, kSampleRate, 0.0, 0.1));
     EXPECT_LT(early, 0.01 * loud);
-    EXPECT_LT(Peak(Slice(tail, 0.5)), 0.1 * early);
+    EXPECT_LT(Peak(Slice(tail, kSampleRate, 0.5)), 0.1 * early);
 }
 
 struct SLayerCase
@@ -105,10 +106,10 @@ TEST_F(EndToEndNotes, EachLayerSoundsAtItsFootAndDetune)
         engine.SetPlain("Feet1", layer.feet1);
         engine.SetPlain("Feet2", layer.feet2);
         engine.SetPlain("Detune", layer.detune);
-        const std::vector<float> sound = Slice(PlayNote(57, 0.3), 0.1);
+        const std::vector<float> sound = Slice(PlayNote(57, 0.3), kSampleRate, 0.1);
         engine.NoteOff(57);
         engine.RenderSeconds(0.3);
-        EXPECT_NEAR(Semitones(Pitch(sound, 30.0, 4000.0), NoteHz(57)), layer.semitones, 0.05);
+        EXPECT_NEAR(Semitones(Pitch(sound, kSampleRate, 30.0, 4000.0), NoteHz(57)), layer.semitones, 0.05);
     }
 }
 
@@ -119,7 +120,7 @@ TEST_F(EndToEndNotes, EightVoiceChordSoundsEveryPitch)
     const std::vector<int> chord = { 60, 61, 62, 63, 64, 65, 66, 67 };
     for (int note : chord)
         engine.NoteOn(static_cast<uint8_t>(note), 100);
-    const std::vector<float> sound = Slice(engine.RenderSeconds(0.8).left, 0.3);
+    const std::vector<float> sound = Slice(engine.RenderSeconds(0.8).left, kSampleRate, 0.3);
     const std::vector<double> present = Levels(sound, chord);
     const double loudest = *std::max_element(present.begin(), present.end());
     ASSERT_GT(loudest, 1e-3);
@@ -138,7 +139,7 @@ TEST_F(EndToEndNotes, NinthNoteTakesTheOldestVoice)
         engine.RenderSeconds(0.02);
     }
     engine.NoteOn(68, 100);
-    const std::vector<float> sound = Slice(engine.RenderSeconds(0.8).left, 0.3);
+    const std::vector<float> sound = Slice(engine.RenderSeconds(0.8).left, kSampleRate, 0.3);
     const std::vector<double> levels = Levels(sound, { 60, 61, 62, 63, 64, 65, 66, 67, 68 });
     const double loudest = *std::max_element(levels.begin(), levels.end());
     ASSERT_GT(loudest, 1e-3);
@@ -156,18 +157,18 @@ TEST_F(EndToEndNotes, MonoPlaysTheNewestHeldKey)
         engine.NoteOn(60);
         engine.RenderSeconds(0.2);
         engine.NoteOn(67);
-        std::vector<float> sound = Slice(engine.RenderSeconds(0.4).left, 0.15);
-        EXPECT_NEAR(Semitones(Pitch(sound), NoteHz(67)), 0.0, 0.1);
-        EXPECT_LT(Magnitude(sound, NoteHz(60)), 0.05 * Magnitude(sound, NoteHz(67)));
+        std::vector<float> sound = Slice(engine.RenderSeconds(0.4).left, kSampleRate, 0.15);
+        EXPECT_NEAR(Semitones(Pitch(sound, kSampleRate), NoteHz(67)), 0.0, 0.1);
+        EXPECT_LT(Magnitude(sound, kSampleRate, NoteHz(60)), 0.05 * Magnitude(sound, kSampleRate, NoteHz(67)));
 
         // Releasing the newest key goes back to the one still held.
         engine.NoteOff(67);
-        sound = Slice(engine.RenderSeconds(0.4).left, 0.15);
-        EXPECT_NEAR(Semitones(Pitch(sound), NoteHz(60)), 0.0, 0.1);
-        EXPECT_LT(Magnitude(sound, NoteHz(67)), 0.05 * Magnitude(sound, NoteHz(60)));
+        sound = Slice(engine.RenderSeconds(0.4).left, kSampleRate, 0.15);
+        EXPECT_NEAR(Semitones(Pitch(sound, kSampleRate), NoteHz(60)), 0.0, 0.1);
+        EXPECT_LT(Magnitude(sound, kSampleRate, NoteHz(67)), 0.05 * Magnitude(sound, kSampleRate, NoteHz(60)));
 
         engine.NoteOff(60);
-        EXPECT_LT(Peak(Slice(engine.RenderSeconds(0.6).left, 0.5)), 1e-5);
+        EXPECT_LT(Peak(Slice(engine.RenderSeconds(0.6).left, kSampleRate, 0.5)), 1e-5);
     }
 }
 
@@ -183,9 +184,9 @@ TEST_F(EndToEndNotes, MonoLegatoKeepsTheEnvelopeGoing)
     auto jumpAtSecondKey = [this](int playMode) {
         engine.SetPlain("PlayMode", playMode);
         engine.NoteOn(60);
-        const double settled = Rms(Slice(engine.RenderSeconds(0.5).left, 0.4));
+        const double settled = Rms(Slice(engine.RenderSeconds(0.5).left, kSampleRate, 0.4));
         engine.NoteOn(64);
-        const double after = Rms(Slice(engine.RenderSeconds(0.1).left, 0.0, 0.05));
+        const double after = Rms(Slice(engine.RenderSeconds(0.1).left, kSampleRate, 0.0, 0.05));
         engine.NoteOff(64);
         engine.NoteOff(60);
         engine.RenderSeconds(0.5);
@@ -206,12 +207,12 @@ TEST_F(EndToEndNotes, UnisonWidensTheSpectrum)
         engine.SetPlain("UnisonVoiceNb", voicesPerNote);
         engine.SetPlain("UnisonDetune", 0.5);
         engine.NoteOn(69);
-        const std::vector<float> sound = Slice(engine.RenderSeconds(0.7).left, 0.2);
+        const std::vector<float> sound = Slice(engine.RenderSeconds(0.7).left, kSampleRate, 0.2);
         engine.NoteOff(69);
         engine.RenderSeconds(0.3);
         EXPECT_GT(Rms(sound), 0.01);
         // The third partial, 1320 Hz: the unison voices sit 5 to 38 Hz away from it.
-        return SpreadAround(sound, 3.0 * NoteHz(69), 5.0, 45.0);
+        return SpreadAround(sound, kSampleRate, 3.0 * NoteHz(69), 5.0, 45.0);
     };
     const double single = spreadOfNote(false, 1);
     EXPECT_LT(single, 0.05);

@@ -3,11 +3,21 @@
 // at 48 kHz with the engine's block size and playing the shipped default patch.
 
 #include "EndToEndEngine.h"
-#include "SignalAnalysis.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
 namespace EndToEnd {
+
+using Orvessa::Test::IsClean;
+using Orvessa::Test::Magnitude;
+using Orvessa::Test::NoteHz;
+using Orvessa::Test::Peak;
+using Orvessa::Test::Pitch;
+using Orvessa::Test::Rms;
+using Orvessa::Test::Semitones;
+using Orvessa::Test::Slice;
+using Orvessa::Test::SpreadAround;
 
 class EndToEndTest : public ::testing::Test
 {

@@ -1,7 +1,8 @@
 // The circuit models decay through the denormal range after every sound; signals that small must
 // come out as normal numbers or zero, whatever floating-point mode the caller runs in.
 
-#include "CircuitMeasure.h"
+#include "support/ModuleHarness.h"
+#include "support/SignalMeasure.h"
 #include "support/ModuleHarness.h"
 
 #include "engine/instrument/TarsynHWOutput.h"

@@ -1,7 +1,8 @@
 // The output amplifier measured from what it renders: gains of its two taps, the volume and
 // pedal laws, linearity, the DC blockers, and a model of the circuit's equations.
 
-#include "CircuitMeasure.h"
+#include "support/ModuleHarness.h"
+#include "support/SignalMeasure.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
 

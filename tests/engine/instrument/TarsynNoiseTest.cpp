@@ -4,7 +4,7 @@
 
 #include "engine/instrument/TarsynNoise.h"
 
-#include "Spectrum.h"
+#include "support/SignalMeasure.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
 

@@ -9,6 +9,7 @@
 #include "engine/framework/ParamNameWriter.h"
 #include "support/ModuleHarness.h"
 #include "support/ParameterNames.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -76,30 +77,6 @@ double Amplitude(const std::vector<float>& signal, double sampleRate, double her
     return 2.0 * std::abs(sum) / static_cast<double>(length);
 }
 
-// Frequency from the rising zero crossings in [start, end), with sub-sample crossing times.
-double Frequency(const std::vector<float>& signal, double sampleRate, size_t start, size_t end)
-{
-    double first = -1.0;
-    double last = -1.0;
-    int crossings = 0;
-    for (size_t i = std::max<size_t>(start, 1); i < end; ++i)
-    {
-        const double a = signal[i - 1];
-        const double b = signal[i];
-        if (a < 0.0 && b >= 0.0)
-        {
-            const double t = static_cast<double>(i - 1) + a / (a - b);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    if (crossings < 2)
-        return 0.0;
-    return static_cast<double>(crossings - 1) * sampleRate / (last - first);
-}
-
 // The carrier's frequency in [start, end) of a ring-modulated probe sine: the output is shifted
 // back down by the probe (in phase and in quadrature), the probe's harmonics are removed by two
 // moving averages one probe period long, and the stronger of the two carrier copies is timed.
@@ -139,7 +116,7 @@ double CarrierFrequency(const std::vector<float>& out, double sampleRate, double
     }
     const std::vector<double>& carrier = energyI > energyQ ? inPhase : quadrature;
     std::vector<float> timed(carrier.begin(), carrier.end());
-    return Frequency(timed, sampleRate, start, end);
+    return Orvessa::Test::CrossingFrequency(timed, sampleRate, 0.0, start, end);
 }
 
 // Renders the module block by block with the inputs a function gives per sample.

@@ -250,6 +250,26 @@ TEST(TarsynVcfEnv, SoftRetriggerResumesFromThePosition)
     EXPECT_NEAR(flat.Phase(), 64.0f / (0.5f * 8000.0f), 1e-4f);
 }
 
+// A reset (a voice taken for a new note) returns the output to the initial level, so a soft
+// retrigger in the same block starts the attack from its beginning, not from where it stood.
+TEST(TarsynVcfEnv, SoftRetriggerAfterAResetStartsTheAttackAfresh)
+{
+    VcfRig rig(8000.0f);
+    PerFrame(rig);
+    rig.Set(TarsynVcfEnv::kHardRetrig, 0.0f);
+    rig.Set(TarsynVcfEnv::kAttackLevel, 1.0f);
+    rig.SetPlain(TarsynVcfEnv::kAttack, 0.5f);
+    rig.Gate(true);
+    rig.Render(2048);
+    ASSERT_GT(rig.all.back(), 0.5f);
+    rig.env.ResetState(false);
+    rig.Gate(true);
+    const std::vector<float> out = rig.Render(64);
+    EXPECT_EQ(rig.Stage(), kAttack);
+    EXPECT_NEAR(out[0], 0.0f, 1e-4f) << "the attack curve at phase 0, within FastExp's error";
+    EXPECT_NEAR(rig.Phase(), 64.0f / (0.5f * 8000.0f), 1e-4f);
+}
+
 TEST(TarsynVcfEnv, ModulatedLevelsAndSustain)
 {
     VcfRig rig(8000.0f);

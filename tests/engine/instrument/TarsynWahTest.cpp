@@ -2,7 +2,8 @@
 // node when the wah node is not selected, the pedal smoothing and a double-precision model of
 // the circuit's equations.
 
-#include "CircuitMeasure.h"
+#include "support/ModuleHarness.h"
+#include "support/SignalMeasure.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
 
@@ -146,7 +147,7 @@ TEST(TarsynWah, PedalSweepsTheResonanceUpward)
             SCOPED_TRACE(testing::Message() << "rate " << fs << " pedal " << c.pedal);
             WahRig rig(fs, c.pedal, 1.0f);
             const auto response = rig.Render(Impulse(static_cast<uint32_t>(fs * 0.25f)));
-            const Peak peak = FindPeak(response, fs, 150, 6000);
+            const ResponsePeak peak = FindPeak(response, fs, 150, 6000);
             EXPECT_GT(peak.frequency, c.lowHz);
             EXPECT_LT(peak.frequency, c.highHz);
             EXPECT_GT(peak.frequency, previous);
@@ -165,7 +166,7 @@ TEST(TarsynWah, SineThroughTheWahNodeMatchesItsImpulseResponse)
     const float fs = 48000.0f;
     WahRig impulseRig(fs, 0.3f, 1.0f);
     const auto response = impulseRig.Render(Impulse(24000));
-    const Peak peak = FindPeak(response, fs, 150, 6000);
+    const ResponsePeak peak = FindPeak(response, fs, 150, 6000);
     for (double f : { peak.frequency, peak.frequency / 3.0, peak.frequency * 4.0 })
     {
         WahRig toneRig(fs, 0.3f, 1.0f);

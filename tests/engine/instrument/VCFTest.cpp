@@ -2,7 +2,8 @@
 // cutoffs and sample rates, resonance, series operation, the control law's inputs (equivalent
 // settings render the same), stability at the extremes, and a model of the circuit's equations.
 
-#include "CircuitMeasure.h"
+#include "support/ModuleHarness.h"
+#include "support/SignalMeasure.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
 

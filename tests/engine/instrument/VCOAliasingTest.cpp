@@ -3,6 +3,7 @@
 
 #include "engine/instrument/VCO.h"
 #include "VcoTestRig.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -13,41 +14,13 @@
 #include <vector>
 
 using Orvessa::Processor::VCO;
+using Orvessa::Test::Fft;
+using Orvessa::Test::IdealCore;
 using Orvessa::Test::VcoRig;
 
 namespace {
 
 constexpr size_t kSize = 8192;
-
-void Fft(std::vector<std::complex<double>>& a)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const std::complex<double> step = std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(len));
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> w = 1.0;
-            for (size_t k = 0; k < len / 2; ++k)
-            {
-                const std::complex<double> u = a[i + k];
-                const std::complex<double> v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-}
 
 // Power between the harmonics of f (and away from DC) over the power on them, in dB, through a
 // Blackman-Harris window whose leakage stays below the levels measured.
@@ -81,11 +54,6 @@ double InharmonicDb(const std::vector<float>& signal, double f, double rate)
     return 10.0 * std::log10(inharmonic / harmonic);
 }
 
-double Core(double phase, double k1)
-{
-    return phase < k1 ? -1.5239133 : 3.0961366 * phase - 1.1368963;
-}
-
 // The wave the oscillator's core describes, sampled at the output rate with no band-limiting.
 std::vector<float> NaiveWave(uint32_t wave, double f, double rate, size_t frames)
 {
@@ -94,7 +62,7 @@ std::vector<float> NaiveWave(uint32_t wave, double f, double rate, size_t frames
     for (size_t n = 0; n < frames; ++n)
     {
         const double phase = std::fmod((n + 1) * f / rate, 1.0);
-        const double core = Core(phase, k1);
+        const double core = IdealCore(phase, k1);
         double y = 0.0;
         if (wave == VCO::kSawOn)
             y = core;

@@ -3,6 +3,7 @@
 
 #include "engine/instrument/VCO.h"
 #include "support/ModuleHarness.h"
+#include "support/SignalMeasure.h"
 #include "VcoTestRig.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include <vector>
 
 using Orvessa::Processor::VCO;
-using Orvessa::Test::MeasureFrequency;
+using Orvessa::Test::CrossingFrequency;
+using Orvessa::Test::Mean;
+using Orvessa::Test::IdealCore;
 using Orvessa::Test::VcoRig;
 
 TARSYN_REGISTER_MODULE_SWEEP(VCO, { "VCO", [] { return std::make_unique<VCO>(); }, VCO::kParamCount, 2 });
@@ -22,11 +25,6 @@ TARSYN_REGISTER_MODULE_SWEEP(VCO, { "VCO", [] { return std::make_unique<VCO>(); 
 namespace {
 
 // The oscillator core and shapers as the circuit model states them, for naive reference waves.
-double Core(double phase, double k1)
-{
-    return phase < k1 ? -1.5239133 : 3.0961366 * phase - 1.1368963;
-}
-
 double TriangleCore(double core)
 {
     return std::max(std::min(2.2609115 * core + 0.72353685, -2.3517177 * core + 2.8806033), -1.7588559);
@@ -134,9 +132,9 @@ TEST(VCO, PitchMatchesTheNoteAtEverySampleRate)
             std::vector<float> saw;
             std::vector<float> sine;
             rig.Render(static_cast<uint32_t>(rate * 0.25f), &saw, &sine);
-            EXPECT_NEAR(MeasureFrequency(sine, rate), note, note * 5e-4) << rate << " Hz, note " << note;
+            EXPECT_NEAR(CrossingFrequency(sine, rate, Mean(sine)), note, note * 5e-4) << rate << " Hz, note " << note;
             // The sawtooth has the same period (one rising crossing per cycle, at the reset).
-            EXPECT_NEAR(MeasureFrequency(saw, rate), note, note * 5e-4) << rate << " Hz, note " << note;
+            EXPECT_NEAR(CrossingFrequency(saw, rate, Mean(saw)), note, note * 5e-4) << rate << " Hz, note " << note;
         }
     }
 }
@@ -171,7 +169,7 @@ TEST(VCO, PitchFollowsInputsSpreadAndLimits)
         rig.Modulate(VCO::kInPitch2, c.pitch2);
         std::vector<float> sine;
         rig.Render(static_cast<uint32_t>(c.rate * 0.2f), nullptr, &sine);
-        EXPECT_NEAR(MeasureFrequency(sine, c.rate), c.expected, c.expected * 5e-4) << c.what;
+        EXPECT_NEAR(CrossingFrequency(sine, c.rate, Mean(sine)), c.expected, c.expected * 5e-4) << c.what;
     }
 }
 
@@ -188,7 +186,7 @@ TEST(VCO, OncePerBlockInputsAreReadWithoutTheirActivationMarker)
         rig.Harness().FillInput(input, 0.25f);
         std::vector<float> sine;
         rig.Render(9600, nullptr, &sine);
-        EXPECT_NEAR(MeasureFrequency(sine, 48000.0), 880.0, 0.5) << "input " << input;
+        EXPECT_NEAR(CrossingFrequency(sine, 48000.0, Mean(sine)), 880.0, 0.5) << "input " << input;
     }
 }
 
@@ -204,7 +202,7 @@ TEST(VCO, BelowZeroHertzThePhaseStands)
     std::vector<float> out1;
     rig.Render(512, &out0, &out1);
     // A standing phase: no correction applies and the shapers use their derivative form.
-    const double core = Core(0.3, 0.0);
+    const double core = IdealCore(0.3, 0.0);
     const double triangle = TriangleShaper(TriangleCore(core));
     const double expected0 = -(core + triangle);
     const double expected1 = -SineShaper(triangle);
@@ -256,11 +254,11 @@ TEST(VCO, WaveShapesAndLevels)
                 continue;
             ++compared;
             // The shapers average over the last step: they lag half a sample each.
-            const double tri = TriangleShaper(TriangleCore(Core(phase - kDelta / 2, kK1)));
-            const double triLate = TriangleShaper(TriangleCore(Core(phase - kDelta, kK1)));
+            const double tri = TriangleShaper(TriangleCore(IdealCore(phase - kDelta / 2, kK1)));
+            const double triLate = TriangleShaper(TriangleCore(IdealCore(phase - kDelta, kK1)));
             const double sine = SineShaper(triLate - a * triLate + b);
             if (c.wave == VCO::kSawOn)
-                ASSERT_NEAR(out0[n], -Core(phase, kK1), 1e-5) << n;
+                ASSERT_NEAR(out0[n], -IdealCore(phase, kK1), 1e-5) << n;
             else
                 ASSERT_NEAR(out0[n], -tri, 1e-4) << n;
             ASSERT_NEAR(out1[n], -sine, 2e-3) << n;
@@ -434,7 +432,7 @@ TEST(VCO, ResetKeepsThePhase)
     // The sawtooth carries on from where it was: the next sample is one step further down.
     out0.clear();
     rig.Render(256, &out0);
-    EXPECT_NEAR(out0[0], -Core(phase + 300.0 / 96000.0, 300.0 * 0.00003), 1e-4);
+    EXPECT_NEAR(out0[0], -IdealCore(phase + 300.0 / 96000.0, 300.0 * 0.00003), 1e-4);
 }
 
 TEST(VCO, SetPhaseWrapsIntoOneCycle)
@@ -494,7 +492,7 @@ TEST(VCO, NotANumberOnThePitchInputDoesNotStopTheOscillatorForGood)
     rig.Render(9600, &out0, &sine);
     for (float v : out0)
         ASSERT_TRUE(std::isfinite(v));
-    EXPECT_NEAR(MeasureFrequency(sine, 48000.0), 440.0, 0.25);
+    EXPECT_NEAR(CrossingFrequency(sine, 48000.0, Mean(sine)), 440.0, 0.25);
 }
 
 TEST(VCO, WritesOnlyTheOutputsItIsGiven)

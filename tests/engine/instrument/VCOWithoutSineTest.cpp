@@ -33,7 +33,7 @@ TARSYN_REGISTER_MODULE_SWEEP(VcoWithoutSineOutput,
 
 namespace {
 
-enum class Sine
+enum class SineOutput
 {
     kPresent,
     kFewerOutputs, // outputCount below 2
@@ -67,7 +67,7 @@ public:
     VCO& Vco() { return mVco; }
 
     // Renders one block; appends output 0 and, when offered, output 1.
-    void Block(Sine sine, std::vector<float>& out0, std::vector<float>* out1 = nullptr)
+    void Block(SineOutput sine, std::vector<float>& out0, std::vector<float>* out1 = nullptr)
     {
         for (uint32_t i = 0; i < mBlockFrames; ++i)
         {
@@ -83,9 +83,9 @@ public:
         float* const mainOnly[2] = { mHarness.Output(0), nullptr };
         float** const saved = block.outputs;
         const uint32_t savedCount = block.outputCount;
-        if (sine == Sine::kFewerOutputs)
+        if (sine == SineOutput::kFewerOutputs)
             block.outputCount = 1;
-        block.outputs = const_cast<float**>(sine == Sine::kNullChannel ? mainOnly : both);
+        block.outputs = const_cast<float**>(sine == SineOutput::kNullChannel ? mainOnly : both);
         if (mVco.PrepareBlock(block))
             mVco.ProcessBlock(block);
         block.outputs = saved;
@@ -139,11 +139,13 @@ TEST(VCOWithoutSine, MainOutputIsTheSameWithOrWithoutTheSineOutput)
         for (uint32_t b = 0; b < blocks; ++b)
         {
             // Mostly without output 1, in both ways of leaving it out, with it now and then.
-            const Sine mode = b % 5 == 4 ? Sine::kPresent : (b % 2 == 0 ? Sine::kNullChannel : Sine::kFewerOutputs);
-            full.Block(Sine::kPresent, expected, &sine);
+            const SineOutput mode = b % 5 == 4
+                ? SineOutput::kPresent
+                : (b % 2 == 0 ? SineOutput::kNullChannel : SineOutput::kFewerOutputs);
+            full.Block(SineOutput::kPresent, expected, &sine);
             if (b == blocks - 1)
             {
-                EXPECT_NO_ALLOCATION(lean.Block(Sine::kNullChannel, got));
+                EXPECT_NO_ALLOCATION(lean.Block(SineOutput::kNullChannel, got));
             }
             else
             {
@@ -177,22 +179,22 @@ TEST(VCOWithoutSine, SineOutputAfterAGapStartsFromRest)
         // Both run with the sine-like wave, so its memories are far from rest...
         for (uint32_t b = 0; b < blocks; ++b)
         {
-            reference.Block(Sine::kPresent, main, &expected);
-            gapped.Block(Sine::kPresent, main, &got);
+            reference.Block(SineOutput::kPresent, main, &expected);
+            gapped.Block(SineOutput::kPresent, main, &got);
         }
         // ...then one of them leaves it out for a while (the oscillator moves on meanwhile)...
         for (uint32_t b = 0; b < blocks; ++b)
         {
-            reference.Block(Sine::kPresent, main, &expected);
-            gapped.Block(b % 2 == 0 ? Sine::kFewerOutputs : Sine::kNullChannel, main);
+            reference.Block(SineOutput::kPresent, main, &expected);
+            gapped.Block(b % 2 == 0 ? SineOutput::kFewerOutputs : SineOutput::kNullChannel, main);
         }
         // ...and takes it up again.
         expected.clear();
         got.clear();
         for (uint32_t b = 0; b < blocks; ++b)
         {
-            reference.Block(Sine::kPresent, main, &expected);
-            gapped.Block(Sine::kPresent, main, &got);
+            reference.Block(SineOutput::kPresent, main, &expected);
+            gapped.Block(SineOutput::kPresent, main, &got);
         }
         double peak = 0.0;
         for (float v : expected)

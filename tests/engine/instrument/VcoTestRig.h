@@ -11,6 +11,12 @@
 
 namespace Orvessa::Test {
 
+// The oscillator core's wave at a phase (0..1) with its break at k1, before any band-limiting.
+inline double IdealCore(double phase, double k1)
+{
+    return phase < k1 ? -1.5239133 : 3.0961366 * phase - 1.1368963;
+}
+
 class VcoRig
 {
 public:
@@ -63,33 +69,5 @@ private:
     uint32_t mBlockFrames;
     uint32_t mFed = 0;
 };
-
-// Frequency from the rising crossings of the signal's mean, interpolated between samples.
-inline double MeasureFrequency(const std::vector<float>& x, double sampleRate)
-{
-    double mean = 0.0;
-    for (float v : x)
-        mean += v;
-    mean /= static_cast<double>(x.size());
-    double first = -1.0;
-    double last = -1.0;
-    int crossings = 0;
-    for (size_t n = 1; n < x.size(); ++n)
-    {
-        const double a = x[n - 1] - mean;
-        const double b = x[n] - mean;
-        if (a < 0.0 && b >= 0.0)
-        {
-            const double t = static_cast<double>(n - 1) + a / (a - b);
-            if (first < 0.0)
-                first = t;
-            last = t;
-            ++crossings;
-        }
-    }
-    if (crossings < 2)
-        return 0.0;
-    return (crossings - 1) * sampleRate / (last - first);
-}
 
 } // namespace Orvessa::Test

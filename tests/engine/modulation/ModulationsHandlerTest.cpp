@@ -8,6 +8,7 @@
 #include "engine/instrument/VcoTestRig.h"
 #include "support/AllocationCounter.h"
 #include "support/ParameterNames.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -611,7 +612,7 @@ TEST_F(HandlerTest, FixedPitchRoutesReachTheOscillatorsWithoutAFreeRoute)
         rig.Harness().FillInput(Orvessa::Processor::VCO::kInPitch1, cell[0]);
         std::vector<float> saw;
         rig.Render(48000 / 4, &saw);
-        EXPECT_NEAR(Orvessa::Test::MeasureFrequency(saw, 48000.0), expected, 0.5) << d;
+        EXPECT_NEAR(Orvessa::Test::CrossingFrequency(saw, 48000.0, Orvessa::Test::Mean(saw)), expected, 0.5) << d;
     }
 
     // A free route into the destination still adds its own share under the same marker.

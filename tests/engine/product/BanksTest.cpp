@@ -10,6 +10,7 @@
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
 #include "support/ParameterNames.h"
+#include "support/SignalMeasure.h"
 #include "tests/engine/instrument/VcoTestRig.h"
 
 #include <gtest/gtest.h>
@@ -298,7 +299,10 @@ TEST(InstrumentBanks, PitchDispersionIsHeardOnEachVoice)
     // f (1 + 0.1 spread amount): the listed spread of each voice, at full amount.
     const float spread[] = { 0.0f, 0.02f, -0.04f, -0.09f, 0.05f, -0.07f, 0.1f, -0.04f };
     for (uint32_t v = 0; v < 8; ++v)
-        EXPECT_NEAR(Orvessa::Test::MeasureFrequency(out[v], kRate), 440.0 * (1.0 + 0.1 * spread[v]), 0.1) << v;
+    {
+        const double frequency = Orvessa::Test::CrossingFrequency(out[v], kRate, Orvessa::Test::Mean(out[v]));
+        EXPECT_NEAR(frequency, 440.0 * (1.0 + 0.1 * spread[v]), 0.1) << v;
+    }
 }
 
 TEST(InstrumentBanks, ProcessVoicesRendersOnlyTheListedVoices)

@@ -1,9 +1,11 @@
 // The per-block control update: voice manager configuration, unison detune, pitch and mix
 // targets, release offsets, modes that re-route the modulation matrix, and the CPU limit.
 
+#include "engine/product/TarsynVParameters.h"
 #include "engine/product/TarsynVProcessor.h"
 
 #include "support/AllocationCounter.h"
+#include "support/ParameterRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -15,57 +17,16 @@
 
 using namespace Orvessa;
 using namespace Orvessa::Processor;
+using TestSupport::PlainOf;
 
 namespace {
 
 using P = TarsynVProcessor;
 
-// Engine indices of the own parameters the tests write.
-enum : uint32_t
-{
-    kPitchBend = 7102,
-    kModWheel = 7103,
-    kSustain = 7104,
-    kPresetLoading = 7108,
-    kPlayMode = 7167,
-    kLfoMode1 = 7168,
-    kLfoRateType1 = 7170,
-    kDetune = 7173,
-    kSubOscRateType = 7174,
-    kFeet1 = 7175,
-    kFeet2 = 7176,
-    kMix = 7177,
-    kArpRateType = 7185,
-    kPitchBendCourse = 7186,
-    kMasterTune = 7187,
-    kReleaseOffset = 7189,
-    kGlideTime = 7190,
-    kSustainSwitch = 7191,
-    kReleaseMode = 7192,
-    kPortaGlissSwitch = 7193,
-    kGlissSwitch = 7194,
-    kUnisonOn = 7195,
-    kUnisonVoiceNb = 7196,
-    kUnisonDetune = 7197,
-    kEnvelopeMode = 7198,
-    kNoiseMode = 7199,
-    kFunction1Mode = 7204,
-    kFunction1RateType = 7207,
-    kFunction1IsPoly = 7210,
-    kPolyMaxAllowedCpu = 7265,
-};
-
 constexpr uint32_t kArpHold = 16;
 constexpr uint32_t kSourceModWheel = 15;
 constexpr uint32_t kFrames = 32;
 constexpr float kRate = 48000.0f;
-
-template <typename Copy>
-float PlainOf(Copy& copy, uint32_t index)
-{
-    dsp::ModuleParam* record = dsp::ParameterRecordOf(copy, index);
-    return record != nullptr ? record->GetPlainValue() : -1.0f;
-}
 
 class TarsynVControlUpdateTest : public ::testing::Test
 {
@@ -315,7 +276,7 @@ TEST_F(TarsynVControlUpdateTest, FeetTranspositionMovesByWholePositionsAndStaysO
         { 5, 0, 0.0f, -1.0f, 1.0f, -12.0f, 24.0f },
         { 4, 4, 0.0f, 0.1f, -0.3f, 7.0f, -12.0f },
     };
-    Set(kModWheel, 1.0f);
+    Set(kCtrlModWheel, 1.0f);
     for (const Case& c : cases)
     {
         Route(12, c.amount12);
@@ -334,7 +295,7 @@ TEST_F(TarsynVControlUpdateTest, FeetTranspositionMovesByWholePositionsAndStaysO
 TEST_F(TarsynVControlUpdateTest, ConstantModulationNeverAccumulates)
 {
     // Detune, mix and release offset each modulated by the mod wheel, which stays put.
-    Set(kModWheel, 0.5f);
+    Set(kCtrlModWheel, 0.5f);
     Route(1, 0.3f);
     Route(0, -0.2f);
     Route(45, 0.25f);
@@ -398,7 +359,7 @@ TEST_F(TarsynVControlUpdateTest, SustainSwitchLetsThePedalScaleTheReleaseInstead
     drain();
 
     // Switch off: the pedal holds the arpeggiator and leaves the release alone.
-    Set(kSustain, 0.7f);
+    Set(kSustainPedal, 0.7f);
     Block();
     onlyPacket(0.7f);
     EXPECT_FLOAT_EQ(release(), 3.0f);
@@ -408,20 +369,20 @@ TEST_F(TarsynVControlUpdateTest, SustainSwitchLetsThePedalScaleTheReleaseInstead
     Block();
     onlyPacket(0.0f);
     EXPECT_FLOAT_EQ(release(), 3.0f * 0.7f);
-    Set(kSustain, 0.0f);
+    Set(kSustainPedal, 0.0f);
     Block();
     EXPECT_EQ(synth->ValuePackets().Count(), 0u);
     EXPECT_EQ(release(), 0.0f);
     EXPECT_EQ(PlainOf(*synth->GetChild<P::kVcaEnv1>().GetClone(0), TarsynVcaEnv::kReleaseOffset), 0.0f);
-    Set(kSustain, 1.0f);
+    Set(kSustainPedal, 1.0f);
     Block();
     EXPECT_EQ(synth->ValuePackets().Count(), 0u);
     EXPECT_FLOAT_EQ(release(), 3.0f);
 
     // While a preset loads, the hold still follows the pedal but no packet goes out.
     Set(kSustainSwitch, 0);
-    synth->SetParameterValue(kPresetLoading, 1.0f);
-    Set(kSustain, 0.4f);
+    synth->SetParameterValue(kPresetLoadingId, 1.0f);
+    Set(kSustainPedal, 0.4f);
     Block();
     EXPECT_EQ(synth->ValuePackets().Count(), 0u);
     EXPECT_FLOAT_EQ(synth->GetParameterValue(kArpHold), 0.4f);
@@ -584,7 +545,7 @@ TEST_F(TarsynVControlUpdateTest, GlideTimeQuantizeAndPedalControlledPortamento)
         return value;
     };
     Set(kGlideTime, 1.5f);
-    Set(kSustain, 0.5f);
+    Set(kSustainPedal, 0.5f);
     Set(kGlissSwitch, 1);
     Block();
     EXPECT_FLOAT_EQ(read(TarsynVModules::PitchGlider::kTime), 1.5f);
@@ -592,7 +553,7 @@ TEST_F(TarsynVControlUpdateTest, GlideTimeQuantizeAndPedalControlledPortamento)
     Set(kPortaGlissSwitch, 1);
     Block();
     EXPECT_FLOAT_EQ(read(TarsynVModules::PitchGlider::kTime), 0.75f);
-    Set(kSustain, 0.0f);
+    Set(kSustainPedal, 0.0f);
     Set(kGlissSwitch, 0);
     Block();
     EXPECT_EQ(read(TarsynVModules::PitchGlider::kTime), 0.0f);
@@ -645,7 +606,7 @@ TEST_F(TarsynVControlUpdateTest, NoiseModeRewiresTheSecondLayersNoise)
 
 TEST_F(TarsynVControlUpdateTest, ModWheelFeedsItsTwoSharedSources)
 {
-    Set(kModWheel, 0.6f);
+    Set(kCtrlModWheel, 0.6f);
     synth->PrepareBlock(spec);
     EXPECT_EQ(*Matrix().GetMonoSource(15), 0.6f);
     EXPECT_EQ(*Matrix().GetMonoSource(7), synth->GetChild<P::kModWheelCurve>().Evaluate(0.6f));
@@ -671,7 +632,7 @@ TEST_F(TarsynVControlUpdateTest, AllocatesNothingEvenWhenEverythingChanged)
 {
     NoteOn(60);
     NoteOn(64);
-    Set(kModWheel, 0.5f);
+    Set(kCtrlModWheel, 0.5f);
     Route(1, 0.5f);
     Route(45, 0.5f);
     Block();

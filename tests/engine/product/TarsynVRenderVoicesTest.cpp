@@ -8,6 +8,7 @@
 #include "engine/product/TarsynVProcessor.h"
 
 #include "support/AllocationCounter.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -37,45 +38,10 @@ float NoteHz(double note)
     return static_cast<float>(440.0 * std::exp2((note - 69.0) / 12.0));
 }
 
-// Fundamental by normalised autocorrelation over lags for 40 Hz to 4 kHz, refined between lags.
-float MeasurePitch(const std::vector<float>& x, float rate)
+// The fundamental between 40 Hz and 4 kHz.
+double MeasurePitch(const std::vector<float>& x, float rate)
 {
-    const auto minLag = static_cast<size_t>(rate / 4000.0f);
-    const auto maxLag = static_cast<size_t>(rate / 40.0f);
-    if (x.size() < 2 * maxLag)
-        return 0.0f;
-    const size_t n = x.size() - maxLag;
-    std::vector<double> r(maxLag + 2, 0.0);
-    for (size_t lag = minLag; lag <= maxLag + 1 && lag < x.size(); ++lag)
-    {
-        double xy = 0.0;
-        double xx = 0.0;
-        double yy = 0.0;
-        for (size_t i = 0; i < n; ++i)
-        {
-            xy += static_cast<double>(x[i]) * x[i + lag];
-            xx += static_cast<double>(x[i]) * x[i];
-            yy += static_cast<double>(x[i + lag]) * x[i + lag];
-        }
-        r[lag] = xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 0.0;
-    }
-    // The first peak close to the best one: a multiple of the period correlates as well.
-    const double best = *std::max_element(r.begin() + static_cast<std::ptrdiff_t>(minLag), r.begin() + static_cast<std::ptrdiff_t>(maxLag));
-    size_t lag = minLag;
-    for (size_t l = minLag + 1; l < maxLag; ++l)
-    {
-        if (r[l] >= 0.9 * best && r[l] >= r[l - 1] && r[l] >= r[l + 1])
-        {
-            lag = l;
-            break;
-        }
-    }
-    const double a = r[lag - 1];
-    const double b = r[lag];
-    const double c = r[lag + 1];
-    const double denominator = a - 2.0 * b + c;
-    const double shift = denominator != 0.0 ? 0.5 * (a - c) / denominator : 0.0;
-    return static_cast<float>(rate / (static_cast<double>(lag) + shift));
+    return Orvessa::Test::Pitch(x, rate, 40.0, 4000.0);
 }
 
 float Peak(const std::vector<float>& x, size_t from = 0)
@@ -664,7 +630,7 @@ TEST_F(TarsynVRoutesTest, FreeRoutesChangeTheSoundAndStopWhenSwitchedOff)
         Route(c.source, c.destination, c.amount, true);
         RenderSeconds(0.05f);
         const std::vector<float> routed = RenderSeconds(0.2f);
-        const float ratio = MeasurePitch(routed, kRenderRate) / NoteHz(kNote);
+        const double ratio = MeasurePitch(routed, kRenderRate) / NoteHz(kNote);
         if (c.destination == 14)
         {
             // At least half an octave up: the envelope stands near its sustain of 0.8, the wheel at 0.5.

@@ -1,12 +1,14 @@
 // The product's voice hooks: what a voice start, release, stop and free set on the voice's copies,
 // the editor LED and the modulation matrix.
 
+#include "engine/product/TarsynVParameters.h"
 #include "engine/product/TarsynVProcessor.h"
 
 #include "engine/framework/MidiEventQueue.h"
 
 #include "support/AllocationCounter.h"
 #include "support/LimiterCosts.h"
+#include "support/ParameterRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +18,11 @@
 
 using namespace Orvessa;
 using namespace Orvessa::Processor;
+using TestSupport::PlainOf;
 
 namespace {
 
 using P = TarsynVProcessor;
-
-constexpr uint32_t kDispersionLed1 = 7255;
-constexpr uint32_t kSustainPedal = 7104;
-constexpr uint32_t kInitialPitchBend = 7184;
-constexpr uint32_t kReleaseMode = 7192;
-constexpr uint32_t kHardwarePresetChannel1 = 7263;
-constexpr uint32_t kHardwarePresetChannel2 = 7264;
-constexpr uint32_t kUnisonOnId = 7195;
-constexpr uint32_t kUnisonVoiceNbId = 7196;
-constexpr uint32_t kUnisonDetuneId = 7197;
 
 engine::NoteInfo Note(uint8_t number, uint8_t velocity, uint8_t channel = 0)
 {
@@ -38,13 +31,6 @@ engine::NoteInfo Note(uint8_t number, uint8_t velocity, uint8_t channel = 0)
     note.velocity = velocity;
     note.channel = channel;
     return note;
-}
-
-template <typename Copy>
-float PlainOf(Copy& copy, uint32_t index)
-{
-    dsp::ModuleParam* record = dsp::ParameterRecordOf(copy, index);
-    return record != nullptr ? record->GetPlainValue() : -1.0f;
 }
 
 class TarsynVVoiceHooksTest : public ::testing::Test
@@ -454,8 +440,8 @@ TEST_F(TarsynVVoiceLifecycleTest, AStoppedVoiceIsFreedEvenWithItsKeyHeld)
 
 TEST_F(TarsynVVoiceLifecycleTest, APresetLoadForgetsTheUnisonLevel)
 {
-    Set(kUnisonOnId, 1.0f);
-    Set(kUnisonVoiceNbId, 1.0f);
+    Set(kUnisonOn, 1.0f);
+    Set(kUnisonVoiceNb, 1.0f);
     Blocks(1);
     Press(60);
     Press(64);
@@ -477,8 +463,8 @@ TEST_F(TarsynVVoiceLifecycleTest, SwitchingAutomaticUnisonFreesTheVoicesItForget
     Press(64);
     Blocks(2);
     ASSERT_EQ(synth->GetParameterValue(kDispersionLed1 + 1), 1.0f);
-    Set(kUnisonOnId, 1.0f);
-    Set(kUnisonVoiceNbId, 1.0f);
+    Set(kUnisonOn, 1.0f);
+    Set(kUnisonVoiceNb, 1.0f);
     Blocks(1);
     for (uint32_t v = 0; v < 8; ++v)
         EXPECT_EQ(synth->GetParameterValue(kDispersionLed1 + v), 0.0f) << v;
@@ -489,9 +475,9 @@ TEST_F(TarsynVVoiceLifecycleTest, SwitchingAutomaticUnisonFreesTheVoicesItForget
 TEST_F(TarsynVVoiceLifecycleTest, ANoteThatRaisesTheUnisonLevelPlaysTheNewLayoutInItsOwnBlock)
 {
     constexpr float d = 0.5f;
-    Set(kUnisonOnId, 1.0f);
-    Set(kUnisonVoiceNbId, 1.0f);
-    Set(kUnisonDetuneId, d);
+    Set(kUnisonOn, 1.0f);
+    Set(kUnisonVoiceNb, 1.0f);
+    Set(kUnisonDetune, d);
     Blocks(1);
     // Both keys in one block: the control update ran before them, at level 0.
     Press(60);
@@ -551,8 +537,8 @@ TEST_F(TarsynVStopAllTest, EveryStopAllPathStopsEveryStartedVoice)
 {
     const std::vector<std::pair<const char*, std::vector<std::pair<uint32_t, float>>>> modeSwitches = {
         { "poly to mono", { { P::kPlayMode, 1.0f } } },
-        { "a unison stack", { { kUnisonOnId, 1.0f }, { kUnisonVoiceNbId, 4.0f } } },
-        { "automatic unison", { { kUnisonOnId, 1.0f }, { kUnisonVoiceNbId, 1.0f } } },
+        { "a unison stack", { { kUnisonOn, 1.0f }, { kUnisonVoiceNb, 4.0f } } },
+        { "automatic unison", { { kUnisonOn, 1.0f }, { kUnisonVoiceNb, 1.0f } } },
         { "a panic", {} },
         { "a preset load", {} },
     };

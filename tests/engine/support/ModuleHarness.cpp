@@ -97,4 +97,25 @@ bool ModuleHarness::OutputsAreClean(uint32_t frameCount, std::string& why) const
     return true;
 }
 
+std::vector<float> RenderThrough(dsp::Module& module, ModuleHarness& harness, uint32_t input, uint32_t output,
+    const std::vector<float>& signal, const std::function<void(uint32_t)>& beforeBlock)
+{
+    const uint32_t blocks = static_cast<uint32_t>((signal.size() + kMeasureBlock - 1) / kMeasureBlock);
+    std::vector<float> result;
+    result.reserve(static_cast<size_t>(blocks) * kMeasureBlock);
+    for (uint32_t b = 0; b < blocks; ++b)
+    {
+        for (uint32_t f = 0; f < kMeasureBlock; ++f)
+        {
+            const size_t n = static_cast<size_t>(b) * kMeasureBlock + f;
+            harness.Input(input)[f] = n < signal.size() ? signal[n] : 0.0f;
+        }
+        if (beforeBlock)
+            beforeBlock(b);
+        harness.Render(module, kMeasureBlock);
+        result.insert(result.end(), harness.Output(output), harness.Output(output) + kMeasureBlock);
+    }
+    return result;
+}
+
 } // namespace Orvessa::Test
