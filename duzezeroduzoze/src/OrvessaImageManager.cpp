@@ -4,10 +4,12 @@
 #include "basictools/logging/CLog.h"
 #include "basictools/resources/Resources.h"
 #include "duzezeroduzoze/src/DeclarativeUI/EditorNames.h"
+#include "duzezeroduzoze/src/ImageDecoder.h"
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace Orvessa::DuzeZeroduzOze {
 
@@ -142,7 +144,7 @@ juce::Image OrvessaImageManager::LoadImageFromFile(const std::string& name)
     const int64_t start = juce::Time::getHighResolutionTicks();
     if (!name.ends_with("]"))
     {
-        juce::Image image = juce::ImageCache::getFromFile(juce::File(juce::String(path)));
+        juce::Image image = ImageDecoder::LoadFile(juce::File(juce::String(path)));
         AddLoadTime(start);
         return image;
     }
@@ -228,8 +230,12 @@ std::optional<std::pair<int32_t, int32_t>> OrvessaImageManager::ReadImageFileHea
     std::array<unsigned char, 24> head {};
     if (size < 24 || !file.read(reinterpret_cast<char*>(head.data()), 24))
         return std::nullopt;
-    const auto result = [](uint32_t width, uint32_t height) {
-        return std::optional(std::pair(static_cast<int32_t>(width), static_cast<int32_t>(height)));
+    // Wider than an int is no image any reader takes (PNG's own limit is 2^31 - 1).
+    const auto result = [](uint32_t width, uint32_t height) -> std::optional<std::pair<int32_t, int32_t>> {
+        constexpr uint32_t kMax = std::numeric_limits<int32_t>::max();
+        if (width > kMax || height > kMax)
+            return std::nullopt;
+        return std::pair(static_cast<int32_t>(width), static_cast<int32_t>(height));
     };
 
     if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
@@ -458,7 +464,7 @@ juce::Image OrvessaImageManager::ReadStripFrame(const std::string& stripPath, in
                     if (!readWord(offset))
                         LogError(prefix + "truncated header");
                     if (offset != 0 && stream.setPosition(offset))
-                        image = juce::ImageFileFormat::loadFrom(stream);
+                        image = ImageDecoder::Decode(stream);
                 }
             }
         }

@@ -1,6 +1,7 @@
 #include "duzezeroduzoze/src/CaseChecker.h"
 #include "duzezeroduzoze/src/DeclarativeUI/SShared.h"
 #include "duzezeroduzoze/src/DeclarativeUI/SharedEnumerations.h"
+#include "duzezeroduzoze/src/ImageDecoder.h"
 #include "duzezeroduzoze/src/OColour.h"
 #include "duzezeroduzoze/src/OFont.h"
 #include "duzezeroduzoze/src/OrvessaImageManager.h"
@@ -11,8 +12,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 using namespace Orvessa::DuzeZeroduzOze;
 using EditorTest::Thrown;
@@ -35,6 +41,48 @@ DeclarativeUI::SShared ColourContext()
     shared.mColourConstants = { { "BLUE", juce::Colour(0xFF0000FF) }, { "Cx", juce::Colour(0xFF123456) } };
     shared.mStringConstants = { { "N", "x" } };
     return shared;
+}
+
+// The generated images as the independent reader saw them: name and size, none for files cut in
+// their headers.
+std::vector<std::pair<std::string, std::optional<std::pair<int, int>>>> GeneratedImages()
+{
+    std::ifstream manifest(EditorTest::ResourcePath("manifest.txt"));
+    std::vector<std::pair<std::string, std::optional<std::pair<int, int>>>> images;
+    std::string line;
+    while (std::getline(manifest, line))
+    {
+        std::istringstream fields(line);
+        std::string name, width, height;
+        fields >> name >> width >> height;
+        if (width == "-")
+            images.emplace_back(name, std::nullopt);
+        else
+            images.emplace_back(name, std::pair(std::stoi(width), std::stoi(height)));
+    }
+    return images;
+}
+
+// A PNG file of 8-bit RGBA rows, filter 0, made here with zlib alone.
+std::string Png(uint32_t width, uint32_t height, const std::vector<unsigned char>& rgba)
+{
+    const auto big = [](uint32_t v) {
+        return std::string { char(v >> 24), char(v >> 16), char(v >> 8), char(v) };
+    };
+    const auto chunk = [&](const std::string& kind, const std::string& body) {
+        const std::string typed = kind + body;
+        const auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())));
+        return big(static_cast<uint32_t>(body.size())) + typed + big(crc);
+    };
+    std::string raw;
+    for (uint32_t y = 0; y < height && !rgba.empty(); ++y)
+        raw += '\0' + std::string(rgba.begin() + y * width * 4, rgba.begin() + (y + 1) * width * 4);
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+    packed.resize(packedSize);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", big(width) + big(height) + std::string("\x08\x06\0\0\0", 5))
+           + chunk("IDAT", packed) + chunk("IEND", "");
 }
 
 } // namespace
@@ -95,30 +143,125 @@ TEST(ColourTable, DefaultsLookupsAndReplacement)
 
 TEST(ImageManager, HeaderSizesMatchAnIndependentReader)
 {
-    std::ifstream manifest(EditorTest::ResourcePath("manifest.txt"));
-    std::string line;
     int checked = 0;
-    while (std::getline(manifest, line))
+    // PIL reads a truncated JPEG's size from its header as we do; files cut before it give none.
+    for (const auto& [name, size] : GeneratedImages())
     {
-        std::istringstream fields(line);
-        std::string name, width, height;
-        fields >> name >> width >> height;
-        const auto size = OrvessaImageManager::ReadImageFileHeader(EditorTest::ResourcePath("images/" + name));
-        // PIL reads a truncated JPEG's size from its header as we do; files cut before it give none.
-        if (width == "-")
-        {
-            EXPECT_FALSE(size.has_value()) << name;
-        }
-        else
-        {
-            ASSERT_TRUE(size.has_value()) << name;
-            EXPECT_EQ(*size, std::pair(std::stoi(width), std::stoi(height))) << name;
-        }
+        EXPECT_EQ(OrvessaImageManager::ReadImageFileHeader(EditorTest::ResourcePath("images/" + name)), size) << name;
         ++checked;
     }
     EXPECT_GE(checked, 12);
     EXPECT_FALSE(OrvessaImageManager::ReadImageFileHeader(EditorTest::ResourcePath("images/shape.svg")).has_value());
     EXPECT_FALSE(OrvessaImageManager::ReadImageFileHeader("/no/such/file.png").has_value());
+}
+
+TEST(ImageManager, GeneratedImagesDecodeToTheSizesAnIndependentReaderGives)
+{
+    int decoded = 0;
+    // A JPEG cut in its data still decodes, as the independent reader does; files cut in their
+    // headers give none.
+    for (const auto& [name, size] : GeneratedImages())
+    {
+        if (name.ends_with(".ostr"))
+            continue;
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(juce::File(EditorTest::ResourcePath("images/" + name)).loadFileAsData(bytes)) << name;
+        const juce::Image image = ImageDecoder::Decode(bytes.getData(), bytes.getSize());
+        EXPECT_EQ(image.isValid() ? std::optional(std::pair(image.getWidth(), image.getHeight())) : std::nullopt, size) << name;
+        decoded += size.has_value();
+    }
+    EXPECT_GE(decoded, 9);
+    // The baseline JPEG's pixels as the independent reader decodes them (the fill was (20, 120,
+    // 200) before lossy compression); decoders may differ by a step or two in the inverse DCT.
+    juce::MemoryBlock jpeg;
+    ASSERT_TRUE(juce::File(EditorTest::ResourcePath("images/baseline.jpg")).loadFileAsData(jpeg));
+    const juce::Image photo = ImageDecoder::Decode(jpeg.getData(), jpeg.getSize());
+    for (const auto& [x, y, r, g, b] : { std::tuple(20, 5, 8, 121, 215), std::tuple(8, 12, 6, 128, 193) })
+    {
+        const juce::Colour pixel = photo.getPixelAt(x, y);
+        EXPECT_EQ(pixel.getAlpha(), 255);
+        EXPECT_NEAR(pixel.getRed(), r, 2) << x << "," << y;
+        EXPECT_NEAR(pixel.getGreen(), g, 2) << x << "," << y;
+        EXPECT_NEAR(pixel.getBlue(), b, 2) << x << "," << y;
+    }
+}
+
+TEST(ImageManager, HeadersClaimingMoreThanAnIntGiveNoSize)
+{
+    const juce::TemporaryFile file(".png");
+    // A PNG header 0xF7F7F7F7 pixels wide: PNG itself allows no more than 2^31 - 1.
+    static constexpr unsigned char kHeader[] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H',
+                                                 'D', 'R', 0xF7, 0xF7, 0xF7, 0xF7, 0, 0, 0, 4, 8, 6, 0, 0, 0 };
+    ASSERT_TRUE(file.getFile().replaceWithData(kHeader, sizeof(kHeader)));
+    EXPECT_FALSE(OrvessaImageManager::ReadImageFileHeader(file.getFile().getFullPathName().toStdString()).has_value());
+}
+
+TEST(ImageManager, PngFilesDecodeAndDamagedOnesGiveNoImage)
+{
+    // One opaque orange pixel and one half-transparent brown one, premultiplied by hand.
+    const std::string good = Png(2, 1, { 255, 128, 0, 255, 200, 100, 50, 128 });
+    const juce::Image decoded = ImageDecoder::Decode(good.data(), good.size());
+    ASSERT_TRUE(decoded.isValid());
+    ASSERT_EQ(decoded.getFormat(), juce::Image::ARGB);
+    const juce::Image::BitmapData pixels(decoded, juce::Image::BitmapData::readOnly);
+    EXPECT_EQ(reinterpret_cast<const juce::PixelARGB*>(pixels.getPixelPointer(0, 0))->getNativeARGB(), 0xFFFF8000u);
+    EXPECT_EQ(reinterpret_cast<const juce::PixelARGB*>(pixels.getPixelPointer(1, 0))->getNativeARGB(), 0x80643219u);
+
+    // A flipped byte in the image data (a checksum error), a wrong first byte of the signature
+    // (which JUCE would still take for PNG), the file cut in its data, and a header asking for
+    // more pixels than any editor image.
+    std::string flipped = good;
+    std::string signature = good;
+    signature[0] = 'y';
+    flipped[flipped.size() - 20] ^= 0x55;
+    const std::string cut = good.substr(0, good.size() - 16);
+    const std::string huge = Png(16384, 16384, {});
+    for (const auto& [name, bytes] : { std::pair("flipped", flipped), std::pair("signature", signature), std::pair("cut", cut),
+                                       std::pair("huge", huge) })
+        EXPECT_FALSE(ImageDecoder::Decode(bytes.data(), bytes.size()).isValid()) << name;
+
+    // The same damaged file as an image and as a strip's frame.
+    OrvessaImageManager& images = *OrvessaImageManager::GetInstance();
+    images.Clear();
+    const juce::TemporaryFile png(".png"), strip(".ostr");
+    ASSERT_TRUE(png.getFile().replaceWithData(flipped.data(), flipped.size()));
+    EXPECT_FALSE(images.LoadImageFromFile(png.getFile().getFullPathName().toStdString()).isValid());
+    juce::MemoryOutputStream ostr;
+    ostr.write("OSTR", 4);
+    for (const int word : { 1, 1, 3, 2, 24 })
+        ostr.writeInt(word);
+    ostr.write(flipped.data(), flipped.size());
+    ASSERT_TRUE(strip.getFile().replaceWithData(ostr.getData(), ostr.getDataSize()));
+    EXPECT_FALSE(images.GetImageFromStrip(strip.getFile().getFullPathName().toStdString(), 1).isValid());
+    images.Clear();
+    juce::ImageCache::releaseUnusedImages();
+}
+
+TEST(ImageManager, GifFilesDecodeWithTheirTransparency)
+{
+    const auto bytes = [](const std::string& hex) {
+        juce::MemoryBlock block;
+        block.loadFromHexString(hex);
+        return block;
+    };
+    // Written by an independent image library: a 2x9 GIF89a whose pixel (x, y) has palette index
+    // (x + y) % 4 of black, red, green, blue, index 0 transparent; and a 4x3 GIF87a of one colour.
+    const juce::MemoryBlock indexed = bytes("47494638396102000900810000000000ff000000ff000000ff21f90401000000002c000000000200"
+                                            "0900000811000104082040c080010004123488506040003b");
+    const juce::MemoryBlock plain = bytes("47494638376104000300810000cc66330000000000000000002c00000000040003000008080001"
+                                          "081c48506040003b");
+    const juce::Image image = ImageDecoder::Decode(indexed.getData(), indexed.getSize());
+    ASSERT_TRUE(image.isValid());
+    ASSERT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 2, 9));
+    static constexpr uint32_t kPalette[] = { 0x00000000u, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu };
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(image.getPixelAt(x, y).getARGB(), kPalette[(x + y) % 4]) << x << "," << y;
+    const juce::Image single = ImageDecoder::Decode(plain.getData(), plain.getSize());
+    ASSERT_EQ(single.getBounds(), juce::Rectangle<int>(0, 0, 4, 3));
+    EXPECT_EQ(single.getPixelAt(3, 2).getARGB(), 0xFFCC6633u);
+    for (const size_t length : { size_t(6), size_t(30), indexed.getSize() - 8 })
+        EXPECT_FALSE(ImageDecoder::Decode(indexed.getData(), length).isValid()) << length;
 }
 
 TEST(ImageManager, StripsFramesAndTheirErrors)

@@ -12,16 +12,10 @@ const DrawableShape kDefaultShape;
 
 } // namespace
 
-juce::Colour ColouredDrawable::GetColour() const
+void ColouredDrawable::AddPaintEntries(AttributesMap& map)
 {
-    const auto* value = Nearest(this, &ColouredDrawable::mColour);
-    return value != nullptr ? **value : juce::Colour(0x00000000u);
-}
-
-bool ColouredDrawable::IsGradientEnabled() const
-{
-    const auto* value = Nearest(this, &ColouredDrawable::mGradientEnabled);
-    return value != nullptr && **value;
+    DefInherited(map, "color", &ColouredDrawable::mColour, juce::Colour(0x00000000u), juce::Colour(0x00FFFFFFu));
+    DefInherited(map, "gradient", &ColouredDrawable::mGradientEnabled, false, false);
 }
 
 const Gradient& ColouredDrawable::GetGradient() const
@@ -37,10 +31,26 @@ Gradient& ColouredDrawable::EditGradient()
     return *mGradient;
 }
 
+void ColouredDrawable::SetGradient(const Gradient& gradient)
+{
+    if (mGradient && !(*mGradient != gradient))
+        return;
+    mGradient = gradient;
+    AnnounceChange();
+}
+
 const DrawableShape& ColouredDrawable::GetShape() const
 {
     const auto* value = Nearest(this, &ColouredDrawable::mShape);
     return value != nullptr ? **value : kDefaultShape;
+}
+
+void ColouredDrawable::SetAttributes(const XmlNode* node, const XmlNode* style, DeclarativeUI::SShared& shared,
+                                     const std::string& prefix, bool readBounds)
+{
+    ReadLayerAttributes(node, style, shared, prefix);
+    if (readBounds)
+        ReadBounds(node, style, shared, prefix);
 }
 
 void ColouredDrawable::ReadPaintAttributes(const XmlNode* node, const XmlNode* style, DeclarativeUI::SShared& shared,
@@ -61,6 +71,16 @@ void ColouredDrawable::ReadPaintAttributes(const XmlNode* node, const XmlNode* s
     }
     else
         mGradient.reset();
+}
+
+void ColouredDrawable::DrawShape(juce::Graphics& g, const DrawableShape& shape) const
+{
+    if (!(shape.rect.getWidth() > 0 && shape.rect.getHeight() > 0) || !CanPaint())
+        return;
+    juce::Graphics::ScopedSaveState state(g);
+    std::optional<juce::ColourGradient> gradient;
+    if (ApplyPaint(g, shape.rect, gradient))
+        PaintShape(g, shape, gradient);
 }
 
 bool ColouredDrawable::ApplyPaint(juce::Graphics& g, const juce::Rectangle<float>& rect,

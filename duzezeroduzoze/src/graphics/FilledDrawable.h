@@ -11,10 +11,15 @@ public:
     using ColouredDrawable::ColouredDrawable;
 
     const AttributesMap& GetAttributesMap() const override;
-    void Draw(juce::Graphics& g) override { DrawShape(g, DrawnShape()); }
-    void SetAttributes(const XmlNode* node, const XmlNode* style, DeclarativeUI::SShared& shared, const std::string& prefix,
-                       bool readBounds) override;
-    void DrawShape(juce::Graphics& g, const DrawableShape& shape) const;
+
+protected:
+    void ReadLayerAttributes(const XmlNode* node, const XmlNode* style, DeclarativeUI::SShared& shared,
+                             const std::string& prefix) override
+    {
+        ReadPaintAttributes(node, style, shared, prefix);
+    }
+    void PaintShape(juce::Graphics& g, const DrawableShape& shape,
+                    const std::optional<juce::ColourGradient>& gradient) const override;
 };
 
 } // namespace Orvessa::DuzeZeroduzOze

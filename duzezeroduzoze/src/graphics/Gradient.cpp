@@ -3,6 +3,8 @@
 #include "basictools/CException.h"
 #include "duzezeroduzoze/src/OColour.h"
 #include "duzezeroduzoze/src/Utils/XMLUtils.h"
+#include "duzezeroduzoze/src/graphics/BlurredShadow.h"
+#include "duzezeroduzoze/src/graphics/IDrawable.h"
 
 #include <cmath>
 #include <cstdio>
@@ -176,17 +178,18 @@ juce::ColourGradient Gradient::ToColourGradient(const Gradient& gradient, const 
         for (const Stop& stop : gradient.mStops)
             result.addColour(juce::jlimit(0.0, 1.0, static_cast<double>(stop.position)), stop.colour);
 
-    const juce::Point<float> start(gradient.mX0 * area.getWidth(), gradient.mY0 * area.getHeight());
-    const juce::Point<float> end(gradient.mX1 * area.getWidth(), gradient.mY1 * area.getHeight());
-    const juce::Point<float> origin = area.getPosition();
+    // Worked out in double and held in the drawables' range, so that the points stay finite.
+    const double w = area.getWidth(), h = area.getHeight(), x = area.getX(), y = area.getY();
+    const double x0 = gradient.mX0 * w, y0 = gradient.mY0 * h, x1 = gradient.mX1 * w, y1 = gradient.mY1 * h;
+    const auto point = [](double px, double py) { return juce::Point<float>(GeometryValue(px), GeometryValue(py)); };
     if (!gradient.mMirror)
     {
-        result.point2 = origin + end;
-        result.point1 = result.point2 + (start - end) * gradient.mSize;
+        result.point2 = point(x + x1, y + y1);
+        result.point1 = point(x + x1 + (x0 - x1) * gradient.mSize, y + y1 + (y0 - y1) * gradient.mSize);
         return result;
     }
-    result.point1 = origin + start * 2.0f - end;
-    result.point2 = origin + end;
+    result.point1 = point(x + 2 * x0 - x1, y + 2 * y0 - y1);
+    result.point2 = point(x + x1, y + y1);
     std::vector<std::pair<double, juce::Colour>> points;
     for (int i = 0; i < result.getNumColours(); ++i)
         points.emplace_back(result.getColourPosition(i), result.getColour(i));
@@ -211,7 +214,10 @@ void Gradient::FillPath(juce::Graphics& g, const juce::Path& path, const juce::C
     }
     if (type != Type::Angular)
         return;
-    const juce::Rectangle<int> area = path.getBounds().getSmallestIntegerContainer().getIntersection(g.getClipBounds());
+    const auto pixels = PixelContainer(path.getBounds());
+    if (!pixels)
+        return;
+    const juce::Rectangle<int> area = pixels->getIntersection(g.getClipBounds());
     if (area.isEmpty())
         return;
     juce::Image sweep(juce::Image::ARGB, area.getWidth(), area.getHeight(), true);

@@ -2,9 +2,16 @@
 
 #include "duzezeroduzoze/src/Utils/XMLUtils.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Orvessa::DuzeZeroduzOze {
+
+float GeometryValue(double value)
+{
+    return std::isnan(value) ? 0.0f : static_cast<float>(std::clamp(value, -kLongestLength, kLongestLength));
+}
 
 bool DrawableShape::operator==(const DrawableShape& other) const
 {
@@ -46,7 +53,8 @@ juce::Rectangle<float> IDrawable::GetNearestArea() const
 juce::Rectangle<float> IDrawable::GetEffectiveBounds() const
 {
     if (mAbsoluteBounds)
-        return *mAbsoluteBounds;
+        return { GeometryValue(mAbsoluteBounds->getX()), GeometryValue(mAbsoluteBounds->getY()),
+                 GeometryValue(mAbsoluteBounds->getWidth()), GeometryValue(mAbsoluteBounds->getHeight()) };
     juce::Rectangle<float> relative(0, 0, 1, 1);
     for (const IDrawable* d = this; d != nullptr; d = d->GetParent())
         if (d->mRelativeBounds)
@@ -55,8 +63,9 @@ juce::Rectangle<float> IDrawable::GetEffectiveBounds() const
             break;
         }
     const juce::Rectangle<float> a = GetNearestArea();
-    return { relative.getX() * a.getWidth(), relative.getY() * a.getHeight(), relative.getWidth() * a.getWidth(),
-             relative.getHeight() * a.getHeight() };
+    const auto times = [](float fraction, float size) { return GeometryValue(static_cast<double>(fraction) * size); };
+    return { times(relative.getX(), a.getWidth()), times(relative.getY(), a.getHeight()), times(relative.getWidth(), a.getWidth()),
+             times(relative.getHeight(), a.getHeight()) };
 }
 
 void IDrawable::SetBounds(const juce::Rectangle<float>& b)
@@ -64,8 +73,9 @@ void IDrawable::SetBounds(const juce::Rectangle<float>& b)
     const juce::Rectangle<float> a = GetNearestArea();
     if (a.getWidth() > 0 && a.getHeight() > 0)
     {
-        mRelativeBounds = juce::Rectangle<float>(b.getX() / a.getWidth(), b.getY() / a.getHeight(),
-                                                 b.getWidth() / a.getWidth(), b.getHeight() / a.getHeight());
+        const auto over = [](float length, float size) { return GeometryValue(static_cast<double>(length) / size); };
+        mRelativeBounds = juce::Rectangle<float>(over(b.getX(), a.getWidth()), over(b.getY(), a.getHeight()),
+                                                 over(b.getWidth(), a.getWidth()), over(b.getHeight(), a.getHeight()));
         mAbsoluteBounds.reset();
     }
     else
@@ -89,16 +99,38 @@ void IDrawable::SetArea(const juce::Rectangle<float>& area)
     }
 }
 
+XmlAttribute* PrefixedAttributes::Find(std::string_view key) const
+{
+    return XMLUtils::FindPrefixedAttribute(key, mPrefix, mNode, mStyle);
+}
+
+std::optional<float> PrefixedAttributes::Number(std::string_view key) const
+{
+    if (Find(key) == nullptr)
+        return std::nullopt;
+    return XMLUtils::GetAttribute<float>(mPrefix + std::string(key), mNode, mStyle, 0.0f, mShared.mNumberConstants,
+                                         std::numeric_limits<float>::max());
+}
+
+std::optional<bool> PrefixedAttributes::Bool(std::string_view key) const
+{
+    const XmlAttribute* a = Find(key);
+    if (a == nullptr)
+        return std::nullopt;
+    return XMLUtils::GetBoolValue({ a->value(), a->value_size() }, { mNode->name(), mNode->name_size() },
+                                  mPrefix + std::string(key), mShared.mNumberConstants);
+}
+
+std::string PrefixedAttributes::Text(std::string_view key) const
+{
+    return XMLUtils::GetPrefixedAttributeString(mShared, key, mPrefix, mNode, mStyle, "");
+}
+
 void IDrawable::ReadBounds(const XmlNode* node, const XmlNode* style, DeclarativeUI::SShared& shared,
                            const std::string& prefix)
 {
-    constexpr float kLargest = std::numeric_limits<float>::max();
-    const auto read = [&](const char* key) -> std::optional<float> {
-        if (XMLUtils::FindAttribute(prefix + key, node, style) == nullptr)
-            return std::nullopt;
-        return XMLUtils::GetAttribute<float>(prefix + key, node, style, 0.0f, shared.mNumberConstants, kLargest);
-    };
-    const auto x = read("x"), y = read("y"), w = read("w"), h = read("h");
+    const PrefixedAttributes read(node, style, shared, prefix);
+    const auto x = read.Number("x"), y = read.Number("y"), w = read.Number("w"), h = read.Number("h");
     if (!x && !y && !w && !h)
         return;
     const juce::Rectangle<float> a = GetNearestArea();

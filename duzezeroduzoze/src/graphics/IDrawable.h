@@ -15,6 +15,12 @@
 
 namespace Orvessa::DuzeZeroduzOze {
 
+// Coordinates and lengths that drawables work out are held within a million pixels: no screen
+// shows more, sums and products of them stay finite whatever a description says, and JUCE's
+// renderer, which counts in 1/256 pixel in an int, can take them. Not a number counts as 0.
+inline constexpr double kLongestLength = 1e6;
+float GeometryValue(double value);
+
 struct DrawableShape
 {
     enum class Kind : int32_t
@@ -29,6 +35,31 @@ struct DrawableShape
 
     bool operator==(const DrawableShape& other) const;
     juce::Path ToPath() const;
+};
+
+// Reads the attributes prefix + key of an element, falling back to its style element: what
+// every drawable's SetAttributes needs. Absent attributes give no value.
+class PrefixedAttributes
+{
+public:
+    PrefixedAttributes(const XmlNode* node, const XmlNode* style, DeclarativeUI::SShared& shared, std::string prefix)
+        : mNode(node), mStyle(style), mShared(shared), mPrefix(std::move(prefix))
+    {
+    }
+    XmlAttribute* Find(std::string_view key) const;
+    // An arithmetic expression over the number constants, refused above the largest float.
+    std::optional<float> Number(std::string_view key) const;
+    // "0", "1", "false", "true" or a number constant's rounded value.
+    std::optional<bool> Bool(std::string_view key) const;
+    // The text with the string constants substituted; empty when absent.
+    std::string Text(std::string_view key) const;
+    DeclarativeUI::SShared& Shared() const { return mShared; }
+
+private:
+    const XmlNode* mNode;
+    const XmlNode* mStyle;
+    DeclarativeUI::SShared& mShared;
+    std::string mPrefix;
 };
 
 class IDrawable : public AttributesHolder
@@ -84,6 +115,13 @@ protected:
                 return d;
         return nullptr;
     }
+    // The nearest value, or `fallback` when no drawable on the chain sets one.
+    template <typename D, typename T>
+    static T NearestOr(const D* start, std::optional<T> D::*member, T fallback)
+    {
+        const auto* value = Nearest(start, member);
+        return value != nullptr ? **value : fallback;
+    }
     // The setter rule: nothing when set and equal, else store and announce.
     template <typename T>
     void SetProperty(std::optional<T>& member, const T& value)
@@ -92,6 +130,23 @@ protected:
             return;
         member = value;
         AnnounceChange();
+    }
+    // A table entry for an inherited property: reads the nearest value (`fallback` when none),
+    // writes the drawable's own value by the setter rule.
+    template <typename D, typename T>
+    static void DefInherited(AttributesMap& map, std::string_view name, std::optional<T> D::*member, T fallback,
+                             AttributeValue declared, AttributesMap::Parser parser = nullptr)
+    {
+        map.DefAccessors(
+            name,
+            [member, fallback](const AttributesHolder& h) -> AttributeValue {
+                return NearestOr(&AttributesMap::Cast<D>(h), member, fallback);
+            },
+            [member](AttributesHolder& h, const AttributeValue& v) {
+                D& d = AttributesMap::Cast<D>(h);
+                d.SetProperty(d.*member, AttributesMap::FromValue<T>(v));
+            },
+            std::move(declared), 0, std::move(parser));
     }
 
     IDrawable* mParent = nullptr;

@@ -12,10 +12,6 @@ public:
     using ColouredDrawable::ColouredDrawable;
 
     const AttributesMap& GetAttributesMap() const override;
-    void Draw(juce::Graphics& g) override { DrawShape(g, DrawnShape()); }
-    void SetAttributes(const XmlNode* node, const XmlNode* style, DeclarativeUI::SShared& shared, const std::string& prefix,
-                       bool readBounds) override;
-    void DrawShape(juce::Graphics& g, const DrawableShape& shape) const;
 
     // Scaled thickness (a positive value below 0.1 counts as 0.1); 0 when none is set.
     float GetThickness() const;
@@ -24,6 +20,17 @@ public:
     void SetDashLength(float scaled) { SetProperty(mDashLength, scaled / GetScaleFactor()); }
     bool HasThickness() const { return Nearest(this, &StrokeDrawable::mThickness) != nullptr; }
     bool IsInvisible() const;
+
+    // A stroke that takes everything but its colour and thickness from `parent`, set without any
+    // announcement: how a composite strokes its outline in a colour of the caller's.
+    static StrokeDrawable Override(const StrokeDrawable& parent, juce::Colour colour, float scaledThickness);
+
+protected:
+    void ReadLayerAttributes(const XmlNode* node, const XmlNode* style, DeclarativeUI::SShared& shared,
+                             const std::string& prefix) override;
+    bool CanPaint() const override { return GetThickness() > 0.0f; }
+    void PaintShape(juce::Graphics& g, const DrawableShape& shape,
+                    const std::optional<juce::ColourGradient>& gradient) const override;
 
 private:
     std::optional<float> mThickness;

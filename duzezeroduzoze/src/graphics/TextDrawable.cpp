@@ -4,8 +4,11 @@
 #include "duzezeroduzoze/src/OColour.h"
 #include "duzezeroduzoze/src/OFont.h"
 #include "duzezeroduzoze/src/Utils/XMLUtils.h"
+#include "duzezeroduzoze/src/graphics/BlurredShadow.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <set>
@@ -15,7 +18,6 @@ namespace Orvessa::DuzeZeroduzOze {
 namespace {
 
 const std::string kEmpty;
-constexpr float kLargest = std::numeric_limits<float>::max();
 
 std::string ApplyCase(std::string text, int mode)
 {
@@ -51,31 +53,97 @@ int CountLines(juce::GlyphArrangement& glyphs, const juce::Font& font)
     return static_cast<int>(tops.size());
 }
 
+// Cuts laid-out lines that run below the box and ends the last line that fits with "...",
+// at the last word that leaves room for it.
+void EndOverflowWithEllipsis(juce::GlyphArrangement& glyphs, const juce::Font& font, const juce::Rectangle<float>& box)
+{
+    const float limit = glyphs.getGlyph(0).getTop() + box.getHeight();
+    int overflow = -1;
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        if (glyphs.getGlyph(i).getBottom() > limit)
+        {
+            overflow = i;
+            break;
+        }
+    if (overflow <= 0)
+        return;
+    const float threshold = box.getRight() - std::ceil(font.getStringWidthFloat("..."));
+    int cut = -1;
+    if (glyphs.getGlyph(overflow - 1).getRight() < threshold)
+        cut = overflow - 1;
+    else
+        for (int j = overflow; j >= 1; --j)
+        {
+            const juce::PositionedGlyph& glyph = glyphs.getGlyph(j);
+            if (glyph.isWhitespace() && glyph.getRight() < threshold)
+            {
+                cut = j - 1;
+                break;
+            }
+        }
+    if (cut <= 0)
+        return;
+    const juce::PositionedGlyph last = glyphs.getGlyph(cut);
+    glyphs.removeRangeOfGlyphs(cut + 1, -1);
+    glyphs.addLineOfText(font, "...", last.getRight(), last.getBaselineY());
+}
+
 } // namespace
 
 const AttributesMap& TextDrawable::GetAttributesMap() const
 {
     static const AttributesMap map = [] {
         using T = TextDrawable;
+        const auto cast = [](const AttributesHolder& h) -> const T& { return AttributesMap::Cast<T>(h); };
+        const auto edit = [](AttributesHolder& h) -> T& { return AttributesMap::Cast<T>(h); };
+        // A mode entry reads true when the nearest mode is `mode` and writes `mode` or 0.
+        const auto modeEntry = [&](AttributesMap& m, const char* name, std::optional<int> T::*member, int mode) {
+            m.DefAccessors(name,
+                           [member, mode](const AttributesHolder& h) -> AttributeValue {
+                               return NearestOr(&AttributesMap::Cast<T>(h), member, 0) == mode;
+                           },
+                           [member, mode](AttributesHolder& h, const AttributeValue& v) {
+                               T& t = AttributesMap::Cast<T>(h);
+                               t.SetProperty(t.*member, v.ToBool() ? mode : 0);
+                           },
+                           false);
+        };
         AttributesMap m("text-drawable");
-        m.DefAccessors("text", [](const AttributesHolder& h) -> AttributeValue { return AttributeValue::Reference(AttributesMap::Cast<T>(h).GetText()); },
-                       [](AttributesHolder& h, const AttributeValue& v) { AttributesMap::Cast<T>(h).SetText(v.ToString()); },
-                       std::string());
-        m.DefAccessors("text-fontsize", [](const AttributesHolder& h) -> AttributeValue { return AttributesMap::Cast<T>(h).GetFontSize(); },
-                       [](AttributesHolder& h, const AttributeValue& v) { AttributesMap::Cast<T>(h).SetFontSize(v.ToFloat()); },
-                       14.0);
-        m.DefAccessors("text-color", [](const AttributesHolder& h) -> AttributeValue { return AttributesMap::Cast<T>(h).GetColour(); },
-                       [](AttributesHolder& h, const AttributeValue& v) { AttributesMap::Cast<T>(h).SetColour(v.ToColour()); },
-                       juce::Colour(0x00FFFFFFu));
-        m.DefAccessors("text-justify", [](const AttributesHolder& h) -> AttributeValue { return AttributesMap::Cast<T>(h).GetJustification(); },
-                       [](AttributesHolder& h, const AttributeValue& v) { AttributesMap::Cast<T>(h).SetJustification(v.ToInt()); },
-                       36, 0, AttributesMap::WrapParser(&TextDrawable::GetJustificationFromAttribute));
-        m.DefAccessors("text-rotate", [](const AttributesHolder& h) -> AttributeValue { return AttributesMap::Cast<T>(h).GetRotation(); },
-                       [](AttributesHolder& h, const AttributeValue& v) { AttributesMap::Cast<T>(h).SetProperty(AttributesMap::Cast<T>(h).mRotation, v.ToFloat()); },
-                       0.0);
+        m.DefAccessors("text", [cast](const AttributesHolder& h) -> AttributeValue { return AttributeValue::Reference(cast(h).GetText()); },
+                       [edit](AttributesHolder& h, const AttributeValue& v) { edit(h).SetText(v.ToString()); }, std::string());
+        DefInherited(m, "text-ellipsize", &T::mEllipsize, false, false);
+        m.DefAccessors("text-font", [cast](const AttributesHolder& h) -> AttributeValue { return cast(h).GetFontName(); },
+                       [edit](AttributesHolder& h, const AttributeValue& v) {
+                           edit(h).SetFont(OFont::GetInstance()->GetFont(v.ToString()));
+                       },
+                       std::string("<Sans-Serif>"));
+        m.DefAccessors("text-fontsize", [cast](const AttributesHolder& h) -> AttributeValue { return cast(h).GetFontSize(); },
+                       [edit](AttributesHolder& h, const AttributeValue& v) { edit(h).SetFontSize(v.ToFloat()); }, 14.0);
+        DefInherited(m, "text-color", &T::mColour, juce::Colour(0x00000000u), juce::Colour(0x00FFFFFFu));
+        DefInherited(m, "text-justify", &T::mJustification, 36, 36, AttributesMap::WrapParser(&T::GetJustificationFromAttribute));
+        DefInherited(m, "text-rotate", &T::mRotation, 0.0f, 0.0);
+        DefInherited(m, "text-rotate-style", &T::mRotationStyle, Rotation::Center, 0u);
+        modeEntry(m, "text-multiline", &T::mLayoutMode, 1);
+        modeEntry(m, "text-fitted", &T::mLayoutMode, 2);
+        DefInherited(m, "text-fitted-max-lines", &T::mFittedMaxLines, 1000, 1000);
+        DefInherited(m, "text-fitted-max-amount", &T::mFittedMaxAmount, 0.0f, 0.0);
+        DefInherited(m, "text-auto-reduce-fontsize", &T::mAutoReduceFontSize, false, false);
+        modeEntry(m, "text-uppercase", &T::mCaseMode, 1);
+        modeEntry(m, "text-lowercase", &T::mCaseMode, 2);
+        modeEntry(m, "text-titlecase", &T::mCaseMode, 3);
+        DefInherited(m, "text-char-spacing", &T::mCharSpacing, 0.0f, 0.0);
+        DefInherited(m, "text-glow", &T::mGlow, false, false);
+        DefInherited(m, "text-underline", &T::mUnderline, false, false);
+        DefInherited(m, "text-flip-horizontally", &T::mFlipHorizontally, false, false);
         return m;
     }();
     return map;
+}
+
+std::string TextDrawable::GetFontName() const
+{
+    const juce::Font font = NearestOr(this, &TextDrawable::mFont, juce::Font(14.0f));
+    return OFont::GetInstance()->GetRequestedName(font.getTypefaceName().toStdString());
 }
 
 int TextDrawable::GetJustificationFromAttribute(const std::string& value, const std::string& drawableName)
@@ -121,20 +189,11 @@ int TextDrawable::GetJustificationFromAttribute(const std::string& value, const 
 void TextDrawable::SetAttributes(const XmlNode* node, const XmlNode* style, DeclarativeUI::SShared& shared,
                                  const std::string& prefix, bool readBounds)
 {
-    const auto find = [&](const char* key) { return XMLUtils::FindPrefixedAttribute(key, prefix, node, style); };
+    const PrefixedAttributes read(node, style, shared, prefix);
+    const auto find = [&](const char* key) { return read.Find(key); };
     const auto text = [&](const XmlAttribute* a) { return shared.Substitute({ a->value(), a->value_size() }); };
-    const auto boolean = [&](const char* key) -> std::optional<bool> {
-        const XmlAttribute* a = find(key);
-        if (a == nullptr)
-            return std::nullopt;
-        return XMLUtils::GetBoolValue({ a->value(), a->value_size() }, { node->name(), node->name_size() }, prefix + key,
-                                      shared.mNumberConstants);
-    };
-    const auto number = [&](const char* key) -> std::optional<float> {
-        if (find(key) == nullptr)
-            return std::nullopt;
-        return XMLUtils::GetAttribute<float>(prefix + key, node, style, 0.0f, shared.mNumberConstants, kLargest);
-    };
+    const auto boolean = [&](const char* key) { return read.Bool(key); };
+    const auto number = [&](const char* key) { return read.Number(key); };
     const XmlAttribute* a = find("text");
     mText = a != nullptr ? std::optional(text(a)) : std::nullopt;
     mEllipsize = boolean("text-ellipsize");
@@ -213,7 +272,7 @@ float TextDrawable::GetFontSize() const
 {
     const TextDrawable* holder = Holder(this, &TextDrawable::mFontSize);
     if (holder != nullptr)
-        return *holder->mFontSize * holder->GetScaleFactor();
+        return GeometryValue(static_cast<double>(*holder->mFontSize) * holder->GetScaleFactor());
     const TextDrawable* last = this;
     while (last->GetParent() != nullptr)
         last = last->GetParent();
@@ -222,12 +281,12 @@ float TextDrawable::GetFontSize() const
 
 juce::Font TextDrawable::GetFont() const
 {
-    juce::Font font = Value(&TextDrawable::mFont, juce::Font(14.0f));
+    juce::Font font = NearestOr(this, &TextDrawable::mFont, juce::Font(14.0f));
     font.setHeight(GetFontSize());
-    const float spacing = Value(&TextDrawable::mCharSpacing, 0.0f);
+    const float spacing = NearestOr(this, &TextDrawable::mCharSpacing, 0.0f);
     if (spacing != 0.0f)
         font.setExtraKerningFactor(spacing);
-    if (Value(&TextDrawable::mUnderline, false))
+    if (NearestOr(this, &TextDrawable::mUnderline, false))
         font.setUnderline(true);
     return font;
 }
@@ -237,12 +296,12 @@ void TextDrawable::ArrangeText(juce::GlyphArrangement& glyphs, const std::string
     juce::Font font = GetFont();
     const juce::Rectangle<float> box = GetEffectiveBounds();
     const juce::Justification justification(GetJustification());
-    const bool ellipsis = Value(&TextDrawable::mEllipsize, false) && allowEllipsis;
+    const bool ellipsis = NearestOr(this, &TextDrawable::mEllipsize, false) && allowEllipsis;
     const juce::String text = juce::String::fromUTF8(ApplyCase(original, GetCaseMode()).c_str());
     switch (GetLayoutMode())
     {
     case 0:
-        if (Value(&TextDrawable::mAutoReduceFontSize, false))
+        if (NearestOr(this, &TextDrawable::mAutoReduceFontSize, false))
         {
             const float width = font.getStringWidthFloat(text);
             if (width > box.getWidth() && width > 0.0f)
@@ -254,6 +313,8 @@ void TextDrawable::ArrangeText(juce::GlyphArrangement& glyphs, const std::string
     case 1:
     {
         glyphs.addJustifiedText(font, text, box.getX(), 0.0f, box.getWidth(), justification);
+        if (ellipsis && glyphs.getNumGlyphs() > 0)
+            EndOverflowWithEllipsis(glyphs, font, box);
         const juce::Rectangle<float> bounds = glyphs.getBoundingBox(0, -1, true);
         float shift = box.getY() - bounds.getY();
         if (justification.testFlags(juce::Justification::bottom))
@@ -266,8 +327,8 @@ void TextDrawable::ArrangeText(juce::GlyphArrangement& glyphs, const std::string
     }
     case 2:
     {
-        const int maxLines = Value(&TextDrawable::mFittedMaxLines, 1000);
-        const float amount = Value(&TextDrawable::mFittedMaxAmount, 0.0f);
+        const int maxLines = NearestOr(this, &TextDrawable::mFittedMaxLines, 1000);
+        const float amount = NearestOr(this, &TextDrawable::mFittedMaxAmount, 0.0f);
         const auto linesAt = [&](float height) {
             glyphs.clear();
             juce::Font sized = font;
@@ -326,15 +387,25 @@ void TextDrawable::Draw(juce::Graphics& g)
     const float angle = GetRotation();
     if (angle != 0.0f)
     {
-        const bool left = Value(&TextDrawable::mRotationStyle, Rotation::Center) == Rotation::Left;
+        const bool left = NearestOr(this, &TextDrawable::mRotationStyle, Rotation::Center) == Rotation::Left;
         const juce::Point<float> pivot = left ? r.getPosition() : r.getCentre();
         g.addTransform(juce::AffineTransform::rotation(angle, pivot.x, pivot.y));
     }
-    if (Value(&TextDrawable::mFlipHorizontally, false))
+    if (NearestOr(this, &TextDrawable::mFlipHorizontally, false))
         g.addTransform(juce::AffineTransform(-1.0f, 0.0f, r.getWidth(), 0.0f, 1.0f, 0.0f));
     juce::GlyphArrangement glyphs;
     ArrangeText(glyphs, GetText(), true);
-    g.setColour(GetColour());
+    const juce::Colour colour = GetColour();
+    if (GetGlow())
+    {
+        juce::Path outline;
+        glyphs.createPath(outline);
+        ShadowParams glow;
+        glow.colour = colour.withAlpha(static_cast<juce::uint8>(std::min(255.0, std::nearbyint(colour.getAlpha() * 0.1))));
+        glow.radius = static_cast<int>(std::clamp(r.getHeight(), 0.0f, 1.0e9f)) / 2;
+        RenderBlurredShadow(glow, g, outline, false);
+    }
+    g.setColour(colour);
     glyphs.draw(g);
 }
 

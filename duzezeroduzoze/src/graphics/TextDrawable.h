@@ -34,24 +34,32 @@ public:
     bool IsInvisible() const;
 
     void SetText(std::string_view text) { SetProperty(mText, std::string(text)); }
-    juce::Colour GetColour() const { return Value(&TextDrawable::mColour, juce::Colour(0x00000000u)); }
+    juce::Colour GetColour() const { return NearestOr(this, &TextDrawable::mColour, juce::Colour(0x00000000u)); }
     void SetColour(juce::Colour colour) { SetProperty(mColour, colour); }
-    int GetJustification() const { return Value(&TextDrawable::mJustification, 36); }
+    int GetJustification() const { return NearestOr(this, &TextDrawable::mJustification, 36); }
     void SetJustification(int flags) { SetProperty(mJustification, flags); }
     void SetFontSize(float scaled) { SetProperty(mFontSize, scaled / GetScaleFactor()); }
     void SetFont(const juce::Font& font) { SetProperty(mFont, font); }
-    int GetLayoutMode() const { return Value(&TextDrawable::mLayoutMode, 0); }
-    int GetCaseMode() const { return Value(&TextDrawable::mCaseMode, 0); }
-    float GetRotation() const { return Value(&TextDrawable::mRotation, 0.0f); }
+    // The name a font was asked for under (the typeface name when no loaded font has it).
+    std::string GetFontName() const;
+    int GetLayoutMode() const { return NearestOr(this, &TextDrawable::mLayoutMode, 0); }
+    void SetLayoutMode(int mode) { SetProperty(mLayoutMode, mode); }
+    int GetCaseMode() const { return NearestOr(this, &TextDrawable::mCaseMode, 0); }
+    void SetCaseMode(int mode) { SetProperty(mCaseMode, mode); }
+    float GetRotation() const { return NearestOr(this, &TextDrawable::mRotation, 0.0f); }
+    bool GetEllipsize() const { return NearestOr(this, &TextDrawable::mEllipsize, false); }
+    void SetEllipsize(bool on) { SetProperty(mEllipsize, on); }
+    bool GetUnderline() const { return NearestOr(this, &TextDrawable::mUnderline, false); }
+    void SetUnderline(bool on) { SetProperty(mUnderline, on); }
+    float GetCharSpacing() const { return NearestOr(this, &TextDrawable::mCharSpacing, 0.0f); }
+    void SetCharSpacing(float factor) { SetProperty(mCharSpacing, factor); }
+    int GetFittedMaxLines() const { return NearestOr(this, &TextDrawable::mFittedMaxLines, 1000); }
+    void SetFittedMaxLines(int lines) { SetProperty(mFittedMaxLines, lines); }
+    float GetFittedMaxAmount() const { return NearestOr(this, &TextDrawable::mFittedMaxAmount, 0.0f); }
+    void SetFittedMaxAmount(float amount) { SetProperty(mFittedMaxAmount, amount); }
+    bool GetGlow() const { return NearestOr(this, &TextDrawable::mGlow, false); }
 
 private:
-    template <typename T>
-    T Value(std::optional<T> TextDrawable::*member, T fallback) const
-    {
-        const auto* value = Nearest(this, member);
-        return value != nullptr ? **value : fallback;
-    }
-
     std::optional<std::string> mText;
     std::optional<bool> mEllipsize;
     std::optional<juce::Font> mFont;

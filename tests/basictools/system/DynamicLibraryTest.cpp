@@ -11,14 +11,13 @@
 #include <sstream>
 
 using Orvessa::DynamicLibrary;
-using TestSupport::TempFolder;
 
 using TestSupport::StdoutCapture;
 
 namespace {
 
 
-std::string MakeBundle(const TempFolder& folder, const char* library)
+std::string MakeBundle(const TestSupport::TempFolder& folder, const char* library)
 {
     const std::string bundle = folder / "Probe.vst3";
     const std::string binary = Orvessa::Platform::BundleBinaryPath(bundle);
@@ -62,7 +61,7 @@ TEST(DynamicLibrary, PlainLibraryLookupsAndErrorText)
 
 TEST(DynamicLibrary, MissingOrRelativeLibraryIsNotLoaded)
 {
-    TempFolder folder;
+    TestSupport::TempFolder folder;
     DynamicLibrary library;
     EXPECT_FALSE(library.Load((folder / "libmissing.so").c_str(), false));
     EXPECT_FALSE(library.IsLoaded());
@@ -82,7 +81,7 @@ TEST(DynamicLibrary, MissingOrRelativeLibraryIsNotLoaded)
 
 TEST(DynamicLibrary, BundleEntryIsCalledAtEveryFlaggedLookup)
 {
-    TempFolder folder;
+    TestSupport::TempFolder folder;
     const std::string bundle = MakeBundle(folder, TARSYN_FIXTURE_ACCEPT);
     DynamicLibrary library;
     ASSERT_TRUE(library.Load(bundle.c_str(), true));
@@ -100,7 +99,7 @@ TEST(DynamicLibrary, BundleEntryIsCalledAtEveryFlaggedLookup)
 
 TEST(DynamicLibrary, RefusingBundleEntryClosesTheBundle)
 {
-    TempFolder folder;
+    TestSupport::TempFolder folder;
     const std::string bundle = MakeBundle(folder, TARSYN_FIXTURE_REFUSE);
     DynamicLibrary library;
     ASSERT_TRUE(library.Load(bundle.c_str(), true));
@@ -113,7 +112,7 @@ TEST(DynamicLibrary, RefusingBundleEntryClosesTheBundle)
 
 TEST(DynamicLibrary, BundleWithoutEntryStillAnswersLookups)
 {
-    TempFolder folder;
+    TestSupport::TempFolder folder;
     DynamicLibrary library;
     EXPECT_FALSE(library.Load((folder / "Missing.vst3").c_str(), true));
     EXPECT_FALSE(library.IsLoaded());
