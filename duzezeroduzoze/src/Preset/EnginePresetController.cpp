@@ -1,8 +1,10 @@
 #include "duzezeroduzoze/src/Preset/EnginePresetController.h"
 
 #include "duzezeroduzoze/src/Preset/PresetManager.h"
+#include "duzezeroduzoze/src/Preset/PresetMigration.h"
 #include "wrapperlib/src/OrvessaProcessor/PlugInsManager.h"
 #include "wrapperlib/src/OrvessaProcessor/ProcessDataManager.h"
+#include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/ParamIds.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/PresetLoaderThread.h"
@@ -170,6 +172,44 @@ void EnginePresetController::NotifySlotParameters(uint32_t slot, uint32_t origin
 std::optional<uint32_t> EnginePresetController::GetMandatoryParamId(uint32_t index, uint32_t slot)
 {
     return mEngine.GetMandatoryParamId(index, slot);
+}
+
+void EnginePresetController::SetPreferencesFolder(const std::string& folder)
+{
+    mPreferences.SetFolder(folder);
+    mPreferences.Load();
+}
+
+void EnginePresetController::ApplySlotPreferences(int slot)
+{
+    if (slot != 0)
+        return;
+    const uint32_t instrument = mEngine.GetSlotInstrumentId(0);
+    for (const auto& [name, value] : mPreferences.mParamValues)
+        if (const std::optional<uint32_t> id = GetParamIdByName(instrument, name))
+            PushParamValue(*id, ParamValue(value));
+    mPreferences.Save();
+}
+
+bool EnginePresetController::SetStateFromPresetData(PresetData& preset)
+{
+    if (mManager == nullptr)
+        return false;
+    mRestoringState.store(true);
+    struct Restored
+    {
+        std::atomic<bool>& mFlag;
+        ~Restored() { mFlag.store(false); }
+    } restored { mRestoringState };
+    mManager->ClearLoadFlags();
+    MigratePresetData(preset);
+    return mManager->Load(preset, PresetLoader::PresetToLoadInfo());
+}
+
+bool EnginePresetController::CanReadInstrumentDescription(int32_t instrumentId)
+{
+    return instrumentId > 0
+           && InstrumentParamDescArray::GetInstance()->GetDescriptorsIfAny(static_cast<uint32_t>(instrumentId)) != nullptr;
 }
 
 std::optional<uint32_t> EnginePresetController::GetReservedInternalParamId(uint32_t index, uint32_t slot)

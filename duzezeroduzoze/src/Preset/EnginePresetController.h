@@ -6,6 +6,7 @@
 
 #include "duzezeroduzoze/src/Preset/IPresetController.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/Preferences.h"
 
 #include <map>
 #include <memory>
@@ -28,6 +29,8 @@ public:
     // The manager whose loading state the controller ends once the engine has the preset.
     void SetPresetManager(PresetManager* manager) { mManager = manager; }
     void SetActive(bool active);
+    // Slot 0's preferences file lies in `folder`/tmp; it is read at once.
+    void SetPreferencesFolder(const std::string& folder);
     // Message-thread work: the engine host's, then the end of a finished load's loading state.
     void Idle();
 
@@ -53,6 +56,11 @@ public:
     void NotifySlotParameters(uint32_t slot, uint32_t origin) override;
     std::optional<uint32_t> GetMandatoryParamId(uint32_t index, uint32_t slot) override;
     std::optional<uint32_t> GetReservedInternalParamId(uint32_t index, uint32_t slot) override;
+    WrapperLib::Preferences* GetSlotPreferences(int slot) override { return slot == 0 ? &mPreferences : nullptr; }
+    void ApplySlotPreferences(int slot) override;
+    // Loads `preset` as the host's state: the load flags start afresh and the request is the default one.
+    bool SetStateFromPresetData(PresetData& preset) override;
+    bool CanReadInstrumentDescription(int32_t instrumentId) override;
 
 private:
     using ParameterSet = std::map<uint32_t, std::unique_ptr<WrapperLib::BaseParameter>>;
@@ -62,6 +70,7 @@ private:
 
     WrapperLib::EngineHostController& mEngine;
     PresetManager* mManager = nullptr;
+    WrapperLib::Preferences mPreferences;
     ParameterSet mLive;
     // Written on the loader worker during an asynchronous load.
     ParameterSet mLoading;

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace Orvessa::WrapperLib {
+class Preferences;
+}
+
 namespace Orvessa::DuzeZeroduzOze {
 
 class IPresetController : public IPresetParamHost, public ILoadStepHost
@@ -69,6 +73,16 @@ public:
     virtual void NotifySlotParameters(uint32_t slot, uint32_t origin) = 0;
     virtual std::optional<uint32_t> GetMandatoryParamId(uint32_t index, uint32_t slot) = 0;
     virtual std::optional<uint32_t> GetReservedInternalParamId(uint32_t, uint32_t) { return std::nullopt; }
+
+    // ---- preferences and host state ---------------------------------------------------------------
+    // The slot's preferences; null when the slot has none.
+    virtual WrapperLib::Preferences* GetSlotPreferences(int) { return nullptr; }
+    // Applies the slot's stored preferences to its parameters and saves them.
+    virtual void ApplySlotPreferences(int) {}
+    // The host-state restore: applies `preset` as the controller's state.
+    virtual bool SetStateFromPresetData(PresetData&) { return false; }
+    // Whether the instrument's parameter description can be read.
+    virtual bool CanReadInstrumentDescription(int32_t) { return false; }
 
     // ---- macros, hardware, host -------------------------------------------------------------------
     virtual void ResetMappedValues() {}

@@ -13,7 +13,10 @@
 #include "duzezeroduzoze/src/Preset/PresetSlots.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetBrowserController.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetNameRules.h"
+#include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Params/Preferences.h"
 #include "wrapperlib/src/Params/SlotFade.h"
 
 #include <juce_events/juce_events.h>
@@ -247,6 +250,94 @@ std::string PresetManager::GetSlotInstrumentName(int slot)
     const int32_t instrument = mController != nullptr ? mController->GetSlotInstrumentId(slot, 0)
                                                       : WrapperLib::kTarsynInstrumentId;
     return WrapperLib::GetInstrumentName(instrument, true);
+}
+
+bool PresetManager::SetStateFromPresetData(PresetData& preset)
+{
+    return mController != nullptr && mController->SetStateFromPresetData(preset);
+}
+
+PresetData PresetManager::GetCurrentPresetData()
+{
+    return mController != nullptr ? GetPresetData(0) : PresetData();
+}
+
+bool PresetManager::CanLoadInstrument(int32_t instrumentId)
+{
+    return instrumentId != 0 && mController != nullptr && mController->CanReadInstrumentDescription(instrumentId);
+}
+
+// ---- Preferences and names ----------------------------------------------------------------------------
+
+WrapperLib::Preferences* PresetManager::SlotPreferences(int slot)
+{
+    return mController != nullptr ? mController->GetSlotPreferences(slot) : nullptr;
+}
+
+bool PresetManager::GetPreferenceFloat(const std::string& key, float& value, int slot)
+{
+    WrapperLib::Preferences* preferences = SlotPreferences(slot);
+    return preferences != nullptr && preferences->GetGuiValue(key, value);
+}
+
+void PresetManager::SetPreferenceFloat(const std::string& key, bool apply, int slot, float value)
+{
+    WrapperLib::Preferences* preferences = SlotPreferences(slot);
+    if (preferences == nullptr)
+        return;
+    preferences->mGuiValues[key] = value;
+    if (apply)
+        mController->ApplySlotPreferences(slot);
+}
+
+bool PresetManager::GetPreferenceString(const std::string& key, std::string& value, int slot)
+{
+    WrapperLib::Preferences* preferences = SlotPreferences(slot);
+    return preferences != nullptr && preferences->GetValue(key, value);
+}
+
+void PresetManager::SetPreferenceString(const std::string& key, const std::string& value, bool apply, int slot)
+{
+    SetPreferenceString(key, std::string(value), apply, slot);
+}
+
+void PresetManager::SetPreferenceString(const std::string& key, std::string&& value, bool apply, int slot)
+{
+    WrapperLib::Preferences* preferences = SlotPreferences(slot);
+    if (preferences == nullptr)
+        return;
+    preferences->mGuiTexts[key] = std::move(value);
+    if (apply)
+        mController->ApplySlotPreferences(slot);
+}
+
+const WrapperLib::ParamDescriptor* PresetManager::FindSlotDescriptor(int slot, const std::string& name)
+{
+    if (mController == nullptr)
+        return nullptr;
+    const int32_t instrument = mController->GetSlotInstrumentId(slot, 0);
+    WrapperLib::ParameterDescriptors* descriptors =
+        instrument != 0 ? WrapperLib::InstrumentParamDescArray::GetInstance()->GetDescriptorsIfAny(static_cast<uint32_t>(instrument))
+                        : nullptr;
+    if (descriptors == nullptr)
+        return nullptr;
+    for (const auto* table : { &descriptors->VstDescriptors(), &descriptors->InternalDescriptors() })
+        for (const WrapperLib::ParamDescriptor& descriptor : *table)
+            if (descriptor.mName == name)
+                return &descriptor;
+    return nullptr;
+}
+
+std::string PresetManager::GetParamDisplayNameFromName(const std::string& name)
+{
+    const WrapperLib::ParamDescriptor* descriptor = FindSlotDescriptor(0, name);
+    return descriptor != nullptr ? descriptor->mDisplayName : std::string();
+}
+
+std::string PresetManager::GetParamDisplayName(int slot, const std::string& name)
+{
+    const WrapperLib::ParamDescriptor* descriptor = FindSlotDescriptor(slot, name);
+    return descriptor != nullptr ? descriptor->mDisplayName : name;
 }
 
 bool PresetManager::ConvertToMulti()

@@ -17,6 +17,15 @@ namespace Orvessa::DuzeZeroduzOze {
 class AsyncPresetLoader;
 class IPresetController;
 
+}
+
+namespace Orvessa::WrapperLib {
+struct ParamDescriptor;
+class Preferences;
+}
+
+namespace Orvessa::DuzeZeroduzOze {
+
 class PresetManager : public IPresetManager
 {
 public:
@@ -58,6 +67,16 @@ public:
     bool Load(PresetData& preset, const PresetLoader::PresetToLoadInfo& request) override;
     bool SavePreset(const PresetData& naming, int slot, bool refresh) override;
     std::string GetSlotInstrumentName(int slot) override;
+    bool SetStateFromPresetData(PresetData& preset) override;
+    PresetData GetCurrentPresetData() override;
+    bool CanLoadInstrument(int32_t instrumentId) override;
+    bool GetPreferenceFloat(const std::string& key, float& value, int slot) override;
+    void SetPreferenceFloat(const std::string& key, bool apply, int slot, float value) override;
+    bool GetPreferenceString(const std::string& key, std::string& value, int slot) override;
+    void SetPreferenceString(const std::string& key, const std::string& value, bool apply, int slot) override;
+    void SetPreferenceString(const std::string& key, std::string&& value, bool apply, int slot) override;
+    std::string GetParamDisplayNameFromName(const std::string& name) override;
+    std::string GetParamDisplayName(int slot, const std::string& name) override;
     bool ConvertToMulti() override;
     bool ConvertToSingle(int slot) override;
 
@@ -77,6 +96,9 @@ public:
 
 private:
     void SetMandatoryParam(uint32_t index, int slot, float value);
+    WrapperLib::Preferences* SlotPreferences(int slot);
+    // The descriptor named `name` of the slot's instrument; null when there is none.
+    const WrapperLib::ParamDescriptor* FindSlotDescriptor(int slot, const std::string& name);
     // A pending or running second step: the message thread drops loads, other threads wait.
     bool WaitForPendingStep2(bool& result);
     void FinishEngineSwaps();

@@ -243,6 +243,56 @@ TEST_F(PresetManagerLoad, AWorkerWaitingForAPendingSecondStepMakesWayForASynchro
     EXPECT_EQ(LiveValue(2), 0.3f);
 }
 
+TEST_F(PresetManagerLoad, AHostStateRestoreLoadsAtOnceAndSupersedesAPendingSecondStep)
+{
+    mHost->SetActive(false);
+    EXPECT_EQ(mManager->RequestLoad(Write("Queued", 0.1f, 1)), PresetLoader::kStatusReady);
+    ASSERT_TRUE(WaitFor([this] { return mManager->IsStep2Pending(); }));
+
+    PresetData state;
+    ASSERT_TRUE(ReadPresetFile(Write("State", 0.4f, 0).mPath, state, 0));
+    const uint32_t before = State().setCount.load();
+    EXPECT_TRUE(mManager->SetStateFromPresetData(state));
+    EXPECT_FALSE(mManager->IsRestoringState());
+    EXPECT_EQ(EngineValues(2, before), std::vector<float> { 0.4f });
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "State");
+    // The queued load's second step finds the loader on the restore's request and ends quietly.
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "State");
+    EXPECT_EQ(LiveValue(2), 0.4f);
+}
+
+TEST_F(PresetManagerLoad, PreferencesAndDisplayNamesComeFromTheSlot)
+{
+    mHost->SetActive(false);
+    mHost->SetPreferencesFolder(mPlace.Folder() / "prefs");
+    float number = 0.0f;
+    std::string text;
+    EXPECT_FALSE(mManager->GetPreferenceFloat("Zoom", number, 0));
+    mManager->SetPreferenceFloat("Zoom", false, 0, 1.5f);
+    mManager->SetPreferenceString("Skin", "Dark", false, 0);
+    EXPECT_TRUE(mManager->GetPreferenceFloat("Zoom", number, 0));
+    EXPECT_EQ(number, 1.5f);
+    EXPECT_TRUE(mManager->GetPreferenceString("Skin", text, 0));
+    EXPECT_EQ(text, "Dark");
+    mManager->SetPreferenceFloat("Zoom", false, 1, 2.0f);
+    EXPECT_FALSE(mManager->GetPreferenceFloat("Zoom", number, 1));
+
+    // Applying puts the stored parameter values back and saves the file.
+    mHost->GetSlotPreferences(0)->SetParamValue("Param2", 0.9f);
+    const uint32_t before = State().setCount.load();
+    mManager->SetPreferenceString("Skin", "Light", true, 0);
+    EXPECT_EQ(LiveValue(2), 0.9f);
+    EXPECT_EQ(EngineValues(2, before), std::vector<float> { 0.9f });
+    EXPECT_TRUE(std::filesystem::exists(mPlace.Folder() / "prefs/tmp/plugin.pref.xml"));
+
+    EXPECT_EQ(mManager->GetParamDisplayName(0, "Nothing"), "Nothing");
+    EXPECT_EQ(mManager->GetParamDisplayNameFromName("Nothing"), "");
+    EXPECT_EQ(mManager->GetParamDisplayNameFromName("Param2"), mController->Descriptors().VstDescriptors()[2].mDisplayName);
+    EXPECT_TRUE(mManager->CanLoadInstrument(72));
+    EXPECT_FALSE(mManager->CanLoadInstrument(0));
+}
+
 TEST_F(PresetManagerLoad, TheSoundDesignModeIsWrittenAndAFailedWriteIsReported)
 {
     const std::string machine = mPlace.Folder() / "machine";
