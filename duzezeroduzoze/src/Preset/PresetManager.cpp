@@ -15,14 +15,17 @@
 #include "duzezeroduzoze/src/PresetBrowser/PresetNameRules.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
+#include "wrapperlib/src/Params/ParamValueConversion.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 #include "wrapperlib/src/Params/Preferences.h"
 #include "wrapperlib/src/Params/SlotFade.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 namespace Orvessa::DuzeZeroduzOze {
@@ -338,6 +341,33 @@ std::string PresetManager::GetParamDisplayName(int slot, const std::string& name
 {
     const WrapperLib::ParamDescriptor* descriptor = FindSlotDescriptor(slot, name);
     return descriptor != nullptr ? descriptor->mDisplayName : name;
+}
+
+std::pair<std::string, std::string> PresetManager::GetParamValueText(int slot, const std::string& name, float value,
+                                                                     const VersionNumber& version)
+{
+    const WrapperLib::ParamDescriptor* descriptor = FindSlotDescriptor(slot, name);
+    if (descriptor == nullptr)
+        return IPresetManager::GetParamValueText(slot, name, value, version);
+    const WrapperLib::ItemList* items = descriptor->mItems;
+    for (const WrapperLib::SVersionedEntry& entry : descriptor->mVersionedEntries)
+        if (entry.mVersion <= version && entry.mItems != nullptr && !entry.mItems->mTexts.empty())
+            items = entry.mItems;
+    if (items != nullptr && !items->mTexts.empty())
+    {
+        const float count = static_cast<float>(items->mTexts.size());
+        const float index = std::clamp(std::trunc(value * count), 0.0f, count - 1.0f);
+        return { descriptor->mDisplayName, items->mTexts[static_cast<size_t>(index)] };
+    }
+    std::ostringstream text;
+    text << static_cast<float>(WrapperLib::NormalisedToPlain(descriptor->mMapping, value));
+    return { descriptor->mDisplayName, text.str() };
+}
+
+void PresetManager::ConvertCurrentEditedPresetFromSingleToMulti(bool copyToOtherParts)
+{
+    IPresetManager::ConvertCurrentEditedPresetFromSingleToMulti(copyToOtherParts);
+    UpdateSlotModeParam(mActiveSlot);
 }
 
 bool PresetManager::ConvertToMulti()

@@ -77,6 +77,9 @@ public:
     void SetPreferenceString(const std::string& key, std::string&& value, bool apply, int slot) override;
     std::string GetParamDisplayNameFromName(const std::string& name) override;
     std::string GetParamDisplayName(int slot, const std::string& name) override;
+    std::pair<std::string, std::string> GetParamValueText(int slot, const std::string& name, float value,
+                                                          const VersionNumber& version) override;
+    void ConvertCurrentEditedPresetFromSingleToMulti(bool copyToOtherParts) override;
     bool ConvertToMulti() override;
     bool ConvertToSingle(int slot) override;
 

@@ -289,6 +289,11 @@ TEST_F(PresetManagerLoad, PreferencesAndDisplayNamesComeFromTheSlot)
     EXPECT_EQ(mManager->GetParamDisplayName(0, "Nothing"), "Nothing");
     EXPECT_EQ(mManager->GetParamDisplayNameFromName("Nothing"), "");
     EXPECT_EQ(mManager->GetParamDisplayNameFromName("Param2"), mController->Descriptors().VstDescriptors()[2].mDisplayName);
+    const std::string param2 = mController->Descriptors().VstDescriptors()[2].mDisplayName;
+    EXPECT_EQ(mManager->GetParamValueText(0, "Param2", 0.5f, Orvessa::VersionNumber(4, 3, 4)),
+              (std::pair<std::string, std::string> { param2, "0.5" }));
+    EXPECT_EQ(mManager->GetParamValueText(0, "Nothing", 0.5f, Orvessa::VersionNumber(4, 3, 4)),
+              (std::pair<std::string, std::string> { "Nothing", "0.500000" }));
     EXPECT_TRUE(mManager->CanLoadInstrument(72));
     EXPECT_FALSE(mManager->CanLoadInstrument(0));
 }
