@@ -9,9 +9,11 @@
 #include "duzezeroduzoze/src/Preset/IPresetController.h"
 #include "duzezeroduzoze/src/Preset/PresetFiles.h"
 #include "duzezeroduzoze/src/Preset/PresetManager.h"
+#include "wrapperlib/src/Params/PresetLoaderThread.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -38,7 +40,7 @@ bool WaitFor(const std::function<bool()>& done)
     return done();
 }
 
-// The stand-in controller with a switch that makes reaching a parameter throw.
+// The stand-in controller with switches that make reaching a parameter throw, or hold the worker.
 class ThrowingController : public EnginePresetController
 {
 public:
@@ -47,9 +49,13 @@ public:
     {
         if (mThrow)
             throw std::runtime_error("the parameter set is gone");
+        while (mHold.load() && Orvessa::WrapperLib::IsPresetLoaderThread())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return EnginePresetController::FindParameter(id);
     }
     bool mThrow = false;
+    // Holds the loader worker in the first step.
+    std::atomic<bool> mHold { false };
 };
 
 class LoadingListener : public IPresetManager::IListener
@@ -241,6 +247,24 @@ TEST_F(PresetManagerLoad, AWorkerWaitingForAPendingSecondStepMakesWayForASynchro
     EXPECT_EQ(mManager->RequestLoad(c), PresetLoader::kStatusReady);
     EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "C");
     EXPECT_EQ(LiveValue(2), 0.3f);
+}
+
+TEST_F(PresetManagerLoad, SingleAndMultiConversionsAreRefusedWhileALoadRuns)
+{
+    mHost->mHold = true;
+    EXPECT_EQ(mManager->RequestLoad(Write("Held", 0.2f, 1)), PresetLoader::kStatusReady);
+    ASSERT_TRUE(WaitFor([this] { return Loader().IsLoading(); }));
+    const PresetDataId before = mManager->GetCurrentPreset().mId;
+    EXPECT_FALSE(mManager->ConvertToMulti());
+    EXPECT_FALSE(mManager->ConvertToSingle(1));
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mMode, before.mMode);
+    mHost->mHold = false;
+    ASSERT_TRUE(RunMessagesUntil([this] { return mManager->GetCurrentPreset().mId.mName == "Held"; }));
+    EXPECT_TRUE(mManager->ConvertToMulti());
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mMode, 1);
+    const std::vector<std::string> warnings = Logged("warning");
+    EXPECT_TRUE(Contains(warnings, "Cannot convert to multi during a preset load"));
+    EXPECT_TRUE(Contains(warnings, "Cannot come back to single during a preset load"));
 }
 
 TEST_F(PresetManagerLoad, AHostStateRestoreLoadsAtOnceAndSupersedesAPendingSecondStep)
