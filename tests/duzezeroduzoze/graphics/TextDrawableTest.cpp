@@ -13,7 +13,7 @@ using EditorTest::Xml;
 
 namespace {
 
-class Announcements : public IDrawable::RepaintHandler
+class TextAnnouncements : public IDrawable::RepaintHandler
 {
 public:
     void RepaintDrawable(IDrawable&) override { ++count; }
@@ -21,10 +21,10 @@ public:
 };
 
 // A software renderer that records the plain colours and the images it is given.
-class Recorder : public juce::LowLevelGraphicsSoftwareRenderer
+class TextRecorder : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
-    explicit Recorder(const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer(image) {}
+    explicit TextRecorder(const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer(image) {}
     void setFill(const juce::FillType& fill) override
     {
         if (fill.isColour())
@@ -94,7 +94,7 @@ TEST(TextDrawable, TableEntriesReadTheChainAndWriteTheLayer)
 TEST(TextDrawable, RewritingAnyValueAnnouncesNothing)
 {
     TextDrawable text;
-    Announcements announcements;
+    TextAnnouncements announcements;
     text.SetRepaintHandler(&announcements);
     const AttributesMap& map = text.GetAttributesMap();
     for (const auto& [name, entry] : map.GetEntries())
@@ -110,7 +110,7 @@ TEST(TextDrawable, GlowIsATenthOfTheTextAlphaAndHalfTheHeight)
 {
     TextDrawable text = Read("text=\"Glow\" text-color=\"#FFFFFFFF\" text-glow=\"1\" text-fontsize=\"20\"", { 0, 0, 200, 30 });
     juce::Image image(juce::Image::ARGB, 400, 200, true);
-    Recorder recorder(image);
+    TextRecorder recorder(image);
     {
         juce::Graphics g(recorder);
         g.addTransform(juce::AffineTransform::translation(100, 80));
@@ -129,7 +129,7 @@ TEST(TextDrawable, GlowIsATenthOfTheTextAlphaAndHalfTheHeight)
     EXPECT_EQ(recorder.imageWidths[0], outline.getBounds().getSmallestIntegerContainer().getWidth() + 2 * 16);
 
     TextDrawable invisible = Read("text=\"Glow\" text-color=\"#00FFFFFF\" text-glow=\"1\"", { 0, 0, 200, 30 });
-    Recorder nothing(image);
+    TextRecorder nothing(image);
     {
         juce::Graphics g(nothing);
         invisible.Draw(g);

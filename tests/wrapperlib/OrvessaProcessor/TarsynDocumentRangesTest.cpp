@@ -1,6 +1,7 @@
-// The shipped contents description read without the engine: the host, instrument and voice
-// module parameters have the kinds and ranges the instrument defines for them, in plain units,
-// checked against the mapping formulas computed here.
+// The shipped contents description read without the engine: every parameter of the host, the
+// instrument and its modules, the modulation generators, the matrix, the curves and the effects
+// rack's slots has the kind and range its module defines for it, in plain units, checked against
+// the mapping formulas computed here.
 
 #include "ContentDocumentSupport.h"
 
@@ -8,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace Orvessa::WrapperLib;
 
@@ -21,13 +27,14 @@ enum class EKind
     kLinear,      // a + (b - a) x
     kReverse,     // a + (b - a)(1 - x)
     kExponential, // a + (b - a)(e^(kx) - 1)/(e^k - 1)
+    kExpReversed, // a + (b - a)(e^(k(1 - x)) - 1)/(e^k - 1)
     kPolynomial,  // a + (b - a) x^k
     kStepped,     // `steps` values from `first` on
 };
 
 struct SPartRange
 {
-    const char* name;
+    std::string name;
     EKind kind;
     double a = 0.0; // linear, reverse, exponential: the range; stepped: the step count
     double b = 0.0; // stepped: the first value
@@ -35,7 +42,7 @@ struct SPartRange
 };
 
 constexpr EKind kRaw = EKind::kRaw, kLinear = EKind::kLinear, kReverse = EKind::kReverse, kExp = EKind::kExponential,
-                kPoly = EKind::kPolynomial, kStepped = EKind::kStepped;
+                kExpReversed = EKind::kExpReversed, kPoly = EKind::kPolynomial, kStepped = EKind::kStepped;
 
 // The host, master and product parameters, as the instrument defines them; the loader's own
 // (MPE, "GUI Visible", "PolyMaxAllowedCPU") and "Panic", declared as "VST3_CtrlAllSoundsOff",
@@ -288,6 +295,314 @@ const SPartRange kParameters[] = {
     { "VcfEnv2___EnvReleaseDispersion", kLinear, -1, 1 },
 };
 
+using Rows = std::vector<SPartRange>;
+
+// `stem`1 to `stem``count`, all of one kind.
+Rows Numbered(const std::string& stem, int count, SPartRange kind)
+{
+    Rows rows;
+    for (int i = 1; i <= count; ++i)
+    {
+        kind.name = stem + std::to_string(i);
+        rows.push_back(kind);
+    }
+    return rows;
+}
+
+Rows Join(std::initializer_list<Rows> parts)
+{
+    Rows rows;
+    for (const Rows& part : parts)
+        rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
+}
+
+// `base` with the rows an owner re-ranges put in place of the base's rows of the same name.
+Rows Reranged(Rows base, const Rows& changes)
+{
+    for (const SPartRange& change : changes)
+    {
+        const auto row = std::find_if(base.begin(), base.end(), [&](const SPartRange& r) { return r.name == change.name; });
+        if (row == base.end())
+            ADD_FAILURE() << "no row " << change.name << " to re-range";
+        else
+            *row = change;
+    }
+    return base;
+}
+
+// The fourteen parameters of every modulation generator.
+const Rows kGenerator = {
+    { "Mode", kStepped, 3, 0 },
+    { "MidiSync", kRaw },
+    { "RateUnSynced", kRaw },
+    { "RateSynced", kStepped, 9, 0 },
+    { "AllRateSynced", kStepped, 27, 0 },
+    { "RateSyncedType", kStepped, 3, 0 },
+    { "PhaseInit", kLinear, 0, 360 },
+    { "KbTracking", kRaw },
+    { "KbTrackingAmount", kRaw },
+    { "KbTrackingFreq", kLinear, 1, 40000 },
+    { "GateIn", kRaw },
+    { "ControlRate", kRaw },
+    { "SppHardFollow", kRaw },
+    { "Swing", kLinear, 50, 75 },
+};
+
+const Rows kVoiceLfo = Join({ kGenerator, { { "Waveform", kStepped, 6, 0 } } });
+
+// A drawn curve of `points` points.
+Rows Curve(int points)
+{
+    return Join({
+        {
+            { "LastActivePointIndex", kStepped, static_cast<double>(points), 0 },
+            { "RandomAmount", kRaw },
+            { "Bipolar", kStepped, 2, 0 },
+            { "Scale", kLinear, -1, 1 },
+            { "FeedbackNextPoint", kStepped, static_cast<double>(points), 0 },
+            { "FeedbackPositionInSegment", kRaw },
+            { "TensionMode", kStepped, 2, 0 },
+        },
+        Numbered("PointX", points, { "", kRaw }),
+        Numbered("PointY", points, { "", kRaw }),
+        Numbered("Tension", points - 1, { "", kLinear, -1000, 1000 }),
+        Numbered("RandomX", points, { "", kRaw }),
+        Numbered("RandomY", points, { "", kRaw }),
+    });
+}
+
+// The amplifier envelope as the ring modulator holds it: its own time ranges, the mode left at 2.
+const Rows kRingModEnvelope = {
+    { "Attack", kExpReversed, 0.003, 3, 7 },
+    { "Decay", kExpReversed, 0.007, 4.5, 8 },
+    { "Sustain", kRaw },
+    { "Release", kExp, 0.0025, 11.5, 6 },
+    { "ReleaseOffset", kPoly, 0, 9, 2.3 },
+    { "ADRMode", kRaw },
+    { "HardRetrig", kRaw },
+    { "GateIn", kRaw },
+    { "ControlRate", kRaw },
+    { "OutState", kStepped, 5, 0 },
+    { "OutStatePhase", kRaw },
+    { "EnvelopeMode", kStepped, 3, 0 },
+    { "EnvTimeDispersionAmount", kRaw },
+    { "__EnvAttackDispersion", kLinear, -1, 1 },
+    { "__EnvDecayDispersion", kLinear, -1, 1 },
+    { "__EnvReleaseDispersion", kLinear, -1, 1 },
+};
+
+// Matrix destinations whose route amounts run from 1 down to -1.
+bool IsInvertedDestination(int d)
+{
+    return d == 1 || (d >= 3 && d <= 8) || (d >= 66 && d <= 70);
+}
+
+Rows Matrix()
+{
+    Rows amounts;
+    Rows activations;
+    for (int d = 0; d < 87; ++d)
+        for (int s = 0; s < 22; ++s)
+        {
+            const std::string stem = "Modulations_Dst" + std::to_string(d + 1) + "_Src" + std::to_string(s + 1);
+            amounts.push_back({ stem + "_Amount", IsInvertedDestination(d) ? kReverse : kLinear, -1, 1 });
+            // On above one half: the switch's two steps.
+            activations.push_back({ stem + "_Activated", kStepped, 2, 0 });
+        }
+    return Join({ amounts, activations });
+}
+
+Rows Prefixed(const std::string& prefix, Rows rows)
+{
+    for (SPartRange& row : rows)
+        row.name = prefix + row.name;
+    return rows;
+}
+
+struct SModule
+{
+    std::vector<std::string> names;
+    Rows rows;
+};
+
+// Modules whose parameters appear under each of several names: "name_parameter".
+const std::vector<SModule>& Modules()
+{
+    static const std::vector<SModule> modules = {
+        // "MelodicPattern" is left out: the arpeggiator has 16 patterns, the engine's stand-in 2,
+        // and the description follows the engine.
+        { { "Arp" },
+          Join({ Reranged(kGenerator,
+                          {
+                              { "RateUnSynced", kExpReversed, 0.1, 50, 5 },
+                              { "RateSynced", kStepped, 7, 0 },
+                              { "AllRateSynced", kStepped, 7, 0 },
+                          }),
+                 {
+                     { "OffOn", kStepped, 2, 0 },
+                     { "Spread", kStepped, 4, 1 },
+                     { "Hold", kStepped, 2, 0 },
+                     { "HoldMode", kStepped, 2, 0 },
+                     { "AllowDuplicatedNotes", kStepped, 3, 0 },
+                     { "RepeatNote", kStepped, 4, 1 },
+                     { "Gate", kRaw },
+                     { "RetrigMode", kStepped, 4, 0 },
+                     { "BarRetrigRates", kStepped, 15, 0 },
+                     { "StepRetrigRates", kStepped, 16, 0 },
+                     { "Transpose", kStepped, 73, -36 },
+                     { "VelocityAmount", kLinear, -1, 1 },
+                     { "RandomAmount", kRaw },
+                     { "StartOffset", kStepped, 8, 0 },
+                     { "ProgressMode", kStepped, 4, 0 },
+                     { "OctaveMode", kStepped, 3, 0 },
+                     { "PatternRepeat", kStepped, 33, 0 },
+                     { "PitchScale", kStepped, 15, 0 },
+                     { "UserScale", kStepped, 4096, 0 },
+                     { "ScaleRootNote", kStepped, 12, 0 },
+                     { "CurrentStepPhaseInRhythmicPattern", kLinear, 0, 16 },
+                     { "CurrentMIDINote", kStepped, 129, 0 },
+                     { "Pattern", kStepped, 7, 0 },
+                 } }) },
+        { { "TarsynLFO1", "TarsynLFO2" }, Reranged(kVoiceLfo, { { "RateUnSynced", kExp, 0.1, 127, 9 } }) },
+        { { "SubOsc" },
+          Reranged(kVoiceLfo,
+                   {
+                       { "RateUnSynced", kExpReversed, 0.5, 100, 4.8 },
+                       { "RateSynced", kStepped, 10, 0 },
+                       { "AllRateSynced", kStepped, 10, 0 },
+                   }) },
+        { { "RingMod_Lfo" }, Reranged(kVoiceLfo, { { "RateUnSynced", kReverse, 0.25, 2900 } }) },
+        { { "RingMod" },
+          Join({ { { "RingModLeft_", kLinear, 0, 1 }, { "RingModRight_", kLinear, 0, 1 } },
+                 kRingModEnvelope,
+                 {
+                     { "DCBlockerL_ConfCutoff", kLinear, 1, 20 },
+                     { "DCBlockerR_ConfCutoff", kLinear, 1, 20 },
+                     { "Depth", kReverse, 0, 1 },
+                     { "Amount", kReverse, 0, 1 },
+                     { "Speed", kExpReversed, 0.25, 205, 7.8 },
+                 } }) },
+        { { "TarsynChorus_SlowLFO", "TarsynChorus_FastLFO" }, Reranged(kVoiceLfo, { { "RateUnSynced", kLinear, 0.001, 20 } }) },
+        { { "TarsynChorus" },
+          {
+              { "Speed", kRaw },
+              { "Depth", kRaw },
+              { "Chorus", kStepped, 2, 0 },
+              { "Tremolo", kStepped, 2, 0 },
+          } },
+        // The glider's other parameters have no declared kind to check.
+        { { "Glider" }, { { "Time", kLinear, 0, 2 } } },
+        { { "VCO1", "VCO2", "VCF1", "VCF2" }, Numbered("DispersionSeed", 4, { "", kStepped, 100, 0 }) },
+        { { "VcfEnv1", "VcfEnv2", "VcaEnv1", "VcaEnv2" }, Numbered("DispersionSeed", 3, { "", kStepped, 100, 0 }) },
+        { { "InitialLevelEnv1", "InitialLevelEnv2", "InitialBrillianceEnv1", "InitialBrillianceEnv2" },
+          Join({ Prefixed("ADSRDisp_",
+                          {
+                              { "Attack", kRaw },
+                              { "AttackCurve", kLinear, -20, 20 },
+                              { "Decay", kExp, 0.002, 24.6, 6 },
+                              { "DecayCurve", kLinear, -20, 20 },
+                              { "Sustain", kRaw },
+                              { "Release", kRaw },
+                              { "ReleaseCurve", kLinear, -20, 20 },
+                              { "ReleaseLink", kStepped, 2, 0 },
+                              { "ADRMode", kRaw },
+                              { "HardRetrig", kRaw },
+                              { "GateIn", kRaw },
+                              { "ControlRate", kRaw },
+                              { "OutState", kStepped, 5, 0 },
+                              { "OutStatePhase", kRaw },
+                              { "_DispersionAttack", kLinear, -1, 1 },
+                              { "_DispersionDecay", kLinear, -1, 1 },
+                              { "_DispersionRelease", kLinear, -1, 1 },
+                              { "DispersionAmount", kRaw },
+                          }),
+                 { { "DispersionSeed1", kStepped, 100, 0 } } }) },
+        { { "VelocityCurve", "AfterTouchCurve", "ModWheelCurve", "KbdCurve" }, Curve(4) },
+        { { "Function1", "Function2", "Function3" },
+          Prefixed("MultiPointEnvelope_",
+                   Join({ Reranged(kGenerator, { { "RateUnSynced", kExp, 0.1, 50, 3 } }),
+                          Curve(64),
+                          {
+                              { "CntrlSrc", kRaw },
+                              { "OutputValue", kLinear, -1, 1 },
+                              { "Smooth", kLinear, 0.00001, 1 },
+                              { "Destination", kRaw },
+                              { "Amount", kLinear, -1, 1 },
+                              { "GateOut", kRaw },
+                              { "ConfResetToLastAfterOneIsFinished", kRaw },
+                              { "LoopOn", kStepped, 2, 0 },
+                              { "SustainPoint", kStepped, 64, 1 },
+                              { "LoopStartPoint", kStepped, 64, 1 },
+                              { "EnvMode", kStepped, 2, 0 },
+                          } })) },
+        { { "ModulationsHandler" },
+          Join({ Matrix(),
+                 Prefixed("ModMixer_Combinate_MapFunction_", Curve(12)),
+                 {
+                     { "ModMixer_Combinate_Operation", kStepped, 9, 0 },
+                     { "ModMixer_Combinate_Amount", kRaw },
+                     { "ModMixer_Combinate_BipolarRemap", kStepped, 2, 0 },
+                     { "ModMixer_Operator", kStepped, 7, 0 },
+                     { "ModAfterTouchCutoffVcf1", kExp, 0, 0.5, 1.1 },
+                     { "ModAfterTouchCutoffVcf2", kExp, 0, 0.5, 1.1 },
+                     { "ModAfterTouchVcaLevel1", kLinear, 0, 1.21 },
+                     { "ModAfterTouchVcaLevel2", kLinear, 0, 1.21 },
+                     { "ModSubOscVcoCoarse", kReverse, 0, 0.0425 },
+                     { "ModSubOscVcfCutoff", kReverse, 0, 0.1175 },
+                     { "ModSubOscVcaLevel", kExpReversed, 0, 0.54220194, 1.75 },
+                     { "ModSubOscChannelPanning", kReverse, 0, 0.5 },
+                     { "ModAfterTouchSubOscSpeed", kLinear, -0.575, 0 },
+                     { "ModAfterTouchSubOscVco", kReverse, 0, 0.0425 },
+                     { "ModAfterTouchSubOscVcf", kReverse, 0, 0.1075 },
+                     { "ModAfterTouchSubOscChannelPanning", kReverse, 0, 0.5 },
+                     { "AfterTouchMaster", kRaw },
+                     { "ModWheel", kRaw },
+                     { "ModWheelSubOscSpeed", kLinear, -0.5, 0 },
+                     { "ModWheelSubOscVco", kReverse, 0, 0.0425 },
+                     { "ModWheelSubOscVcf", kReverse, 0, 0.1425 },
+                     { "ModWheelSubOscVca", kExpReversed, 0, 0.5985, 1.75 },
+                     { "ModWheelSubOscPan", kReverse, 0, 0.5 },
+                     { "ModMixer_Src1", kStepped, 15, 0 },
+                     { "ModMixer_Src2", kStepped, 15, 0 },
+                     { "ModMixer_MMOperator", kStepped, 7, 0 },
+                     { "ModMixer_Dest1", kStepped, 88, 0 },
+                     { "ModMixer_Dest2", kStepped, 88, 0 },
+                     { "ModMixer_Dest3", kStepped, 88, 0 },
+                     { "ModMixer_Amt1", kLinear, -1, 1 },
+                     { "ModMixer_Amt2", kLinear, -1, 1 },
+                     { "ModMixer_Amt3", kLinear, -1, 1 },
+                     { "ModDispAmt1", kRaw },
+                     { "ModDispAmt2", kRaw },
+                     { "ModulationsEnable", kStepped, 2, 0 },
+                     { "KeyboardEnable", kStepped, 2, 0 },
+                 } }) },
+        // The effect slots' own parameters; the effects inside are the engine's stand-ins.
+        { { "FX1", "FX2", "FX3" },
+          {
+              { "ModuleType", kStepped, 17, 0 },
+              { "Bypass", kStepped, 2, 0 },
+              { "CopyOnBypass", kStepped, 2, 0 },
+              { "CrossfadeOnBypass", kStepped, 2, 0 },
+              { "FadeOnModuleChange", kStepped, 2, 0 },
+              { "Dry_Wet", kRaw },
+              { "StereoPan_LFOSimple_RateType", kStepped, 4, 0 },
+              { "OctaverDelay_RateType", kStepped, 4, 0 },
+              { "BrennicChorus_RateType", kStepped, 4, 0 },
+              { "Delay_RateType", kStepped, 4, 0 },
+              { "Phaser_RateType", kStepped, 4, 0 },
+              { "FlangerVantreLite_RateType", kStepped, 4, 0 },
+              { "Flanger_RateType", kStepped, 4, 0 },
+              { "TranceGate_RateType", kStepped, 4, 0 },
+              { "RoutingMode", kStepped, 2, 0 },
+              { "SendLevel", kExp, -70, 0, -1.5 },
+              { "Dry_Wet_Internal", kRaw },
+          } },
+        { { "FX4" }, { { "BypassUselessParam", kRaw } } },
+    };
+    return modules;
+}
+
 double Expected(const SPartRange& part, double x)
 {
     switch (part.kind)
@@ -296,6 +611,7 @@ double Expected(const SPartRange& part, double x)
     case EKind::kLinear: return part.a + (part.b - part.a) * x;
     case EKind::kReverse: return part.a + (part.b - part.a) * (1.0 - x);
     case EKind::kExponential: return part.a + (part.b - part.a) * std::expm1(part.k * x) / std::expm1(part.k);
+    case EKind::kExpReversed: return part.a + (part.b - part.a) * std::expm1(part.k * (1.0 - x)) / std::expm1(part.k);
     case EKind::kPolynomial: return part.a + (part.b - part.a) * std::pow(x, part.k);
     case EKind::kStepped: break;
     }
@@ -304,20 +620,21 @@ double Expected(const SPartRange& part, double x)
 
 class TarsynDocumentRanges : public WrapperTest::ContentDocument
 {
-};
-
-} // namespace
-
-TEST_F(TarsynDocumentRanges, ParametersHaveTheInstrumentsKindsAndRanges)
-{
-    ASSERT_EQ(Read(TestSupport::ReadWholeFile(std::string(TARSYN_RESOURCES_DIR) + "/Tarsyn V4.xml"), true, "Tarsyn V4.xml"), 1);
-    for (const SPartRange& part : kParameters)
+protected:
+    void SetUp() override
     {
-        const ParamDescriptor& d = Param(part.name);
+        ASSERT_EQ(Read(TestSupport::ReadWholeFile(std::string(TARSYN_RESOURCES_DIR) + "/Tarsyn V4.xml"), true, "Tarsyn V4.xml"), 1);
+    }
+
+    void ExpectRange(const std::string& name, const SPartRange& part)
+    {
+        const std::optional<uint32_t> id = Descriptors().FindParamId(name);
+        ASSERT_TRUE(id) << name;
+        const ParamDescriptor& d = Descriptors().GetDescriptor(*id);
         if (part.kind == EKind::kStepped)
         {
-            ASSERT_TRUE(d.mDiscrete && d.mItems != nullptr) << part.name;
-            ASSERT_EQ(d.mItems->mTexts.size(), static_cast<std::size_t>(part.a)) << part.name;
+            ASSERT_TRUE(d.mDiscrete && d.mItems != nullptr) << name;
+            ASSERT_EQ(d.mItems->mTexts.size(), static_cast<std::size_t>(part.a)) << name;
             // Numbered items carry the step's own value.
             for (std::size_t i = 0; i < d.mItems->mTexts.size(); ++i)
             {
@@ -326,12 +643,12 @@ TEST_F(TarsynDocumentRanges, ParametersHaveTheInstrumentsKindsAndRanges)
                 const double number = std::strtod(text.c_str(), &end);
                 if (end != text.c_str() && *end == '\0')
                 {
-                    EXPECT_EQ(number, part.b + static_cast<double>(i)) << part.name << " item " << i;
+                    EXPECT_EQ(number, part.b + static_cast<double>(i)) << name << " item " << i;
                 }
             }
-            continue;
+            return;
         }
-        ASSERT_FALSE(d.mDiscrete) << part.name;
+        ASSERT_FALSE(d.mDiscrete) << name;
         for (const double x : { 0.0, 0.25, 0.5, 0.9, 1.0 })
         {
             const Orvessa::MappingTools::PotardMappingValue& m = d.mMapping;
@@ -339,7 +656,23 @@ TEST_F(TarsynDocumentRanges, ParametersHaveTheInstrumentsKindsAndRanges)
             const float shaped = m.mActiveMapping->Map(position);
             const double plain = m.mIsAbsolute ? shaped : m.mMin + shaped * (m.mMax - m.mMin);
             const double expected = Expected(part, x);
-            EXPECT_NEAR(plain, expected, 1e-4 * std::max(1.0, std::fabs(expected))) << part.name << " at " << x;
+            EXPECT_NEAR(plain, expected, 1e-4 * std::max(1.0, std::fabs(expected))) << name << " at " << x;
         }
     }
+};
+
+} // namespace
+
+TEST_F(TarsynDocumentRanges, ParametersHaveTheInstrumentsKindsAndRanges)
+{
+    for (const SPartRange& part : kParameters)
+        ExpectRange(part.name, part);
+}
+
+TEST_F(TarsynDocumentRanges, GeneratorsMatrixCurvesAndEffectSlotsHaveTheirModulesKindsAndRanges)
+{
+    for (const SModule& module : Modules())
+        for (const std::string& name : module.names)
+            for (const SPartRange& part : module.rows)
+                ExpectRange(name + "_" + part.name, part);
 }

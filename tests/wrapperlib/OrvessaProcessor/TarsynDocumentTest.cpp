@@ -3,6 +3,7 @@
 // the engine's own parameter.
 
 #include "basictools/logging/DeferredLog.h"
+#include "engine/modulation/ModulationsManager.h"
 #include "engine/product/TarsynVProcessor.h"
 #include "support/LogCapture.h"
 #include "wrapperlib/src/OrvessaProcessor/PlugInsManager.h"
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
+#include <string>
 
 #if defined(TARSYN_ENGINE_LIBRARY)
 
@@ -148,6 +151,32 @@ TEST_F(TarsynDocument, MappingsAndStepsAgreeWithTheEngineModules)
         ++compared;
     }
     EXPECT_GT(compared, 3000u);
+}
+
+// The matrix keeps its route amounts' mappings outside the module records the test above reads;
+// the inverted destinations' amounts must fall as the description's rise.
+TEST_F(TarsynDocument, MatrixAmountsAgreeWithTheEnginesRoutes)
+{
+    ASSERT_TRUE(sInitialised);
+    Processor::ModulationsManager matrix;
+    const ParameterDescriptors& descriptors = sController->Descriptors();
+    for (uint32_t d = 0; d < Processor::ModulationsManager::kDestinationCount; ++d)
+        for (uint32_t s = 0; s < Processor::ModulationsManager::kSourceCount; ++s)
+        {
+            const std::string name = "ModulationsHandler_Modulations_Dst" + std::to_string(d + 1) + "_Src" + std::to_string(s + 1) + "_Amount";
+            const std::optional<uint32_t> param = descriptors.FindParamId(name);
+            ASSERT_TRUE(param) << name;
+            const MappingTools::PotardMappingValue& m = descriptors.GetDescriptor(*param).mMapping;
+            const uint32_t route = Processor::ModulationsManager::RouteIndex(s, d);
+            for (const float x : { 0.0f, 0.1f, 0.37f, 0.8f, 1.0f })
+            {
+                matrix.SetParameterValue(route, x);
+                const float position = m.mFlipped ? 1.0f - x : x;
+                const float shaped = m.mActiveMapping->Map(position);
+                const float plain = m.mIsAbsolute ? shaped : m.mMin + shaped * (m.mMax - m.mMin);
+                EXPECT_NEAR(plain, matrix.mAmounts[route], 1e-5f) << name << " at " << x;
+            }
+        }
 }
 
 TEST_F(TarsynDocument, EveryParameterCanBeSetInPlainUnitsAtBothEndsOfItsRange)
