@@ -184,7 +184,7 @@ bool AsyncPresetLoader::IsSuperseded(uint32_t slot)
 
 int AsyncPresetLoader::LoadNow(PresetData& preset, const PresetToLoadInfo& request, PresetParamWrapper& wrapper)
 {
-    const auto stopping = [this] { return mStopRequest.load() || mSyncRequest.load(); };
+    const auto stopping = [this] { return IsStoppingOrYielding(); };
     if (mLoadStepHost == nullptr || stopping() || IsSuperseded(request.mSlot))
         return kStepSkipped;
     CTiming timing("Load '" + preset.mId.mName + "' Step 1 " + (request.mMode == 0 ? "Sync" : "Async"), "timing",

@@ -59,6 +59,8 @@ public:
     void SetLoadStepHost(ILoadStepHost* host) { mLoadStepHost = host; }
     // Whether the first waiting request is for slot 0 or for `slot`.
     bool IsSuperseded(uint32_t slot);
+    // The worker is asked to stop, or to make way for a synchronous request.
+    bool IsStoppingOrYielding() const { return mStopRequest.load() || mSyncRequest.load(); }
 
     // A slot-0 request supersedes every pending one; a slot-1 or slot-2 request supersedes its
     // slot's; requests for other slots are dropped.

@@ -205,10 +205,14 @@ void PresetParamWrapper::ApplyStoredValue(PresetData& preset, uint32_t paramId, 
         }
         else
         {
-            CLog::GetInstance()->LogMessage(kPresetCategory, CLog::kWarning, "Unexpected data size for parameter ",
-                                            descriptor.mName, " in preset: ", preset.mId.mName,
-                                            ", in bank: ", preset.mId.mBankName, ", expected:", size,
-                                            ", received: ", stored->second.size());
+            // An empty value is the parameter's zero bytes; any other size is logged, then fitted.
+            if (!stored->second.empty())
+                CLog::GetInstance()->LogMessage(kPresetCategory, CLog::kError,
+                                                stored->second.size() > size ? "Data size too big for parameter "
+                                                                             : "Unexpected data size for parameter ",
+                                                descriptor.mName, " in preset: ", preset.mId.mName,
+                                                ", in bank: ", preset.mId.mBankName, ", expected:", size,
+                                                ", received: ", stored->second.size());
             std::string fitted = stored->second;
             fitted.resize(size, '\0');
             value.SetData(fitted.data(), fitted.size());

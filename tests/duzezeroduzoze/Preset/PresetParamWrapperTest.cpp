@@ -135,6 +135,35 @@ TEST_F(Wrapper, StoringLeavesOutDefaultsResetValuesAndUnchangedMacros)
     EXPECT_EQ(preset.mDataValues, (std::map<std::string, std::string> { { "Blob", "wxyz" }, { "_Slot1_Blob", "" } }));
 }
 
+TEST_F(Wrapper, DataOfTheWrongSizeIsCutOrPaddedAndOnlyANonEmptyOneIsLogged)
+{
+    struct Case
+    {
+        std::string mStored;
+        std::string mApplied;
+        std::string mLogged;
+    };
+    const Case cases[] = {
+        { "abcdefgh", "abcd", "Data size too big for parameter Blob in preset: Warm, in bank: Pads, expected:4, received: 8" },
+        { "ab", std::string("ab\0\0", 4), "Unexpected data size for parameter Blob in preset: Warm, in bank: Pads, expected:4, received: 2" },
+        { "", std::string(4, '\0'), "" },
+        { "wxyz", "wxyz", "" },
+    };
+    for (const Case& c : cases)
+    {
+        TestSupport::LogCapture log;
+        mHost.Make(kBlob, Bytes("...."));
+        PresetData preset;
+        preset.mId.mName = "Warm";
+        preset.mId.mBankName = "Pads";
+        preset.mDataValues = { { "Blob", c.mStored } };
+        mWrapper.SelectPresetParams();
+        mWrapper.ApplyStoredValue(preset, kBlob, 0);
+        EXPECT_EQ(mHost.mParameters[kBlob]->GetValue(), Bytes(c.mApplied)) << c.mStored;
+        EXPECT_EQ(log.Texts("error"), c.mLogged.empty() ? std::vector<std::string> {} : std::vector<std::string> { c.mLogged });
+    }
+}
+
 TEST_F(Wrapper, ApplyingTakesResetValuesDefaultsAndFittedData)
 {
     TestSupport::LogCapture log;
@@ -156,8 +185,8 @@ TEST_F(Wrapper, ApplyingTakesResetValuesDefaultsAndFittedData)
     // Only when changed, and it is not.
     EXPECT_FALSE(mHost.mParameters[kLazy]->IsChangePending());
     EXPECT_EQ(mHost.mParameters[kBlob]->GetValue(), Bytes(std::string("ab\0\0", 4)));
-    ASSERT_EQ(log.Texts("warning").size(), 1u);
-    EXPECT_EQ(log.Texts("warning")[0],
+    ASSERT_EQ(log.Texts("error").size(), 1u);
+    EXPECT_EQ(log.Texts("error")[0],
               "Unexpected data size for parameter Blob in preset: Warm, in bank: Pads, expected:4, received: 3");
 
     // Through the controller, and in the multi layout the unchanged value is set too.

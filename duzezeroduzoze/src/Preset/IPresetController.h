@@ -1,0 +1,94 @@
+#pragma once
+// What the plug-in's preset manager needs of the controller that owns it: its flags, the slots'
+// transition and engine-swap states shared with the audio thread, the engine hand-over and the
+// slot parameter sets that a load makes live.
+
+#include "duzezeroduzoze/src/Preset/AsyncPresetLoader.h"
+#include "duzezeroduzoze/src/Preset/PresetParamWrapper.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+namespace Orvessa::WrapperLib {
+class Preferences;
+}
+
+namespace Orvessa::DuzeZeroduzOze {
+
+class IPresetController : public IPresetParamHost, public ILoadStepHost
+{
+public:
+    // Parameter-change origin of the values a load makes live.
+    static constexpr uint32_t kLoadOrigin = 4;
+    // The host's restartComponent flag for changed parameter values.
+    static constexpr int32_t kParamValuesChanged = 4;
+
+    // ---- flags ------------------------------------------------------------------------------------
+    // Set while the first load step writes values: the controller then ignores what the engine
+    // reports back.
+    std::atomic<bool> mControllerFlag { false };
+    // Set from a load's hand-over until the engine has taken the preset.
+    std::atomic<bool> mPresetLoading { false };
+    std::atomic<bool> mRestoringState { false };
+    std::atomic<bool> mAudioRunning { false };
+    bool mSmoothTransition = true;
+    // Per slot: 0 idle, 1 fade-out requested, 2 fading, 3 silent (the audio thread moves 1 to 3).
+    std::atomic<int32_t> mTransitionState[3] = { 0, 0, 0 };
+    // Per slot: 0 idle, 1 and 2 a swap in progress, 3 a new engine ready to install.
+    std::atomic<int32_t> mEngineSwapState[3] = { 0, 0, 0 };
+
+    bool IsRestoringState() const override { return mRestoringState.load(); }
+    bool IsTransitionActive() const override
+    {
+        return HasEngineManager() && GetPresetTransitionKind() != 0 && mAudioRunning.load();
+    }
+
+    // ---- engines ----------------------------------------------------------------------------------
+    virtual bool HasEngineManager() const = 0;
+    virtual bool HasMixer() const = 0;
+    virtual int32_t GetPresetTransitionKind() const = 0;
+    virtual uint32_t GetEngineSlotCount() const = 0;
+    virtual void InstallReadyEngines() {}
+    // Moves a slot's waiting engine in under the slot's busy lock.
+    virtual void WaitForSlotLock(uint32_t) {}
+    // Stops the timer that polls the engine-swap states.
+    virtual void StopSwapTimer() {}
+    virtual void SwapEngines(int32_t, int32_t, int32_t, int32_t) {}
+    virtual void SwapSlotEngine(uint32_t, int32_t, int32_t) {}
+    // Takes (true) or releases (false) the mixer's busy lock of the slot; of every slot for slot 0.
+    virtual void SetSlotsLocked(bool lock, uint32_t slot) = 0;
+
+    // ---- parameter sets ---------------------------------------------------------------------------
+    // Brings an asynchronous load's set in line with the live one where the instrument is the same.
+    virtual void PrepareAsyncHandOver(uint32_t) {}
+    // The slot's newly loaded set becomes the live one.
+    virtual void SwapSlotParameterSets(uint32_t slot, int32_t mode) = 0;
+    // Locked values put back, linked parameters set again, samples reloaded, for the slot (all
+    // three for slot 0); true when a locked value was put back.
+    virtual bool ReapplySlotActions(uint32_t) { return false; }
+    // Every value of the slot's live set to the slot's engine; true when all were taken.
+    virtual bool SendSlotParametersToEngine(uint32_t slot) = 0;
+    // The parameters of the slot (all three for slot 0) tell their listeners their values.
+    virtual void NotifySlotParameters(uint32_t slot, uint32_t origin) = 0;
+    virtual std::optional<uint32_t> GetMandatoryParamId(uint32_t index, uint32_t slot) = 0;
+    virtual std::optional<uint32_t> GetReservedInternalParamId(uint32_t, uint32_t) { return std::nullopt; }
+
+    // ---- preferences and host state ---------------------------------------------------------------
+    // The slot's preferences; null when the slot has none.
+    virtual WrapperLib::Preferences* GetSlotPreferences(int) { return nullptr; }
+    // Applies the slot's stored preferences to its parameters and saves them.
+    virtual void ApplySlotPreferences(int) {}
+    // The host-state restore: applies `preset` as the controller's state.
+    virtual bool SetStateFromPresetData(PresetData&) { return false; }
+    // Whether the instrument's parameter description can be read.
+    virtual bool CanReadInstrumentDescription(int32_t) { return false; }
+
+    // ---- macros, hardware, host -------------------------------------------------------------------
+    virtual void ResetMappedValues() {}
+    virtual void OnSlotPresetLoaded(uint32_t) {}
+    // The host's restartComponent; false when the host gave no component handler.
+    virtual bool RestartComponent(int32_t) { return false; }
+};
+
+} // namespace Orvessa::DuzeZeroduzOze
