@@ -23,7 +23,7 @@ public:
     juce::Typeface::Ptr LoadFont(const std::string& name);
     // The name under which the font of that family was asked for, else the family name itself.
     std::string GetRequestedName(const std::string& typefaceName) const;
-    // The file that stands for a font name in "fonts/" (names the Parts use for files we ship
+    // The file that stands for a font name in "fonts/" (names descriptions use for files we ship
     // in another format map here).
     static std::string FontFileFor(const std::string& name);
 

@@ -1,4 +1,4 @@
-// Platform part of embedding the editor in the host's window (Part 9.112), for X11.
+// Platform part of embedding the editor in the host's window, for X11.
 //
 // The editor view embeds its root JUCE component in the window the host hands it, keeps the host
 // window's size in step with the editor and polls whether the editor can be seen and whether its
