@@ -847,11 +847,10 @@ bool MigratePresetData(PresetData& preset)
     return true;
 }
 
-void RemapMappedParamIds(PresetData& preset, const std::string& prefix, const std::string& macro,
-                         const std::vector<uint32_t>& oldIds, uint32_t base)
+// Calls rewrite with each mapped id of the macro's mappings; a returned id replaces the stored one.
+template <typename Rewrite>
+void RewriteMappedParamIds(PresetData& preset, const std::string& prefix, const std::string& macro, Rewrite rewrite)
 {
-    if (oldIds.empty())
-        return;
     for (int mapping = 1; mapping <= kMappingsPerMacro; ++mapping)
     {
         const auto found = preset.mDataValues.find(prefix + macro + "_Mapped" + N(mapping));
@@ -860,15 +859,24 @@ void RemapMappedParamIds(PresetData& preset, const std::string& prefix, const st
         const std::optional<uint32_t> id = ReadMappedId(found->second);
         if (!id || *id == kNoMappedId)
             continue;
+        if (const std::optional<uint32_t> replacement = rewrite(*id))
+            found->second = MappedIdBytes(*replacement);
+    }
+}
+
+void RemapMappedParamIds(PresetData& preset, const std::string& prefix, const std::string& macro,
+                         const std::vector<uint32_t>& oldIds, uint32_t base)
+{
+    if (oldIds.empty())
+        return;
+    RewriteMappedParamIds(preset, prefix, macro, [&](uint32_t id) -> std::optional<uint32_t> {
         for (uint32_t old : oldIds)
         {
-            if (*id == (old | kInternalMappedIdFlag))
-            {
-                found->second = MappedIdBytes((base + old - oldIds.front()) | kInternalMappedIdFlag);
-                break;
-            }
+            if (id == (old | kInternalMappedIdFlag))
+                return (base + old - oldIds.front()) | kInternalMappedIdFlag;
         }
-    }
+        return std::nullopt;
+    });
 }
 
 void ShiftMappedParamIds(PresetData& preset, const std::string& prefix, const std::string& macro,
@@ -876,23 +884,17 @@ void ShiftMappedParamIds(PresetData& preset, const std::string& prefix, const st
 {
     if (thresholds.size() != shifts.size())
         return;
-    for (int mapping = 1; mapping <= kMappingsPerMacro; ++mapping)
-    {
-        const auto found = preset.mDataValues.find(prefix + macro + "_Mapped" + N(mapping));
-        if (found == preset.mDataValues.end())
-            continue;
-        const std::optional<uint32_t> id = ReadMappedId(found->second);
-        if (!id || *id == kNoMappedId)
-            continue;
-        uint32_t shifted = *id;
+    RewriteMappedParamIds(preset, prefix, macro, [&](uint32_t id) -> std::optional<uint32_t> {
+        uint32_t shifted = id;
         for (size_t i = 0; i < thresholds.size(); ++i)
         {
             if (shifted >= thresholds[i])
                 shifted += shifts[i];
         }
-        if (shifted != *id && shifted != kNoMappedId)
-            found->second = MappedIdBytes(shifted);
-    }
+        if (shifted != id && shifted != kNoMappedId)
+            return shifted;
+        return std::nullopt;
+    });
 }
 
 PresetData MakeSlotPresetData(const PresetData& source, const PresetDataId& identity, int index, int32_t instrumentId)
