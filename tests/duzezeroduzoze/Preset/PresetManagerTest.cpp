@@ -244,6 +244,8 @@ TEST_F(PresetManagerLoad, AWorkerWaitingForAPendingSecondStepMakesWayForASynchro
     EXPECT_EQ(mManager->RequestLoad(b), PresetLoader::kStatusReady);
     ASSERT_TRUE(WaitFor([&] { return Loader().GetCurrentRequest().mPath == b.mPath; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Waiting for a pending step 2 is part of the load.
+    EXPECT_TRUE(Loader().IsLoading());
 
     // The message thread now waits for the worker; the worker must stop waiting for step 2.
     const Request c = Write("C", 0.3f, 0);
@@ -254,6 +256,57 @@ TEST_F(PresetManagerLoad, AWorkerWaitingForAPendingSecondStepMakesWayForASynchro
     EXPECT_EQ(mManager->RequestLoad(c), PresetLoader::kStatusReady);
     EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "C");
     EXPECT_EQ(LiveValue(2), 0.3f);
+}
+
+TEST_F(PresetManagerLoad, ALoadOnTheMessageThreadWhileASecondStepIsQueuedLoadsNothing)
+{
+    mHost->SetActive(false);
+    EXPECT_EQ(mManager->RequestLoad(Write("Queued", 0.1f, 1)), PresetLoader::kStatusReady);
+    ASSERT_TRUE(WaitFor([this] { return mManager->IsStep2Pending(); }));
+    PresetData other;
+    const Request request = Write("Other", 0.9f, 0);
+    ASSERT_TRUE(ReadPresetFile(request.mPath, other, 0));
+    EXPECT_TRUE(mManager->Load(other, request));
+    EXPECT_EQ(LiveValue(2), 0.25f);
+    EXPECT_TRUE(mManager->GetCurrentPath().empty());
+    ASSERT_TRUE(RunMessagesUntil([this] { return mManager->GetCurrentPreset().mId.mName == "Queued"; }));
+    EXPECT_EQ(LiveValue(2), 0.1f);
+}
+
+TEST_F(PresetManagerLoad, OnlyALoadWhileTheAudioRunsWaitsForAFadeAndAHostStateRestoreNeverDoes)
+{
+    // No audio thread runs here, so a fade that is asked for lasts its whole limit.
+    const auto limit = std::chrono::microseconds(99999);
+    struct Case
+    {
+        const char* mWhat;
+        bool mAudio;
+        bool mRestore;
+        bool mWaits;
+    };
+    const Case cases[] = {
+        { "audio stopped", false, false, false },
+        { "audio running", true, false, true },
+        { "a host state restore while the audio runs", true, true, false },
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        mHost->mAudioRunning = c.mAudio;
+        PresetData preset;
+        ++n;
+        const Request request = Write("Case" + std::to_string(n), 0.1f * static_cast<float>(n), 0);
+        ASSERT_TRUE(ReadPresetFile(request.mPath, preset, 0));
+        const auto start = std::chrono::steady_clock::now();
+        if (c.mRestore)
+            EXPECT_TRUE(mManager->SetStateFromPresetData(preset)) << c.mWhat;
+        else
+            EXPECT_EQ(mManager->RequestLoad(request), PresetLoader::kStatusReady) << c.mWhat;
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(took >= limit, c.mWaits) << c.mWhat;
+        EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, preset.mId.mName) << c.mWhat;
+        EXPECT_EQ(mHost->mTransitionState[0].load(), 0) << c.mWhat;
+    }
 }
 
 TEST_F(PresetManagerLoad, SingleAndMultiConversionsAreRefusedWhileALoadRuns)
@@ -862,6 +915,70 @@ TEST(PresetManagerServices, TheControllerHooksAndRemovingASlotGoThroughTheContro
     host.mId.mName.clear();
     manager.SetCurrentPreset(host, "/presets/Host", 0);
     EXPECT_FALSE(manager.RemoveSlot(1));
+}
+
+// Reserved internal parameter n of slot 0 is id 900 + n; number 12 has the items given.
+class ReservedController : public RecordingController
+{
+public:
+    std::optional<uint32_t> GetReservedInternalParamId(uint32_t index, uint32_t slot) override
+    {
+        return slot == 0 ? std::optional<uint32_t>(900 + index) : std::nullopt;
+    }
+    Orvessa::WrapperLib::BaseParameter* FindParameter(uint32_t id) override { return id == 912 ? &mItemParam : nullptr; }
+    std::vector<std::string> mItems;
+    Orvessa::WrapperLib::InternalParam mItemParam { 912, "Item", true, &mItems, std::string(), 0.0f, nullptr };
+};
+
+TEST(PresetManagerStates, ReservedAndMandatoryParametersOfSlotZeroAreSetThroughTheController)
+{
+    TestSupport::TempFolder machine;
+    struct Case
+    {
+        size_t mItems;
+        float mIndex;
+        float mValue;
+    };
+    const Case cases[] = { { 5, 2.7f, 0.5f }, { 5, 4.0f, 1.0f }, { 3, 0.0f, 0.0f }, { 1, 3.0f, 0.0f } };
+    for (const Case& c : cases)
+    {
+        ReservedController controller;
+        controller.mItems.assign(c.mItems, "item");
+        PresetManager manager(&controller, machine.Path());
+        manager.SetReservedInternalParam12Index(c.mIndex);
+        EXPECT_EQ(controller.mPushed, (std::vector<std::pair<uint32_t, float>> { { 912, c.mValue } })) << c.mItems << " " << c.mIndex;
+    }
+    ReservedController controller;
+    PresetManager manager(&controller, machine.Path());
+    manager.SetReservedInternalParam11(0.25f);
+    manager.SetMandatoryParam13(0.75f);
+    manager.ResetMandatoryParam56();
+    EXPECT_EQ(controller.mPushed, (std::vector<std::pair<uint32_t, float>> { { 911, 0.25f }, { 13, 0.75f }, { 56, 0.0f } }));
+    // Mandatory parameter 13 has no parameter object here.
+    EXPECT_EQ(manager.GetMandatoryParam13(), 0.0f);
+}
+
+TEST(PresetManagerStates, ASavedPresetLosesItsProductIdsAndTheTextAfterThem)
+{
+    ScopedPresetPlace place;
+    RecordingController controller;
+    PresetManager manager(&controller, place.Folder() / "machine");
+    manager.SetPresetsFolderMember(place.Root());
+    PresetData naming = MakePreset("Bank", "Saved");
+    naming.mId.mStoreProductIds = { 7, 8 };
+    naming.mId.mExtraText = "shop";
+    naming.mChildren = { naming.mId };
+    ASSERT_TRUE(manager.SavePreset(naming, 0, true));
+    PresetData saved;
+    ASSERT_TRUE(ReadPresetFile(place.Root() + "/Tarsyn V4/User/Bank/Saved", saved, 0));
+    EXPECT_TRUE(saved.mId.mStoreProductIds.empty());
+    EXPECT_TRUE(saved.mId.mExtraText.empty());
+    ASSERT_EQ(saved.mChildren.size(), 1u);
+    EXPECT_TRUE(saved.mChildren[0].mStoreProductIds.empty());
+    EXPECT_TRUE(saved.mChildren[0].mExtraText.empty());
+    EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Saved");
+    // The naming preset itself is left as it was.
+    EXPECT_EQ(naming.mId.mStoreProductIds, (std::vector<int32_t> { 7, 8 }));
 }
 
 TEST(PresetManagerStates, WithoutAControllerEveryQueryIsNeutral)
