@@ -1,6 +1,5 @@
-#include "wrapperlib/src/VST3/TarsynController.h"
+#include "wrapperlib/VST3/ControllerTestSupport.h"
 
-#include "wrapperlib/src/Params/ParamListenerRegistry.h"
 #include "support/LogCapture.h"
 
 #include <gmock/gmock.h>
@@ -15,64 +14,9 @@ using ::testing::HasSubstr;
 
 namespace {
 
-constexpr uint32_t kLookupInternal = kInternalParamFlag;
-
-class RecordingListener : public IParamListener
-{
-public:
-    void OnParamChanged(uint32_t id, const ParamValue& value, uint32_t origin) override
-    {
-        mChanges.push_back({ id, value.IsFloat() ? value.GetFloat() : -1.0f, origin });
-    }
-    struct Change
-    {
-        uint32_t id;
-        float value;
-        uint32_t origin;
-    };
-    std::vector<Change> mChanges;
-};
-
-// A controller whose slots hold a few hand-made parameters: slot 0 has two host-visible and
-// two internal ones (the second holding bytes), slot 1 one of each.
-class ParamLookup : public ::testing::Test
-{
-protected:
-    ParamLookup()
-        : mController(new Tarsyn::TarsynController("libCtrlLookup.so"), false)
-    {
-        ParamListenerRegistry* registry = &mController->GetListenerRegistry();
-        MappingTools::PotardMappingValue mapping;
-        Vst::ParameterContainer& host = mController->GetHostParameters(kLiveRecords);
-        host.addParameter(new VstParam(0, false, "Cutoff", "", 1, 0.25f, &NoItems(), 0, mapping, registry));
-        host.addParameter(new VstParam(1, true, "Wave", "", 1, 0.0f, &mWaves, 0, mapping, registry));
-
-        SlotRecord& slot0 = mController->GetSlotRecord(kLiveRecords, 0);
-        slot0.mInternalParameters.push_back(
-            std::make_unique<InternalParam>(kLookupInternal | 0, "MIDI Assign", false, &NoItems(), "", 0.5f, registry));
-        slot0.mInternalParameters.push_back(
-            std::make_unique<InternalParam>(kLookupInternal | 1, "MidiControllerName", false, &NoItems(), "", 0.0f, registry));
-        const char bytes[] = "Corvel";
-        slot0.mInternalParameters[1]->MutableValue().SetData(bytes, sizeof(bytes));
-        for (auto& param : slot0.mInternalParameters)
-            param->UpdateValue(ParamValue(param->GetValue()), 2, kNotifyNobody);
-        slot0.mInternalParameters[0]->MutableValue().SetFloat(0.5f);
-
-        SlotRecord& slot1 = mController->GetSlotRecord(kLiveRecords, 1);
-        slot1.mVstParameters.emplace_back(
-            new VstParam(1000000, false, "Part Volume", "", 1, 0.75f, &NoItems(), 0, mapping, registry));
-        slot1.mVstParameters[0]->MutableValue().SetFloat(0.75f);
-        slot1.mInternalParameters.push_back(
-            std::make_unique<InternalParam>(kLookupInternal | 1000000, "Part CPU", false, &NoItems(), "", 0.0f, registry));
-
-        ReservedParamIds& ids = mController->GetReservedIds(kLiveRecords, 0);
-        ids.mMandatory[9] = 0;
-        ids.mInternal[2] = kLookupInternal | 0;
-    }
-
-    const std::vector<std::string> mWaves = { "Saw", "Square", "Sine" };
-    IPtr<Tarsyn::TarsynController> mController;
-};
+using ParamLookup = ControllerTest::HandMadeParameters;
+using ControllerTest::RecordingListener;
+constexpr uint32_t kLookupInternal = ControllerTest::kInternalBit;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "basictools/resources/Resources.h"
 #include "basictools/system/SystemUtils.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 
 #include <filesystem>
 
@@ -55,6 +56,8 @@ BaseController::~BaseController()
     if (mPlugView != nullptr)
         Log("internal", CLog::kError, "Condition failed  => mPlugView == 0\n", ORV_LOCATION(),
             "PlugView should have been reset in terminate");
+    // Nothing queued or timed may run while the rest goes.
+    mMessageListener.reset();
     ReleaseLogging();
 }
 

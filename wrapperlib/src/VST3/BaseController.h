@@ -3,6 +3,7 @@
 // edit controller at once, owner of the instrument slots' records, parameters and managers.
 
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
+#include "wrapperlib/src/VST3/ControllerMessageQueue.h"
 #include "wrapperlib/src/VST3/ControllerSlots.h"
 
 #include "platform/nks/NKSPlugin.h"
@@ -20,10 +21,16 @@ namespace Steinberg {
 class IPlugView;
 }
 
+namespace juce {
+class Component;
+}
+
 namespace Orvessa::WrapperLib {
 
+class BaseControllerMessageListener;
 class IParamListener;
 class ParamListenerRegistry;
+struct ParamDescriptor;
 
 class BaseController : public BaseControllerInitFirst,
                        public Steinberg::Vst::SingleComponentEffect,
@@ -103,11 +110,48 @@ public:
     // The editor view the host holds; terminate resets it.
     void SetPlugView(Steinberg::IPlugView* view) { mPlugView = view; }
 
+    // Message thread and timers. Start-up creates the listener, replacing any earlier one.
+    void CreateMessageListener();
+    BaseControllerMessageListener* GetMessageListener() { return mMessageListener.get(); }
+    // Whether the caller may touch parameters now: on the message thread, or with no framework.
+    static bool IsMessageThread();
+    // On the message thread the message runs at once; elsewhere it is queued.
+    void PostControllerMessage(int32_t kind, int32_t argument, float value);
+    // Runs what other threads queued; the listener's timer calls it.
+    void DrainMessageQueue();
+    // One timer's chore; false stops that timer.
+    bool RunTimerChore(int timerId);
+
+    // Sets a parameter from any thread (elsewhere than the message thread: queued, true). False
+    // for an unknown id or a value of the other kind; true when equal or applied.
+    bool SetParamValueFromAnyThread(int32_t editKind, uint32_t id, ParamValue& value);
+    // Every change that does not come from the host's parameter queue: from the message thread
+    // applied at once, from any other queued (the value moved out). Non-zero when taken.
+    int32_t PushParamValue(int32_t source, uint32_t id, ParamValue& value);
+    // The engine side of a change.
+    virtual void SendParamToProcessor(uint32_t id, const ParamValue& value);
+    // Host edit gestures of slot 0's host-visible parameters.
+    void BeginEdit(int32_t source, uint32_t id);
+    void EndEdit(int32_t source, uint32_t id);
+    uint32_t GetParamUnderEdition() const { return mParamUnderEdition; }
+    // Shown when processing is set up at a rate outside 44.1 to 384 kHz.
+    void NotifySamplerateUnsupported();
+    void SetSampleRateSupported(bool supported) { mSampleRateSupported = supported; }
+    // The editor's root component, which the focus timer keeps focused.
+    void SetEditorComponent(juce::Component* component) { mEditorComponent = component; }
+
     OBJ_METHODS(BaseController, Steinberg::Vst::SingleComponentEffect)
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     REFCOUNT_METHODS(Steinberg::Vst::SingleComponentEffect)
 
 protected:
+    int32_t ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* param, uint32_t slot);
+    void HandleControllerMessage(SControllerMessage& message);
+    // Any thread; never allocates, locks or logs.
+    bool QueueParamMessage(int32_t kind, int32_t argument, uint32_t id, ParamValue& value);
+    // A slot whose engine swap the audio thread has finished: the old engine leaves.
+    virtual void RetireSwappedEngine(uint32_t slot);
+    const ParamDescriptor* FindDescriptor(uint32_t id, uint32_t slot) const;
     ERecordSet ChosenRecordSet() const;
     enum EReservedTable
     {
@@ -118,6 +162,8 @@ protected:
     std::optional<uint32_t> ReservedId(EReservedTable table, uint32_t index, uint32_t slot) const;
     ParamInterface* ReservedInterface(EReservedTable table, uint32_t index, uint32_t slot);
 
+    std::unique_ptr<BaseControllerMessageListener> mMessageListener;
+    ControllerMessageQueue mMessageQueue { 4096 };
     std::unique_ptr<ParamListenerRegistry> mListenerRegistry;
     std::string mParamXML;
     std::string mActionsXML;
@@ -135,6 +181,14 @@ protected:
     int32_t mHostFamily = 0;
     uint32_t mInstrumentId = 0;
     uint32_t mPanicParamId = 0xFFFFFFFFu;
+
+    uint32_t mParamUnderEdition = 0xFFFFFFFFu;
+    uint32_t mParamUnderAutomation = 0xFFFFFFFFu;
+    uint32_t mParamBeingPerformed = 0xFFFFFFFFu;
+    bool mInitialising = false;
+    bool mInitialised = false;
+    bool mTerminating = false;
+    juce::Component* mEditorComponent = nullptr;
 
     bool mProcessingMayStart = true;
     bool mEngineBusy = false;

@@ -36,6 +36,8 @@ struct SlotRecord
     Preferences mPreferences;
     // Shared with the audio thread: 3 once it has finished an engine swap.
     std::atomic<int32_t> mEngineSwapState { 0 };
+    // Set when a reload of the slots is requested; the reload clears it.
+    bool mReloadPending = false;
     // The slot's internal parameters in index order; the host-visible ones of slots 1 and 2
     // (slot 0's live in the controller's host parameter container).
     std::vector<std::unique_ptr<InternalParam>> mInternalParameters;
