@@ -2,6 +2,7 @@
 // The one object per plug-in instance that the host talks to: component, audio processor and
 // edit controller at once, owner of the instrument slots' records, parameters and managers.
 
+#include "duzezeroduzoze/src/Preset/PresetData.h"
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
 #include "wrapperlib/src/VST3/ControllerMessageQueue.h"
 #include "wrapperlib/src/VST3/ControllerSlots.h"
@@ -140,6 +141,22 @@ public:
     // The editor's root component, which the focus timer keeps focused.
     void SetEditorComponent(juce::Component* component) { mEditorComponent = component; }
 
+    // Host state. getState writes one preset record; setState reads one and leaves applying it
+    // to the message thread.
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* stream) override;
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* stream) override;
+    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* stream) override;
+    enum EReadState
+    {
+        kStateRead = 0,
+        kStateFailed = 1,
+        kStateEmpty = 2,
+    };
+    // Reads one record into `target`, which changes only when a whole record was read.
+    int32_t readState(Steinberg::IBStream* stream, DuzeZeroduzOze::PresetData& target);
+    const DuzeZeroduzOze::PresetData& GetHostState() const { return mHostState; }
+    bool IsHostStateValid() const { return mHostStateValid; }
+
     OBJ_METHODS(BaseController, Steinberg::Vst::SingleComponentEffect)
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     REFCOUNT_METHODS(Steinberg::Vst::SingleComponentEffect)
@@ -181,6 +198,10 @@ protected:
     int32_t mHostFamily = 0;
     uint32_t mInstrumentId = 0;
     uint32_t mPanicParamId = 0xFFFFFFFFu;
+
+    DuzeZeroduzOze::PresetData mHostState;
+    bool mHostStateValid = false;
+    int32_t mStateDumpCounter = 0;
 
     uint32_t mParamUnderEdition = 0xFFFFFFFFu;
     uint32_t mParamUnderAutomation = 0xFFFFFFFFu;
