@@ -1,4 +1,8 @@
 #include "wrapperlib/VST3/ControllerTestSupport.h"
+#include "wrapperlib/VST3/RecordingComponentHandler.h"
+
+#include "wrapperlib/src/Params/InstrumentParamDescArray.h"
+#include "wrapperlib/src/Params/ParameterDescriptors.h"
 
 #include "support/LogCapture.h"
 
@@ -172,4 +176,78 @@ TEST_F(ParamLookup, ValuesDataAndInfoAnswerNeutrallyForWhatIsNotThere)
     EXPECT_FALSE(mController->GetParamInfo(kLookupInternal | 0, discrete, items, name));
     EXPECT_FALSE(mController->GetParamInfo(2, discrete, items, name));
     EXPECT_EQ(name, "Part Volume");
+}
+
+TEST_F(ParamLookup, MpeSettingsFollowTheirMandatoryParameters)
+{
+    SlotRecord& slot0 = mController->GetSlotRecord(kLiveRecords, 0);
+    ParamListenerRegistry* registry = &mController->GetListenerRegistry();
+    const char* names[] = { "MPE_Enabled", "MPE_GlobalChannel", "MPE_NoteChannelsNb", "MPE_SlideCC" };
+    for (uint32_t row = 0; row < 4; ++row)
+    {
+        const uint32_t id = kLookupInternal | (2 + row);
+        slot0.mInternalParameters.push_back(std::make_unique<InternalParam>(id, names[row], false, &NoItems(), "", 0.0f, registry));
+        mController->GetReservedIds(kLiveRecords, 0).mMandatory[44 + row] = id;
+    }
+    struct Case
+    {
+        uint32_t row;
+        float value;
+        bool enabled;
+        int32_t globalChannel;
+        int32_t noteChannels;
+        int32_t slideCC;
+    };
+    // Each case changes one setting from the one before.
+    const Case cases[] = {
+        { 0, 0.5f, true, 0, 15, 74 },   { 0, 0.49f, false, 0, 15, 74 }, { 1, 0.51f, false, 15, 15, 74 },
+        { 1, 0.5f, false, 0, 15, 74 },  { 2, 0.0f, false, 0, 1, 74 },   { 2, 0.5f, false, 0, 8, 74 },
+        { 2, 1.0f, false, 0, 15, 74 },  { 3, 0.0f, false, 0, 15, 0 },   { 3, 0.5f, false, 0, 15, 60 },
+        { 3, 1.0f, false, 0, 15, 119 },
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(std::string(names[test.row]) + " " + std::to_string(test.value));
+        slot0.mInternalParameters[2 + test.row]->MutableValue().SetFloat(test.value);
+        EXPECT_TRUE(mController->UpdateMpeSettings(kLookupInternal | (2 + test.row)));
+        const BaseController::SMpeSettings& mpe = mController->GetMpeSettings();
+        EXPECT_EQ(mpe.mEnabled, test.enabled);
+        EXPECT_EQ(mpe.mGlobalChannel, test.globalChannel);
+        EXPECT_EQ(mpe.mNoteChannels, test.noteChannels);
+        EXPECT_EQ(mpe.mSlideCC, test.slideCC);
+        // The same value again changes nothing.
+        EXPECT_FALSE(mController->UpdateMpeSettings(kLookupInternal | (2 + test.row)));
+    }
+    EXPECT_FALSE(mController->UpdateMpeSettings(0));
+}
+
+TEST_F(ParamLookup, ARenameRestoresTheDescribedNameAndTellsTheHostOnce)
+{
+    constexpr uint32_t kInstrument = 900;
+    ParameterDescriptors& descriptors = InstrumentParamDescArray::GetInstance()->AddInstrument(kInstrument);
+    descriptors.Reserve(1, 0);
+    ParamDescriptor cutoff;
+    cutoff.mName = "Cutoff";
+    descriptors.AddDescriptor(ParameterDescriptors::kVst, cutoff, 0);
+    mController->GetSlotRecord(kLiveRecords, 0).mInstrumentId = kInstrument;
+    ControllerTest::RecordingComponentHandler host;
+    mController->setComponentHandler(&host);
+    mController->MarkInitialised(true);
+
+    mController->SetParamName(0, "Brightness");
+    EXPECT_EQ(mController->GetParamObject(0)->GetName(), "Brightness");
+    mController->SetParamName(0, "Brightness");
+    mController->SetParamName(0, "");
+    EXPECT_EQ(mController->GetParamObject(0)->GetName(), "Cutoff");
+    const std::string restart = "restart " + std::to_string(Vst::kParamTitlesChanged);
+    EXPECT_THAT(host.mEvents, ::testing::ElementsAre(restart, restart));
+
+    // Internal parameters have no host title.
+    host.mEvents.clear();
+    mController->SetParamName(kLookupInternal | 0, "Learn");
+    EXPECT_EQ(mController->GetParamObject(kLookupInternal | 0)->GetName(), "Learn");
+    EXPECT_TRUE(host.mEvents.empty());
+
+    mController->setComponentHandler(nullptr);
+    InstrumentParamDescArray::GetInstance()->RemoveInstrument(kInstrument);
 }

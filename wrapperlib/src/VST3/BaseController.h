@@ -107,6 +107,20 @@ public:
     float GetParamValue(uint32_t id);
     // The bytes of an internal data parameter; false, with size 0 and no data, for anything else.
     bool GetParamData(uint32_t id, size_t& size, const void*& data);
+    // Renames a parameter; an empty name restores its description's. The host hears of a new
+    // title of a host-visible parameter once the controller runs.
+    void SetParamName(uint32_t id, const std::string& name);
+    // Refreshes the cached MPE settings from slot 0's mandatory MPE parameters; true when the
+    // one `id` stands for changed.
+    bool UpdateMpeSettings(uint32_t id);
+    struct SMpeSettings
+    {
+        bool mEnabled = false;
+        int32_t mGlobalChannel = 0;
+        int32_t mSlideCC = 74;
+        int32_t mNoteChannels = 15;
+    };
+    const SMpeSettings& GetMpeSettings() const { return mMpe; }
 
     // The editor view the host holds; terminate resets it.
     void SetPlugView(Steinberg::IPlugView* view) { mPlugView = view; }
@@ -198,6 +212,12 @@ protected:
     int32_t mHostFamily = 0;
     uint32_t mInstrumentId = 0;
     uint32_t mPanicParamId = 0xFFFFFFFFu;
+
+    SMpeSettings mMpe;
+    // Raised while a slot's editor is rebuilt and while a preset state is applied: renames then
+    // are not the host's business.
+    bool mRebuildingSlotGui = false;
+    bool mApplyingPresetState = false;
 
     DuzeZeroduzOze::PresetData mHostState;
     bool mHostStateValid = false;

@@ -5,10 +5,13 @@
 
 #include "basictools/logging/CLog.h"
 #include "basictools/logging/LogText.h"
+#include "wrapperlib/src/Params/ParamDescriptor.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
 #include "wrapperlib/src/Params/PresetLoaderThread.h"
 #include "wrapperlib/src/VST3/ReservedParamNames.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace Orvessa::WrapperLib {
@@ -258,6 +261,53 @@ bool BaseController::GetParamData(uint32_t id, size_t& size, const void*& data)
     size = value.GetSize();
     data = value.GetData();
     return true;
+}
+
+void BaseController::SetParamName(uint32_t id, const std::string& name)
+{
+    BaseParameter* param = GetParamObject(id);
+    if (param == nullptr || param->GetName() == name)
+        return;
+    std::string newName = name;
+    if (newName.empty())
+    {
+        const ParamDescriptor* descriptor = SlotOf(id) < kSlotCount ? FindDescriptor(id, SlotOf(id)) : nullptr;
+        if (descriptor == nullptr)
+            return;
+        newName = descriptor->mName;
+    }
+    param->SetName(newName);
+    if (componentHandler != nullptr && !IsInternalParam(id) && mInitialised && !mRebuildingSlotGui
+        && !mApplyingPresetState)
+        componentHandler->restartComponent(Steinberg::Vst::kParamTitlesChanged);
+}
+
+bool BaseController::UpdateMpeSettings(uint32_t id)
+{
+    // Indexes of the MPE rows of the mandatory table.
+    constexpr uint32_t kEnabled = 44;
+    constexpr uint32_t kGlobalChannel = 45;
+    constexpr uint32_t kNoteChannels = 46;
+    constexpr uint32_t kSlideCC = 47;
+    auto is = [&](uint32_t index) { return GetMandatoryParamId(index, 0) == std::optional<uint32_t>(id); };
+    const BaseParameter* param = GetParamObject(id);
+    if (param == nullptr)
+        return false;
+    // A data value reads as 0 (and is logged by the value itself).
+    const float value = param->GetValue().GetFloat();
+    const SMpeSettings before = mMpe;
+    if (is(kEnabled))
+        mMpe.mEnabled = value >= 0.5f;
+    else if (is(kGlobalChannel))
+        mMpe.mGlobalChannel = value > 0.5f ? 15 : 0;
+    else if (is(kSlideCC))
+        mMpe.mSlideCC = std::clamp(static_cast<int32_t>(std::trunc(value * 120.0f)), 0, 119);
+    else if (is(kNoteChannels))
+        mMpe.mNoteChannels = std::clamp(static_cast<int32_t>(std::trunc(value * 15.0f)) + 1, 1, 15);
+    else
+        return false;
+    return before.mEnabled != mMpe.mEnabled || before.mGlobalChannel != mMpe.mGlobalChannel
+           || before.mSlideCC != mMpe.mSlideCC || before.mNoteChannels != mMpe.mNoteChannels;
 }
 
 } // namespace Orvessa::WrapperLib
