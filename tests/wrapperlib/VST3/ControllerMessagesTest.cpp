@@ -223,3 +223,44 @@ TEST_F(ControllerMessages, TheEngineSwapTimerEndsFinishedSwapsAndThenStops)
     EXPECT_FALSE(mController->RunTimerChore(BaseControllerMessageListener::kEngineSwapTimer));
     EXPECT_EQ(swap2.load(), 0);
 }
+
+namespace {
+
+// An engine side that fails on one parameter.
+class ThrowingEngineController : public StartedController
+{
+public:
+    using StartedController::StartedController;
+    void SendParamToProcessor(uint32_t id, const ParamValue& value) override
+    {
+        if (id == (ControllerTest::kInternalBit | 0))
+            throw std::runtime_error("engine gone");
+        StartedController::SendParamToProcessor(id, value);
+    }
+};
+
+} // namespace
+
+TEST(ControllerMessageFailures, AThrowingMessageIsLoggedAndTheNextOneStillRuns)
+{
+    IPtr<ThrowingEngineController> controller(new ThrowingEngineController("libCtrlThrowing.so"), false);
+    ParamListenerRegistry* registry = &controller->GetListenerRegistry();
+    SlotRecord& slot0 = controller->GetSlotRecord(kLiveRecords, 0);
+    for (uint32_t index = 0; index < 2; ++index)
+        slot0.mInternalParameters.push_back(std::make_unique<InternalParam>(
+            ControllerTest::kInternalBit | index, "Internal" + std::to_string(index), false, &NoItems(), "", 0.0f, registry));
+    controller->MarkInitialised(true);
+    controller->CreateMessageListener();
+    TestSupport::LogCapture log;
+
+    std::thread other([&controller] {
+        ParamValue first(0.5f);
+        ParamValue second(0.75f);
+        controller->PushParamValue(2, ControllerTest::kInternalBit | 0, first);
+        controller->PushParamValue(2, ControllerTest::kInternalBit | 1, second);
+    });
+    other.join();
+    ASSERT_TRUE(TestSupport::RunMessagesUntil(
+        [&] { return controller->GetParamValue(ControllerTest::kInternalBit | 1) == 0.75f; }));
+    EXPECT_THAT(log.Texts("error"), ::testing::Contains(HasSubstr("controller message 0: engine gone")));
+}
