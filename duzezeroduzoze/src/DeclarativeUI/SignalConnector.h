@@ -56,6 +56,19 @@ private:
     Slots& mDestination;
 };
 
+namespace Detail {
+// The callable, inert once its owner has ended its incoming connections. A check of our own
+// rather than the signal library's tracking, which allocates at every emission.
+template <typename... A>
+SlotFunction<void(A...)> Guarded(const SlotFunction<void(A...)>& callable, std::weak_ptr<const void> lifetime)
+{
+    return [callable, lifetime = std::move(lifetime)](A... values) {
+        if (!lifetime.expired())
+            callable(values...);
+    };
+}
+} // namespace Detail
+
 template <typename Operation>
 bool SignalConnector::CallWithSignature(int32_t kind, Operation&& operation)
 {
@@ -102,9 +115,7 @@ bool SignalConnector::Connect(Signals& source, Slots& destination, const SignalI
         LogInternal("[SignalConnector::Connect] connection already exists ", signal.name);
         return false;
     }
-    typename Signal<Sig>::slot_type tracked(callable);
-    tracked.track_foreign(lifetime);
-    handle = target->connect(tracked);
+    handle = target->connect(Detail::Guarded(callable, lifetime));
     return true;
 }
 

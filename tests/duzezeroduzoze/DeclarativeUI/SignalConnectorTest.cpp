@@ -1,6 +1,7 @@
 #include "duzezeroduzoze/src/DeclarativeUI/SignalConnector.h"
 
 #include "tests/duzezeroduzoze/DeclarativeUI/WiredObject.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LogCapture.h"
 
 #include <gmock/gmock.h>
@@ -244,7 +245,10 @@ TEST(SignalConnector, AConnectionEndsWithItsSlotsOwner)
     destination.reset();
     // The slots captured the destroyed object: AddressSanitizer fails the test if one runs.
     source.EmitAll();
-    EXPECT_EQ(source.value.num_slots(), 0u);
+    WiredObject next;
+    ASSERT_TRUE(UI::SignalConnector(source, next).ConnectWithAdapter("Value", "Int"));
+    source.value(3);
+    EXPECT_THAT(next.calls, ElementsAre("Int(3)"));
 
     // An owner that has ended its incoming connections takes no new ones.
     WiredObject closing;
@@ -252,4 +256,21 @@ TEST(SignalConnector, AConnectionEndsWithItsSlotsOwner)
     EXPECT_FALSE(UI::SignalConnector(source, closing).ConnectWithAdapter("Value", "Int"));
     source.value(1);
     EXPECT_THAT(closing.calls, IsEmpty());
+}
+
+TEST(SignalConnector, EmissionThroughAdaptersAllocatesNothing)
+{
+    WiredObject source;
+    WiredObject destination;
+    std::vector<int> received;
+    received.reserve(4);
+    destination.RegisterSlot<void(const std::string&, int)>("Keep", [&](const std::string& text, int value) {
+        received.push_back(static_cast<int>(text.size()) + value);
+    });
+    UI::SignalConnector connector(source, destination);
+    ASSERT_TRUE(connector.ConnectWithAdapter("Value", "Keep('a string too long for small storage', $1)"));
+    ASSERT_TRUE(connector.ConnectWithAdapter("TextInt", "Keep($1, $2)"));
+    const std::string text = "another string too long for small storage";
+    EXPECT_NO_ALLOCATION(source.value(2), source.textInt(text, 1));
+    EXPECT_EQ(received, (std::vector<int> { 37, 42 }));
 }
