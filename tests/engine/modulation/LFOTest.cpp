@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+using Orvessa::BlockSpec;
 using Orvessa::dsp::LFO;
 using Orvessa::Test::ModuleHarness;
 
