@@ -5,6 +5,7 @@
 
 #include "engine/effects/Chorus.h"
 
+#include "EffectRig.h"
 #include "support/ModuleHarness.h"
 #include "support/SignalMeasure.h"
 
@@ -28,49 +29,14 @@ namespace {
 constexpr float kChorusTestRate = 48000.0f;
 constexpr uint32_t kChorusTestBlock = 64;
 
-struct ChorusRig
+// Fully wet and without a sweep unless a test says otherwise.
+struct ChorusRig : Orvessa::Test::EffectRig<Chorus>
 {
     ChorusRig()
     {
-        chorus.SetParameterPlainValue(Chorus::kDryWet, 1.0f);
-        chorus.SetParameterPlainValue(Chorus::kDepth, 0.0f);
+        effect.SetParameterPlainValue(Chorus::kDryWet, 1.0f);
+        effect.SetParameterPlainValue(Chorus::kDepth, 0.0f);
     }
-
-    void Start() { chorus.SetSampleRate(kChorusTestBlock, kChorusTestRate); }
-
-    // Renders left (and right, when given) through the chorus, whole blocks; inputCount 1
-    // leaves the right input out.
-    void Run(const std::vector<float>& leftIn, const std::vector<float>& rightIn, uint32_t inputCount = Chorus::kInputCount)
-    {
-        for (size_t start = 0; start < leftIn.size(); start += kChorusTestBlock)
-        {
-            for (uint32_t i = 0; i < kChorusTestBlock; ++i)
-            {
-                const size_t n = start + i;
-                harness.Input(0)[i] = n < leftIn.size() ? leftIn[n] : 0.0f;
-                harness.Input(1)[i] = n < rightIn.size() ? rightIn[n] : harness.Input(0)[i];
-            }
-            BlockSpec& block = harness.Block(kChorusTestBlock);
-            block.inputCount = inputCount;
-            block.tempo = tempo;
-            block.playing = playing ? 1 : 0;
-            block.positionBeats = static_cast<float>(songPosition);
-            harness.Render(chorus, kChorusTestBlock);
-            left.insert(left.end(), harness.Output(0), harness.Output(0) + kChorusTestBlock);
-            right.insert(right.end(), harness.Output(1), harness.Output(1) + kChorusTestBlock);
-            if (playing)
-                songPosition += kChorusTestBlock * static_cast<double>(tempo) / 60.0 / kChorusTestRate;
-        }
-    }
-    void Run(const std::vector<float>& mono) { Run(mono, mono); }
-
-    Chorus chorus;
-    ModuleHarness harness { Chorus::kInputCount, 2, kChorusTestBlock };
-    std::vector<float> left;
-    std::vector<float> right;
-    float tempo = 120.0f;
-    bool playing = false;
-    double songPosition = 0.0;
 };
 
 std::vector<float> ChorusImpulse(size_t length)
@@ -92,10 +58,10 @@ TEST(Chorus, WetVoicesReadFiveMillisecondsApartScaledByRootOfTheirCount)
     for (uint32_t voices : { 1u, 2u, 3u })
     {
         ChorusRig rig;
-        rig.chorus.SetParameterPlainValue(Chorus::kVoices, static_cast<float>(voices));
+        rig.effect.SetParameterPlainValue(Chorus::kVoices, static_cast<float>(voices));
         rig.Start();
         rig.Run(tones);
-        ASSERT_EQ(rig.chorus.GetVoiceCount(), voices);
+        ASSERT_EQ(rig.effect.GetVoiceCount(), voices);
         for (size_t n = 0; n < tones.size(); ++n)
         {
             double expected = 0.0;
@@ -115,9 +81,9 @@ TEST(Chorus, DryOnlyPassesTheInputUnchanged)
     for (float stereoMode : { 0.0f, 1.0f })
     {
         ChorusRig rig;
-        rig.chorus.SetParameterPlainValue(Chorus::kDryWet, 0.0f);
-        rig.chorus.SetParameterPlainValue(Chorus::kDepth, 2.2f);
-        rig.chorus.SetParameterPlainValue(Chorus::kStereoMode, stereoMode);
+        rig.effect.SetParameterPlainValue(Chorus::kDryWet, 0.0f);
+        rig.effect.SetParameterPlainValue(Chorus::kDepth, 2.2f);
+        rig.effect.SetParameterPlainValue(Chorus::kStereoMode, stereoMode);
         rig.Start();
         const std::vector<float> l = Orvessa::Test::Noise(1024, 4);
         const std::vector<float> r = Orvessa::Test::Noise(1024, 5);
@@ -141,8 +107,8 @@ TEST(Chorus, FeedbackPolarityZeroSubtracts)
     for (const Case& c : { Case { 0.0f, -1.0f }, Case { 1.0f, 1.0f } })
     {
         ChorusRig rig;
-        rig.chorus.SetParameterPlainValue(Chorus::kFeedback, 0.9f);
-        rig.chorus.SetParameterPlainValue(Chorus::kFBPolarity, c.polarity);
+        rig.effect.SetParameterPlainValue(Chorus::kFeedback, 0.9f);
+        rig.effect.SetParameterPlainValue(Chorus::kFBPolarity, c.polarity);
         rig.Start();
         rig.Run(ChorusImpulse(1024));
         EXPECT_NEAR(rig.left[240], 1.0f, 1e-3);
@@ -163,13 +129,13 @@ TEST(Chorus, SweepSpansTheDepthAroundTheDelayAtTheRate)
     for (const Case& c : { Case { false, 1.0 }, Case { true, 2.0 } })
     {
         ChorusRig rig;
-        rig.chorus.SetParameterPlainValue(Chorus::kDepth, 2.0f);
-        rig.chorus.SetParameterPlainValue(Chorus::kFreq, 1.0f);
+        rig.effect.SetParameterPlainValue(Chorus::kDepth, 2.0f);
+        rig.effect.SetParameterPlainValue(Chorus::kFreq, 1.0f);
         if (c.synced)
         {
             // A quarter note at 120 BPM.
-            rig.chorus.SetParameterValue(Chorus::kMidiSync, 1.0f);
-            rig.chorus.SetParameterPlainValue(Chorus::kRateSynced, 5.0f);
+            rig.effect.SetParameterValue(Chorus::kMidiSync, 1.0f);
+            rig.effect.SetParameterPlainValue(Chorus::kRateSynced, 5.0f);
             rig.playing = true;
         }
         rig.Start();
@@ -192,16 +158,16 @@ TEST(Chorus, VoicesStartEvenlySpreadOverTheCycle)
     for (uint32_t voices : { 2u, 3u })
     {
         ChorusRig rig;
-        rig.chorus.SetParameterPlainValue(Chorus::kVoices, static_cast<float>(voices));
+        rig.effect.SetParameterPlainValue(Chorus::kVoices, static_cast<float>(voices));
         rig.Start();
         rig.Run(std::vector<float>(kChorusTestBlock, 0.0f));
-        const float first = rig.chorus.GetVoiceLfo(0).GetParameterPlainValue(LFO::kCurrentPhaseFeedback);
+        const float first = rig.effect.GetVoiceLfo(0).GetParameterPlainValue(LFO::kCurrentPhaseFeedback);
         for (uint32_t v = 1; v < voices; ++v)
         {
-            const float phase = rig.chorus.GetVoiceLfo(v).GetParameterPlainValue(LFO::kCurrentPhaseFeedback);
+            const float phase = rig.effect.GetVoiceLfo(v).GetParameterPlainValue(LFO::kCurrentPhaseFeedback);
             EXPECT_NEAR(std::fmod(phase - first + 1.0f, 1.0f), static_cast<float>(v) / static_cast<float>(voices), 1e-4)
                 << voices << " voices, voice " << v;
-            EXPECT_EQ(rig.chorus.GetVoiceOffset(v), static_cast<int32_t>(240 * v));
+            EXPECT_EQ(rig.effect.GetVoiceOffset(v), static_cast<int32_t>(240 * v));
         }
     }
 }
@@ -219,11 +185,11 @@ TEST(Chorus, StereoModeSweepsTheSidesApartAndMonoCopiesTheLeft)
              Case { 0.0f, 1, false }, Case { 1.0f, 1, true } })
     {
         ChorusRig rig;
-        rig.chorus.SetParameterPlainValue(Chorus::kDepth, 2.0f);
-        rig.chorus.SetParameterPlainValue(Chorus::kStereoMode, c.stereoMode);
+        rig.effect.SetParameterPlainValue(Chorus::kDepth, 2.0f);
+        rig.effect.SetParameterPlainValue(Chorus::kStereoMode, c.stereoMode);
         rig.Start();
         rig.Run(noise, noise, c.inputCount);
-        EXPECT_EQ(rig.chorus.GetChannelCount(), c.stereoMode > 0.5f ? 2u : 1u);
+        EXPECT_EQ(rig.effect.GetChannelCount(), c.stereoMode > 0.5f ? 2u : 1u);
         double difference = 0.0;
         for (size_t n = 0; n < noise.size(); ++n)
             difference = std::max(difference, static_cast<double>(std::fabs(rig.left[n] - rig.right[n])));
@@ -237,8 +203,8 @@ TEST(Chorus, StereoModeSweepsTheSidesApartAndMonoCopiesTheLeft)
 TEST(Chorus, FiltersShapeTheWetPath)
 {
     ChorusRig lowpass;
-    lowpass.chorus.SetParameterValue(Chorus::kLPFOn, 1.0f);
-    lowpass.chorus.SetParameterPlainValue(Chorus::kLPFfc, 1000.0f);
+    lowpass.effect.SetParameterValue(Chorus::kLPFOn, 1.0f);
+    lowpass.effect.SetParameterPlainValue(Chorus::kLPFfc, 1000.0f);
     lowpass.Start();
     lowpass.Run(ChorusImpulse(48000));
     const std::vector<float> lowResponse(lowpass.left.begin() + 240, lowpass.left.end());
@@ -246,8 +212,8 @@ TEST(Chorus, FiltersShapeTheWetPath)
     EXPECT_NEAR(Orvessa::Test::MagnitudeDb(lowResponse, kChorusTestRate, 20.0), 0.0, 0.05);
 
     ChorusRig highpass;
-    highpass.chorus.SetParameterValue(Chorus::kHPFOn, 1.0f);
-    highpass.chorus.SetParameterPlainValue(Chorus::kHPFfc, 1000.0f);
+    highpass.effect.SetParameterValue(Chorus::kHPFOn, 1.0f);
+    highpass.effect.SetParameterPlainValue(Chorus::kHPFfc, 1000.0f);
     highpass.Start();
     highpass.Run(ChorusImpulse(48000));
     const std::vector<float> highResponse(highpass.left.begin() + 240, highpass.left.end());
@@ -262,8 +228,8 @@ TEST(Chorus, FiltersShapeTheWetPath)
 TEST(Chorus, TailsAndResetsEndInExactSilence)
 {
     ChorusRig rig;
-    rig.chorus.SetParameterPlainValue(Chorus::kDepth, 2.2f);
-    rig.chorus.SetParameterPlainValue(Chorus::kFeedback, 0.9f);
+    rig.effect.SetParameterPlainValue(Chorus::kDepth, 2.2f);
+    rig.effect.SetParameterPlainValue(Chorus::kFeedback, 0.9f);
     rig.Start();
     std::vector<float> input = Orvessa::Test::Noise(24000, 7);
     input.resize(6 * 48000, 0.0f);
@@ -275,7 +241,7 @@ TEST(Chorus, TailsAndResetsEndInExactSilence)
     ChorusRig again;
     again.Start();
     again.Run(Orvessa::Test::Noise(4800, 8));
-    again.chorus.SetActive(false);
+    again.effect.SetActive(false);
     again.left.clear();
     again.Run(std::vector<float>(4800, 0.0f));
     for (float v : again.left)

@@ -68,11 +68,11 @@ using Bank = ModuleCloner<ProbeUnit, 8, ClonerMode::PolyOnly, 1>;
 using Chorus = Plain<ProbeUnit, ProbeUnit>;
 using Synth = Plain<ProbeUnit, Bank, Matrix, Chorus>;
 
-const std::vector<float> kTable = { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f };
+const std::vector<float> kVoiceSetupTable = { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f };
 
 Bank::DispersionSlots Slots()
 {
-    return { DispersionSlot { 2, std::make_unique<TableDisperser>(kTable) } };
+    return { DispersionSlot { 2, std::make_unique<TableDisperser>(kVoiceSetupTable) } };
 }
 
 // Arp 0-2; "VCO1" 3-6 (Level, Shape, Depth, DispersionSeed1); Matrix 7-8; Chorus 9-11 (L.a,
