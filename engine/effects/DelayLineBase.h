@@ -2,6 +2,7 @@
 // A circular float delay line that the effects read and write with their own code. After a reset
 // the cells not yet written read as 0, so a reset never has to clear the buffer.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +16,7 @@ public:
     void Resize(int32_t length)
     {
         mLength = length > 0 ? length : 0;
-        mBuffer.assign(static_cast<size_t>(mLength), T {});
+        mBuffer.assign(static_cast<std::size_t>(mLength), T {});
         Reset();
     }
 
@@ -36,12 +37,12 @@ public:
         int32_t i = mWrite - back;
         while (i < 0)
             i += mLength;
-        return i >= mUnwrittenBegin && i < mUnwrittenEnd ? T {} : mBuffer[static_cast<size_t>(i)];
+        return i >= mUnwrittenBegin && i < mUnwrittenEnd ? T {} : mBuffer[static_cast<std::size_t>(i)];
     }
 
     void Write(T value)
     {
-        mBuffer[static_cast<size_t>(mWrite)] = value;
+        mBuffer[static_cast<std::size_t>(mWrite)] = value;
         if (mWrite == mUnwrittenBegin && mWrite < mUnwrittenEnd)
             ++mUnwrittenBegin;
         if (++mWrite == mLength)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -250,7 +251,7 @@ private:
     template <typename Visitor, std::size_t... Is>
     void VisitAlternativeImpl(uint64_t k, Visitor& visitor, std::index_sequence<Is...>)
     {
-        ((k == Is ? (visitor(this->template GetChild<Is>(), static_cast<uint32_t>(Is)), true) : false) || ...);
+        static_cast<void>(((k == Is ? (visitor(this->template GetChild<Is>(), static_cast<uint32_t>(Is)), true) : false) || ...));
     }
 
     bool RunAlternative(uint64_t k, BlockSpec& block)
