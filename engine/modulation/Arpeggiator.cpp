@@ -283,7 +283,7 @@ void Arpeggiator::ApplyHold(BlockSpec& block)
                     if (counted.test(note.note & 0x7F))
                         continue;
                     counted.set(note.note & 0x7F);
-                    const uint8_t voices = mVoiceCounter->CountVoicesWithNote(note.note);
+                    const uint32_t voices = std::min(mVoiceCounter->CountVoicesWithNote(note.note), 255u);
                     for (uint32_t v = 1; v < voices; ++v)
                         EmitNoteOff(block, note.channel, note.note, note.velocity);
                 }

@@ -78,7 +78,7 @@ public:
     class INoteHelper
     {
     public:
-        virtual uint8_t CountVoicesWithNote(uint8_t note) = 0;
+        virtual uint32_t CountVoicesWithNote(uint32_t note) const = 0;
 
     protected:
         ~INoteHelper() = default;
@@ -96,6 +96,9 @@ public:
 
     // Logs, off the audio thread, the notes that full note lists refused since the last report.
     void ReportNoteListOverflows();
+
+    // The owner may only hand itself over once it is built.
+    void SetVoiceCounter(INoteHelper* voiceCounter) { mVoiceCounter = voiceCounter; }
 
     uint32_t KeyCount() const { return mKeyCount; }
     bool IsPlaying() const { return mPlaying; }

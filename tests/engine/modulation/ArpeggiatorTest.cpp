@@ -139,6 +139,10 @@ std::vector<uint8_t> PlayChord(ArpRig& rig, const std::vector<uint8_t>& keys, ui
 
 } // namespace
 
+TARSYN_REGISTER_MODULE_SWEEP(LegacyArpeggiatorAdapter,
+    { "LegacyArpeggiatorAdapter", [] { return std::make_unique<LegacyArpeggiatorAdapter>("Arp", nullptr); },
+        LegacyArpeggiatorAdapter::kAdapterParamCount, 0 });
+
 TEST(Arpeggiator, OffPassesNotesThroughInTheirBlock)
 {
     ArpRig rig(false);
