@@ -2,7 +2,7 @@
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/instrument/EnvelopeTimeLaw.h"
-#include "engine/instrument/FastMath.h"
+#include "engine/framework/FastMath.h"
 
 #include <cmath>
 
@@ -151,8 +151,8 @@ bool EnvelopeCore::PrepareBlock(BlockSpec&)
             // Without a hard retrigger the attack resumes at the point of its curve the output
             // stands at, so a new note does not click.
             mPhase = mHardRetrig ? 0.0f
-                                 : FastLog2(mResumePoint * mOptions.attackNormaliser + 1.0f)
-                    * (kFastLn2 / mOptions.attackCurvature);
+                                 : dsp::FastLog2(mResumePoint * mOptions.attackNormaliser + 1.0f)
+                    * (dsp::kFastLn2 / mOptions.attackCurvature);
         }
         else if (!mADRMode)
         {

@@ -6,7 +6,7 @@
 #include "engine/framework/FiniteMath.h"
 #include "engine/framework/ModuleParam.h"
 #include "engine/instrument/EnvelopeTimeLaw.h"
-#include "engine/instrument/FastMath.h"
+#include "engine/framework/FastMath.h"
 
 #include <cmath>
 #include <cstdint>
@@ -21,12 +21,12 @@ inline constexpr float kDecayReleaseSpreadDepth = 1.8000001f;
 // shape(k, n, p) = (FastExp(k p) - 1) / n
 inline float Shape(float curvature, float normaliser, float phase)
 {
-    return (FastExp(curvature * phase) - 1.0f) / normaliser;
+    return (dsp::FastExp(curvature * phase) - 1.0f) / normaliser;
 }
 
 inline Float4 Shape(float curvature, float normaliser, Float4 phase)
 {
-    return (FastExp(curvature * phase) - 1.0f) / normaliser;
+    return (dsp::FastExp(curvature * phase) - 1.0f) / normaliser;
 }
 
 // The longest run of frames of one stage that an envelope evaluates four frames at a time.

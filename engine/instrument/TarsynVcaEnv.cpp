@@ -3,7 +3,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/instrument/EnvelopeStageTools.h"
 #include "engine/instrument/EnvelopeTimeLaw.h"
-#include "engine/instrument/FastMath.h"
+#include "engine/framework/FastMath.h"
 
 #include <cfloat>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/instrument/EnvelopeStageTools.h"
 #include "engine/instrument/EnvelopeTimeLaw.h"
-#include "engine/instrument/FastMath.h"
+#include "engine/framework/FastMath.h"
 
 #include <cfloat>
 #include <cmath>
@@ -79,7 +79,7 @@ struct VcfCurves
     {
         for (uint32_t k = 0; k < n; k += 4)
         {
-            const Float4 curve = (FastPow2(TarsynVcfEnv::kDecayCurvatureLog2 * Load4(phases + k)) - 1.0f)
+            const Float4 curve = (dsp::FastPow2(TarsynVcfEnv::kDecayCurvatureLog2 * Load4(phases + k)) - 1.0f)
                 / TarsynVcfEnv::kDecayNormaliser;
             Store4(curves + k, curve);
             Store4(values + k, attackLevel - attackLevel * curve);

@@ -1,8 +1,8 @@
-// The envelopes' fast power, exponential and logarithm: bit-exact against the formulas written
+// The fast power, exponential and logarithm: bit-exact against the formulas written
 // out here independently, and close to the exact functions over the range the curves use.
 
 #include "engine/instrument/EnvelopeTimeLaw.h"
-#include "engine/instrument/FastMath.h"
+#include "engine/framework/FastMath.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <cstring>
 
 using namespace Orvessa::Processor;
+using namespace Orvessa::dsp;
 
 namespace {
 

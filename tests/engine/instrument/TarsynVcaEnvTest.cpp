@@ -3,7 +3,7 @@
 // per-voice time spread, modulation inputs and the stage read-back.
 
 #include "engine/instrument/EnvelopeRig.h"
-#include "engine/instrument/FastMath.h"
+#include "engine/framework/FastMath.h"
 #include "engine/instrument/TarsynVcaEnv.h"
 #include "support/AllocationCounter.h"
 #include "support/ModuleHarness.h"
@@ -14,7 +14,7 @@
 #include <cmath>
 #include <memory>
 
-using Orvessa::Processor::FastExp;
+using Orvessa::dsp::FastExp;
 using Orvessa::Processor::TarsynVcaEnv;
 using VcaRig = Orvessa::Test::EnvelopeRig<TarsynVcaEnv>;
 

@@ -3,7 +3,7 @@
 // envelope modes, the floored time spread, soft retrigger by position and modulated levels.
 
 #include "engine/instrument/EnvelopeRig.h"
-#include "engine/instrument/FastMath.h"
+#include "engine/framework/FastMath.h"
 #include "engine/instrument/TarsynVcfEnv.h"
 #include "support/ModuleHarness.h"
 
@@ -14,8 +14,8 @@
 #include <cmath>
 #include <memory>
 
-using Orvessa::Processor::FastExp;
-using Orvessa::Processor::FastPow2;
+using Orvessa::dsp::FastExp;
+using Orvessa::dsp::FastPow2;
 using Orvessa::Processor::TarsynVcfEnv;
 using VcfRig = Orvessa::Test::EnvelopeRig<TarsynVcfEnv>;
 

@@ -3,7 +3,7 @@
 // output however the host cuts the signal into blocks (each block fills and drains its pipeline).
 
 #include "engine/instrument/EnvelopeStageTools.h"
-#include "engine/instrument/FastMath.h"
+#include "engine/framework/FastMath.h"
 #include "engine/instrument/VCF.h"
 #include "engine/instrument/VCO.h"
 #include "support/ModuleHarness.h"
@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace Orvessa::Processor;
+using Orvessa::dsp::FastPow2;
 using Orvessa::Float4;
 using Orvessa::Load4;
 using Orvessa::Test::ModuleHarness;

@@ -1,6 +1,7 @@
 #pragma once
-// The fast single-precision base-2 power, exponential and base-2 logarithm that the envelopes
-// draw their curves with. The envelopes' shapes depend on this exact arithmetic: change nothing.
+// The fast single-precision base-2 power, exponential and base-2 logarithm that envelopes,
+// low-frequency oscillators and fades draw their curves with. Their shapes depend on this exact
+// arithmetic: change nothing.
 
 #include "engine/framework/Float4.h"
 
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace Orvessa::Processor {
+namespace Orvessa::dsp {
 
 // ln(2), to turn FastLog2 into a natural logarithm.
 inline constexpr float kFastLn2 = 0.6931472f;
@@ -62,4 +63,4 @@ inline float FastLog2(float x) noexcept
     return y - 124.22551499f - 1.498030302f * m - 1.72587999f / (0.3520887068f + m);
 }
 
-} // namespace Orvessa::Processor
+} // namespace Orvessa::dsp
