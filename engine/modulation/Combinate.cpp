@@ -158,7 +158,8 @@ bool Combinate::ProcessBlock(BlockSpec& block)
         r = Remap(block, a, j);
         break;
     default:
-        r = out != nullptr ? out[0] : mLastOutput;
+        // An operation outside the list is silence, never what the buffer held before.
+        r = 0.0f;
         break;
     }
 
