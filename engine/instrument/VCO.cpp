@@ -519,154 +519,60 @@ bool VCO::ProcessBlock(BlockSpec& block)
     return Render(block);
 }
 
-TARSYN_VECTOR_CLONES bool VCO::Render(BlockSpec& block)
+// What the block's controls fix for all its sub-samples.
+struct VCO::BlockSettings
 {
-    const dsp::ScopedDenormalFlush flushDenormals;
-    const uint32_t frames = block.frameCount;
-    float* out0 = block.outputCount > 0 && block.outputs != nullptr ? block.outputs[0] : nullptr;
-    float* out1 = block.outputCount > 1 && block.outputs != nullptr ? block.outputs[1] : nullptr;
-    const auto writeSilence = [&] {
-        for (uint32_t i = 0; i < frames; ++i)
-        {
-            if (out0 != nullptr)
-                out0[i] = 0.0f;
-            if (out1 != nullptr)
-                out1[i] = 0.0f;
-        }
-    };
-    if (mSampleRate <= 0.0f)
-    {
-        writeSilence();
-        return true;
-    }
-
-    // Frequency, limited after all modulation (NaN counts as 0 Hz).
-    float f = mParams[kFreq].GetPlainValue()
-        * std::exp2(4.0f * (dsp::FirstSample(block, kInPitch1) + dsp::FirstSample(block, kInPitch2)))
-        * (1.0f + 0.1f * mParams[kPitchDisp].GetPlainValue() * mParams[kPitchDispAmt].GetPlainValue());
-    if (!(f > 0.0f))
-        f = 0.0f;
-    else if (f >= 20000.0f)
-        f = 20000.0f;
-
-    // Increment per oversampled sample, in cycles. One too small for its reciprocal to exist
-    // cannot move the phase anyway and counts as 0 Hz.
-    float delta = f * mPeriod;
-    if (delta < FLT_MIN)
-        delta = 0.0f;
-    const float inverse = delta > 0.0f ? 1.0f / delta : 0.0f;
-    const float window = 2.0f * delta;
-
-    if (mParams[kGenerateOutput].GetPlainValue() < 0.5f)
-    {
-        // Free-running even while silent.
-        const float advance = delta * mFactorF;
-        for (uint32_t i = 0; i < frames; ++i)
-        {
-            mPhase += advance;
-            while (mPhase >= 1.0f)
-                mPhase -= 1.0f;
-        }
-        writeSilence();
-        mSinePrevInput = 0.0f;
-        mSinePrevAntiderivative = 0.0f;
-        return true;
-    }
-
-    // Block constants.
-    const float k1 = f * 0.00003f; // the 30 us reset interval, in cycles
-    const float k2 = 1.0f - k1;
-    const float square = mParams[kSquareOn].GetPlainValue() > 0.5f ? 1.0f : 0.0f;
-    const float triangle = mParams[kTriOn].GetPlainValue() > 0.5f ? 1.0f : 0.0f;
-    const float saw = mParams[kSawOn].GetPlainValue() > 0.5f ? 1.0f : 0.0f;
-    float noiseLevel = mParams[kNoiseLevel].GetPlainValue() + dsp::FirstSample(block, kInNoiseLevel);
-    if (!(noiseLevel > 0.0f))
-        noiseLevel = 0.0f;
-    const float sineA = 0.2f * mParams[kSineDisp].GetPlainValue() * mParams[kSineDispAmt].GetPlainValue();
-    const float sineB = 1.7808377f * sineA;
-
-    // Pulse-width terms that do not change within the block.
-    const float pwSpread = mParams[kPWDisp].GetPlainValue() * mParams[kPWDispAmt].GetPlainValue();
-    const float widthLow = MaxOf(0.48f * (1.0f + pwSpread), 0.01f);
-    const float widthHigh = MinOf(0.9f * (1.0f + pwSpread), 0.99f);
-    float depth = mParams[kPWM].GetNormalizedValue() + dsp::FirstSample(block, kInPwmDepth);
-    depth = depth < 0.0f ? 0.0f : (depth > 1.0f ? 1.0f : depth);
+    // Increment per oversampled sample, in cycles, and its reciprocal (0 at 0 Hz).
+    float delta;
+    float inverse;
+    // Half-width of the corrections around an event, in cycles.
+    float window;
+    // The 30 us reset interval, in cycles, and what remains of the cycle after it.
+    float k1;
+    float k2;
+    float square;
+    float triangle;
+    float saw;
+    float noiseLevel;
+    float sineA;
+    float sineB;
+    // The pulse width and its modulation.
     float depthCurve;
-    if (depth < 0.2f)
-        depthCurve = 0.04f * mDepthFactor[0] * depth;
-    else if (depth < 0.6f)
-        depthCurve = (0.31f * depth - 0.062f) * mDepthFactor[1] + 0.04f;
-    else if (depth < 0.8f)
-        depthCurve = (0.12f * depth - 0.072f) * mDepthFactor[2] + 0.35f;
-    else
-        depthCurve = (0.22199997f * depth - 0.17759998f) * mDepthFactor[3] + 0.47f;
-    const float modSpread = 1.0f + mParams[kPWMDisp].GetPlainValue() * mParams[kModDispAmt].GetPlainValue();
-    const float pulseOffset =
-        (dsp::FirstSample(block, kInPulseWidth2) + dsp::FirstSample(block, kInPulseWidth1)) * mPulseWidthScale;
-    float width = mParams[kPW].GetPlainValue() * mPulseWidthScale + 0.48f;
-    if (width < widthLow)
-        width = widthLow;
-    if (width > widthHigh)
-        width = widthHigh;
-    const float thresholdLow = MaxOf(0.05f * modSpread, 0.01f);
-    const float thresholdHigh = MinOf(0.94f * modSpread, 0.99f);
-    const float thresholdBase = width + 0.5f * pwSpread;
-    const bool highFrequencyTriangle = k1 >= kTrianglePeak;
-
-    const float* noise = dsp::InputChannel(block, kInNoise);
-    const float* pwmSignal = dsp::InputChannel(block, kInPwmSignal);
-
-    const EventShape shape { delta, inverse, window, k1, k2, highFrequencyTriangle, mSpikeGain };
-    const Float4 vTriangle = Splat4(triangle);
-    const Float4 vSquare = Splat4(square);
-    const Float4 vSaw = Splat4(saw);
-    const Float4 vSineA = Splat4(sineA);
-    const Float4 vSineB = Splat4(sineB);
-    const int32_t factor = mFactor;
-    // Whole groups of four frames per pass (see the width smoother).
-    const uint32_t chunkFrames = static_cast<uint32_t>(kChunk / factor) & ~3u;
-
-    // Without output 1 the sine-like wave is not drawn at all; when it is asked for again, its
-    // memories start from rest rather than from wherever they were left.
-    const bool sineWanted = out1 != nullptr;
-    if (!sineWanted)
-    {
-        mSineStale = true;
-    }
-    else if (mSineStale)
-    {
-        mSinePrevInput = 0.0f;
-        mSinePrevAntiderivative = 0.0f;
-        mDecimation[1].Clear();
-        mSineStale = false;
-    }
+    float modSpread;
+    float pulseOffset;
+    float thresholdLow;
+    float thresholdHigh;
+    float thresholdBase;
+    bool highFrequencyTriangle;
+    // Without output 1 the sine-like wave is not drawn at all.
+    bool sineWanted;
     // The shaped triangle feeds the triangle wave and the sine-like wave; the events of a wave
     // that is off leave the other waves as they are, so they need no correction.
-    const bool shapeTriangle = triangle != 0.0f || sineWanted;
-    const bool pulseEvents = square != 0.0f;
-    const bool peakEvents = shapeTriangle && !highFrequencyTriangle;
-
-    mPhaseSteps.Reset(delta);
-    const float reach = window + (window * 0x1p-12f + 0x1p-20f);
-
+    bool shapeTriangle;
+    bool pulseEvents;
+    bool peakEvents;
+    // How far around an event the search for sub-samples to correct reaches.
+    float reach;
     // Smoother powers: within a frame the width target holds, so the j-th sub-sample after the
     // frame starts lies a^(j+1) of the way back towards where the smoother started.
     float smootherPowers[OversamplingLowpass::kMaxFactor];
-    {
-        float power = 1.0f;
-        for (int32_t j = 0; j < factor; ++j)
-        {
-            power *= mPwmSmoothing;
-            smootherPowers[j] = power;
-        }
-    }
-    const float b1 = smootherPowers[factor - 1];
-    const float b2 = b1 * b1;
-    const float b3 = b2 * b1;
-    const float b4 = b2 * b2;
+    // The power of a whole frame, and of two to four frames.
+    float b1;
+    float b2;
+    float b3;
+    float b4;
+};
 
-    // Sub-sample buffers; index 0 of the shaper inputs and antiderivatives holds the previous
-    // sub-sample, so that each lane finds its predecessor one float to the left.
+// One pass of the vector stages: its frames and the sub-sample buffers. Index 0 of the shaper
+// inputs and antiderivatives holds the previous sub-sample, so that each lane finds its
+// predecessor one float to the left.
+struct VCO::Pass
+{
+    uint32_t first;
+    uint32_t count;
+    uint32_t subCount;
+    // The sub-samples rounded up to whole vectors; the padding lanes are never used.
+    uint32_t vectorCount;
     alignas(16) float phases[kChunk];
     alignas(16) float thresholds[kChunk];
     alignas(16) float shaped[kChunk + 4];
@@ -682,292 +588,501 @@ TARSYN_VECTOR_CLONES bool VCO::Render(BlockSpec& block)
     uint64_t nearEvent[kChunk / 64];
     alignas(16) float targets[kChunk];
     alignas(16) float deviations[kChunk];
+};
 
+TARSYN_VECTOR_CLONES bool VCO::Render(BlockSpec& block)
+{
+    const dsp::ScopedDenormalFlush flushDenormals;
+    const uint32_t frames = block.frameCount;
+    float* out0 = block.outputCount > 0 && block.outputs != nullptr ? block.outputs[0] : nullptr;
+    float* out1 = block.outputCount > 1 && block.outputs != nullptr ? block.outputs[1] : nullptr;
+    if (mSampleRate <= 0.0f)
+    {
+        WriteSilence(frames, out0, out1);
+        return true;
+    }
+
+    const float f = BlockFrequency(block);
+    // One increment too small for its reciprocal to exist cannot move the phase anyway and
+    // counts as 0 Hz.
+    float delta = f * mPeriod;
+    if (delta < FLT_MIN)
+        delta = 0.0f;
+
+    if (mParams[kGenerateOutput].GetPlainValue() < 0.5f)
+    {
+        RunSilent(delta, frames);
+        WriteSilence(frames, out0, out1);
+        return true;
+    }
+
+    const BlockSettings settings = ReadSettings(block, f, delta, out1 != nullptr);
+    const float* noise = dsp::InputChannel(block, kInNoise);
+    const float* pwmSignal = dsp::InputChannel(block, kInPwmSignal);
+    // Whole groups of four frames per pass (see the width smoother).
+    const uint32_t chunkFrames = static_cast<uint32_t>(kChunk / mFactor) & ~3u;
+    Pass pass;
     for (uint32_t first = 0; first < frames; first += chunkFrames)
     {
-        const uint32_t count = frames - first < chunkFrames ? frames - first : chunkFrames;
-        const uint32_t subCount = count * static_cast<uint32_t>(factor);
-        const uint32_t vectorCount = (subCount + 3u) & ~3u;
-
-        // The phase, exactly as one add per sub-sample would leave it (the events and the pitch
-        // depend on its rounding). Within one power-of-two range the add rounds delta the same
-        // way every time, so the range's rounded step carries it four sub-samples per add.
-        float phase = mPhase;
-        for (uint32_t j = 0; j < vectorCount;)
-        {
-            const uint32_t range = PhaseSteps::RangeOf(phase);
-            if (range < kPhaseRanges)
-            {
-                const PhaseSteps::Range& r = mPhaseSteps.Get(range);
-                for (; j < vectorCount && phase + r.step4 < r.limit; j += 4)
-                {
-                    Store4(phases + j, Splat4(phase) + r.steps);
-                    phase += r.step4;
-                }
-                if (j >= vectorCount)
-                    break;
-            }
-            // Across a range boundary or the wrap: one sub-sample at a time.
-            for (uint32_t k = 0; k < 4; ++k, ++j)
-            {
-                phase += delta;
-                while (phase >= 1.0f)
-                    phase -= 1.0f;
-                phases[j] = phase;
-            }
-        }
-        phase = phases[subCount - 1];
-        mPhase = phase;
-
-        // The smoothed width modulation, carried frame to frame as its distance from each frame's
-        // target (within a frame the target holds, so the j-th sub-sample lies a^(j+1) of that
-        // distance away). A settled smoother under a steady target stays put.
-        bool steady = mPwmDeviation == 0.0f;
-        if (pwmSignal == nullptr)
-        {
-            const float target = (pulseOffset + depthCurve * 0.0f) * modSpread;
-            for (uint32_t i = 0; i < count; ++i)
-                targets[i] = target;
-            steady = steady && target == mPwmTarget;
-        }
-        else
-        {
-            const float* signal = pwmSignal + first;
-            const Float4 vOffset = Splat4(pulseOffset);
-            const Float4 vDepth = Splat4(depthCurve);
-            const Float4 vSpread = Splat4(modSpread);
-            const Float4 vHeld = Splat4(mPwmTarget);
-            Mask4 moved {};
-            uint32_t i = 0;
-            for (; i + 4 <= count; i += 4)
-            {
-                const Float4 target = (vOffset + vDepth * Load4(signal + i)) * vSpread;
-                Store4(targets + i, target);
-                moved |= target != vHeld;
-            }
-            for (; i < count; ++i)
-            {
-                targets[i] = (pulseOffset + depthCurve * signal[i]) * modSpread;
-                steady = steady && targets[i] == mPwmTarget;
-            }
-            steady = steady && !Any4(moved);
-        }
-        if (steady)
-        {
-            float threshold = thresholdBase + mPwmTarget;
-            if (threshold < thresholdLow)
-                threshold = thresholdLow;
-            if (threshold > thresholdHigh)
-                threshold = thresholdHigh;
-            for (uint32_t j = 0; j < vectorCount; ++j)
-                thresholds[j] = threshold;
-        }
-        else
-        {
-            // The one serial part: e' = b e + (m - m') per frame, carried over groups of four
-            // frames counted from the block's start (blocks are whole groups), each frame of a
-            // group worked out from the group's first, so that block lengths change nothing.
-            float carried = mPwmDeviation;
-            float previous = mPwmTarget;
-            uint32_t i = 0;
-            for (; i + 4 <= count; i += 4)
-            {
-                const float e = carried + (previous - targets[i]);
-                const float d0 = targets[i] - targets[i + 1];
-                const float d1 = targets[i + 1] - targets[i + 2];
-                const float d2 = targets[i + 2] - targets[i + 3];
-                deviations[i] = e;
-                deviations[i + 1] = b1 * e + d0;
-                deviations[i + 2] = b2 * e + (b1 * d0 + d1);
-                deviations[i + 3] = b3 * e + ((b2 * d0 + b1 * d1) + d2);
-                carried = b4 * e + ((b3 * d0 + b2 * d1) + b1 * d2);
-                previous = targets[i + 3];
-            }
-            for (; i < count; ++i)
-            {
-                const float e = carried + (previous - targets[i]);
-                deviations[i] = e;
-                carried = b1 * e;
-                previous = targets[i];
-            }
-            mPwmDeviation = carried;
-            mPwmTarget = previous;
-            const Float4 vLow = Splat4(thresholdLow);
-            const Float4 vHigh = Splat4(thresholdHigh);
-            const auto limit = [&](Float4 threshold) {
-                threshold = Select4(threshold < vLow, vLow, threshold);
-                return Select4(threshold > vHigh, vHigh, threshold);
-            };
-            uint32_t j = 0;
-            if (factor == 2)
-            {
-                const Float4 vBase = Splat4(thresholdBase);
-                const Float4 powers { smootherPowers[0], smootherPowers[1], smootherPowers[0], smootherPowers[1] };
-                for (i = 0; i + 2 <= count; i += 2, j += 4)
-                {
-                    const Float4 m { targets[i], targets[i], targets[i + 1], targets[i + 1] };
-                    const Float4 e { deviations[i], deviations[i], deviations[i + 1], deviations[i + 1] };
-                    Store4(thresholds + j, limit(vBase + (m + powers * e)));
-                }
-            }
-            else
-            {
-                i = 0;
-            }
-            for (; i < count; ++i)
-                for (int32_t sub = 0; sub < factor; ++sub, ++j)
-                {
-                    float threshold = thresholdBase + (targets[i] + smootherPowers[sub] * deviations[i]);
-                    if (threshold < thresholdLow)
-                        threshold = thresholdLow;
-                    if (threshold > thresholdHigh)
-                        threshold = thresholdHigh;
-                    thresholds[j] = threshold;
-                }
-            // The padding lanes repeat the last sub-sample and are never used.
-            for (; j < vectorCount; ++j)
-                thresholds[j] = thresholds[subCount - 1];
-        }
-
-        // Away from every event the corrections are all zero and each wave is its plain core;
-        // the few sub-samples near an event are corrected one by one below. Without the
-        // triangle wave the main mix needs no shaping and is made here.
-        // The search reaches a little past the correction windows, so that no rounding in it can
-        // miss a sub-sample that the corrections would change (one found needlessly is left as
-        // it was): the wrap and the end of the reset interval lie within one reach of the
-        // interval [0, k1], a pulse edge or the triangle's peak within one reach around the circle.
-        const Float4 vK1 = Splat4(k1);
-        const Float4 vReach = Splat4(reach);
-        const Float4 vBeforeWrap = Splat4(1.0f - reach);
-        const Float4 vAfterReset = Splat4(k1 + reach);
-        const Mask4 magnitude = Mask4 { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
-        const auto nearOnCircle = [&](Float4 p, Float4 event) {
-            const Float4 distance = reinterpret_cast<Float4>(reinterpret_cast<Mask4>(p - event) & magnitude);
-            return (distance < vReach) | (distance > vBeforeWrap);
-        };
-        const bool mixNow = triangle == 0.0f;
-        for (uint64_t& word : nearEvent)
-            word = 0;
-        for (uint32_t j = 0; j < vectorCount; j += 4)
-        {
-            const Float4 p = Load4(phases + j);
-            const Float4 t = Load4(thresholds + j);
-            Mask4 near = (p < vAfterReset) | (p > vBeforeWrap);
-            if (pulseEvents)
-                near |= nearOnCircle(p, t);
-            if (peakEvents)
-                near |= nearOnCircle(p, Splat4(kTrianglePeak));
-            nearEvent[j / 64] |= static_cast<uint64_t>(LaneBits(near)) << (j % 64);
-            const Float4 core = Select4(p < vK1, Splat4(-1.5239133f), Splat4(3.0961366f) * p - Splat4(1.1368963f));
-            if (shapeTriangle)
-            {
-                Store4(shaped + 1 + j, PlainTriangle(core));
-                Store4(spikes + j, Splat4(0.0f));
-            }
-            const Float4 level = Select4(p < t, Splat4(-1.65f), Splat4(1.54f));
-            if (mixNow)
-            {
-                Store4(sub0s + j, vSquare * level + vSaw * core);
-            }
-            else
-            {
-                Store4(squares + j, level);
-                Store4(saws + j, core);
-            }
-        }
-        // The padding lanes are never used.
-        if (subCount % 64 != 0)
-            nearEvent[subCount / 64] &= (uint64_t { 1 } << (subCount % 64)) - 1;
-        for (uint32_t word = subCount / 64 + (subCount % 64 != 0 ? 1 : 0); word < kChunk / 64; ++word)
-            nearEvent[word] = 0;
-        for (uint32_t word = 0; word < kChunk / 64; ++word)
-            for (uint64_t bits = nearEvent[word]; bits != 0; bits &= bits - 1)
-            {
-                const uint32_t j = word * 64 + static_cast<uint32_t>(std::countr_zero(bits));
-                float e, level, core, spike;
-                // Without the triangle's shaping only the last sub-sample's core is kept.
-                CorrectNearEvent(shape, phases[j], thresholds[j], shapeTriangle || j == subCount - 1, e, level, core,
-                    spike);
-                shaped[1 + j] = e;
-                spikes[j] = spike;
-                if (mixNow)
-                {
-                    sub0s[j] = square * level + saw * core;
-                }
-                else
-                {
-                    squares[j] = level;
-                    saws[j] = core;
-                }
-            }
-
-        // First-order antiderivative anti-aliasing, with the plain shaper when the input barely
-        // moved: the triangle first, then the sine-like wave drawn from it.
-        if (!shapeTriangle && ((nearEvent[(subCount - 1) / 64] >> ((subCount - 1) % 64)) & 1u) == 0)
-        {
-            // Only the last input is kept, for the history.
-            const float p = phases[subCount - 1];
-            shaped[subCount] =
-                PlainTriangle(Splat4(p < k1 ? -1.5239133f : 3.0961366f * p - 1.1368963f))[0];
-        }
-        shaped[0] = mTriPrevInput;
-        if (shapeTriangle)
-        {
-            antiderivatives[0] = mTriPrevAntiderivative;
-            AntialiasRun(shaped, antiderivatives, triangles, vectorCount,
-                [](Float4 x) { return TriangleAntiderivative(x); }, [](Float4 x) { return TriangleShaper(x); });
-            mTriPrevAntiderivative = antiderivatives[subCount];
-        }
-        else
-        {
-            // Only the history is kept, as the full path would leave it.
-            mTriPrevAntiderivative = TriangleAntiderivative(shaped[subCount]);
-        }
-        mTriPrevInput = shaped[subCount];
-
-        if (sineWanted)
-        {
-            sines[0] = mSinePrevInput;
-            for (uint32_t j = 0; j < vectorCount; j += 4)
-            {
-                const Float4 yt = Load4(triangles + j);
-                Store4(sines + 1 + j, yt - vSineA * yt + vSineB);
-            }
-            antiderivatives[0] = mSinePrevAntiderivative;
-            AntialiasRun(sines, antiderivatives, sub1s, vectorCount, [](Float4 x) { return SineAntiderivative(x); },
-                [](Float4 x) { return SineShaper(x); });
-            for (uint32_t j = 0; j < vectorCount; j += 4)
-                Store4(sub1s + j, Splat4(0.09f) * Load4(spikes + j) + Load4(sub1s + j));
-            mSinePrevInput = sines[subCount];
-            mSinePrevAntiderivative = antiderivatives[subCount];
-        }
-        if (!mixNow)
-            for (uint32_t j = 0; j < vectorCount; j += 4)
-                Store4(sub0s + j, vTriangle * (Load4(triangles + j) + Load4(spikes + j))
-                        + vSquare * Load4(squares + j) + vSaw * Load4(saws + j));
-
-        float* y0 = out0 != nullptr ? out0 + first : nullptr;
-        float* y1 = out1 != nullptr ? out1 + first : nullptr;
-        if (factor == 1)
-        {
-            for (uint32_t i = 0; i < count; ++i)
-            {
-                const float noiseSample = noise != nullptr ? noise[first + i] : 0.0f;
-                if (y0 != nullptr)
-                    y0[i] = -(noiseSample * noiseLevel + sub0s[i]);
-                if (y1 != nullptr)
-                    y1[i] = -sub1s[i];
-            }
-            continue;
-        }
-        if (y1 == nullptr)
-        {
-            DecimateMain(sub0s, count, noise != nullptr ? noise + first : nullptr, noiseLevel, y0);
-            continue;
-        }
-        Decimate(sub0s, sub1s, count, noise != nullptr ? noise + first : nullptr, noiseLevel, y0, y1);
+        pass.first = first;
+        pass.count = frames - first < chunkFrames ? frames - first : chunkFrames;
+        pass.subCount = pass.count * static_cast<uint32_t>(mFactor);
+        pass.vectorCount = (pass.subCount + 3u) & ~3u;
+        AdvancePhases(delta, pass);
+        SmoothWidth(settings, pwmSignal, pass);
+        DrawPlainWaves(settings, pass);
+        CorrectNearEvents(settings, pass);
+        ShapeWaves(settings, pass);
+        WritePass(settings, pass, noise, out0, out1);
     }
     return true;
+}
+
+[[gnu::always_inline]] inline void VCO::WriteSilence(uint32_t frames, float* out0, float* out1) noexcept
+{
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        if (out0 != nullptr)
+            out0[i] = 0.0f;
+        if (out1 != nullptr)
+            out1[i] = 0.0f;
+    }
+}
+
+[[gnu::always_inline]] inline float VCO::BlockFrequency(const BlockSpec& block) noexcept
+{
+    // Limited after all modulation (NaN counts as 0 Hz).
+    const float f = mParams[kFreq].GetPlainValue()
+        * std::exp2(4.0f * (dsp::FirstSample(block, kInPitch1) + dsp::FirstSample(block, kInPitch2)))
+        * (1.0f + 0.1f * mParams[kPitchDisp].GetPlainValue() * mParams[kPitchDispAmt].GetPlainValue());
+    if (!(f > 0.0f))
+        return 0.0f;
+    return f >= 20000.0f ? 20000.0f : f;
+}
+
+[[gnu::always_inline]] inline void VCO::RunSilent(float delta, uint32_t frames) noexcept
+{
+    // Free-running even while silent.
+    const float advance = delta * mFactorF;
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        mPhase += advance;
+        while (mPhase >= 1.0f)
+            mPhase -= 1.0f;
+    }
+    mSinePrevInput = 0.0f;
+    mSinePrevAntiderivative = 0.0f;
+}
+
+[[gnu::always_inline]] inline VCO::BlockSettings VCO::ReadSettings(const BlockSpec& block, float f, float delta,
+    bool sineWanted) noexcept
+{
+    BlockSettings s;
+    s.delta = delta;
+    s.inverse = delta > 0.0f ? 1.0f / delta : 0.0f;
+    s.window = 2.0f * delta;
+    s.k1 = f * 0.00003f;
+    s.k2 = 1.0f - s.k1;
+    s.square = mParams[kSquareOn].GetPlainValue() > 0.5f ? 1.0f : 0.0f;
+    s.triangle = mParams[kTriOn].GetPlainValue() > 0.5f ? 1.0f : 0.0f;
+    s.saw = mParams[kSawOn].GetPlainValue() > 0.5f ? 1.0f : 0.0f;
+    s.noiseLevel = mParams[kNoiseLevel].GetPlainValue() + dsp::FirstSample(block, kInNoiseLevel);
+    if (!(s.noiseLevel > 0.0f))
+        s.noiseLevel = 0.0f;
+    s.sineA = 0.2f * mParams[kSineDisp].GetPlainValue() * mParams[kSineDispAmt].GetPlainValue();
+    s.sineB = 1.7808377f * s.sineA;
+
+    // Pulse-width terms that do not change within the block.
+    const float pwSpread = mParams[kPWDisp].GetPlainValue() * mParams[kPWDispAmt].GetPlainValue();
+    const float widthLow = MaxOf(0.48f * (1.0f + pwSpread), 0.01f);
+    const float widthHigh = MinOf(0.9f * (1.0f + pwSpread), 0.99f);
+    float depth = mParams[kPWM].GetNormalizedValue() + dsp::FirstSample(block, kInPwmDepth);
+    depth = depth < 0.0f ? 0.0f : (depth > 1.0f ? 1.0f : depth);
+    if (depth < 0.2f)
+        s.depthCurve = 0.04f * mDepthFactor[0] * depth;
+    else if (depth < 0.6f)
+        s.depthCurve = (0.31f * depth - 0.062f) * mDepthFactor[1] + 0.04f;
+    else if (depth < 0.8f)
+        s.depthCurve = (0.12f * depth - 0.072f) * mDepthFactor[2] + 0.35f;
+    else
+        s.depthCurve = (0.22199997f * depth - 0.17759998f) * mDepthFactor[3] + 0.47f;
+    s.modSpread = 1.0f + mParams[kPWMDisp].GetPlainValue() * mParams[kModDispAmt].GetPlainValue();
+    s.pulseOffset =
+        (dsp::FirstSample(block, kInPulseWidth2) + dsp::FirstSample(block, kInPulseWidth1)) * mPulseWidthScale;
+    float width = mParams[kPW].GetPlainValue() * mPulseWidthScale + 0.48f;
+    if (width < widthLow)
+        width = widthLow;
+    if (width > widthHigh)
+        width = widthHigh;
+    s.thresholdLow = MaxOf(0.05f * s.modSpread, 0.01f);
+    s.thresholdHigh = MinOf(0.94f * s.modSpread, 0.99f);
+    s.thresholdBase = width + 0.5f * pwSpread;
+    s.highFrequencyTriangle = s.k1 >= kTrianglePeak;
+
+    // A sine-like wave asked for again starts its memories from rest rather than from wherever
+    // they were left.
+    s.sineWanted = sineWanted;
+    if (!sineWanted)
+    {
+        mSineStale = true;
+    }
+    else if (mSineStale)
+    {
+        mSinePrevInput = 0.0f;
+        mSinePrevAntiderivative = 0.0f;
+        mDecimation[1].Clear();
+        mSineStale = false;
+    }
+    s.shapeTriangle = s.triangle != 0.0f || sineWanted;
+    s.pulseEvents = s.square != 0.0f;
+    s.peakEvents = s.shapeTriangle && !s.highFrequencyTriangle;
+
+    mPhaseSteps.Reset(delta);
+    s.reach = s.window + (s.window * 0x1p-12f + 0x1p-20f);
+
+    float power = 1.0f;
+    for (int32_t j = 0; j < mFactor; ++j)
+    {
+        power *= mPwmSmoothing;
+        s.smootherPowers[j] = power;
+    }
+    s.b1 = s.smootherPowers[mFactor - 1];
+    s.b2 = s.b1 * s.b1;
+    s.b3 = s.b2 * s.b1;
+    s.b4 = s.b2 * s.b2;
+    return s;
+}
+
+[[gnu::always_inline]] inline void VCO::AdvancePhases(float delta, Pass& pass) noexcept
+{
+    // The phase, exactly as one add per sub-sample would leave it (the events and the pitch
+    // depend on its rounding). Within one power-of-two range the add rounds delta the same
+    // way every time, so the range's rounded step carries it four sub-samples per add.
+    float* phases = pass.phases;
+    const uint32_t vectorCount = pass.vectorCount;
+    float phase = mPhase;
+    for (uint32_t j = 0; j < vectorCount;)
+    {
+        const uint32_t range = PhaseSteps::RangeOf(phase);
+        if (range < kPhaseRanges)
+        {
+            const PhaseSteps::Range& r = mPhaseSteps.Get(range);
+            for (; j < vectorCount && phase + r.step4 < r.limit; j += 4)
+            {
+                Store4(phases + j, Splat4(phase) + r.steps);
+                phase += r.step4;
+            }
+            if (j >= vectorCount)
+                break;
+        }
+        // Across a range boundary or the wrap: one sub-sample at a time.
+        for (uint32_t k = 0; k < 4; ++k, ++j)
+        {
+            phase += delta;
+            while (phase >= 1.0f)
+                phase -= 1.0f;
+            phases[j] = phase;
+        }
+    }
+    mPhase = phases[pass.subCount - 1];
+}
+
+[[gnu::always_inline]] inline void VCO::SmoothWidth(const BlockSettings& s, const float* pwmSignal, Pass& pass) noexcept
+{
+    // The smoothed width modulation, carried frame to frame as its distance from each frame's
+    // target (within a frame the target holds, so the j-th sub-sample lies a^(j+1) of that
+    // distance away). A settled smoother under a steady target stays put.
+    const uint32_t count = pass.count;
+    const uint32_t subCount = pass.subCount;
+    const uint32_t vectorCount = pass.vectorCount;
+    float* targets = pass.targets;
+    float* deviations = pass.deviations;
+    float* thresholds = pass.thresholds;
+    const int32_t factor = mFactor;
+    bool steady = mPwmDeviation == 0.0f;
+    if (pwmSignal == nullptr)
+    {
+        const float target = (s.pulseOffset + s.depthCurve * 0.0f) * s.modSpread;
+        for (uint32_t i = 0; i < count; ++i)
+            targets[i] = target;
+        steady = steady && target == mPwmTarget;
+    }
+    else
+    {
+        const float* signal = pwmSignal + pass.first;
+        const Float4 vOffset = Splat4(s.pulseOffset);
+        const Float4 vDepth = Splat4(s.depthCurve);
+        const Float4 vSpread = Splat4(s.modSpread);
+        const Float4 vHeld = Splat4(mPwmTarget);
+        Mask4 moved {};
+        uint32_t i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const Float4 target = (vOffset + vDepth * Load4(signal + i)) * vSpread;
+            Store4(targets + i, target);
+            moved |= target != vHeld;
+        }
+        for (; i < count; ++i)
+        {
+            targets[i] = (s.pulseOffset + s.depthCurve * signal[i]) * s.modSpread;
+            steady = steady && targets[i] == mPwmTarget;
+        }
+        steady = steady && !Any4(moved);
+    }
+    if (steady)
+    {
+        float threshold = s.thresholdBase + mPwmTarget;
+        if (threshold < s.thresholdLow)
+            threshold = s.thresholdLow;
+        if (threshold > s.thresholdHigh)
+            threshold = s.thresholdHigh;
+        for (uint32_t j = 0; j < vectorCount; ++j)
+            thresholds[j] = threshold;
+        return;
+    }
+
+    // The one serial part: e' = b e + (m - m') per frame, carried over groups of four frames
+    // counted from the block's start (blocks are whole groups), each frame of a group worked out
+    // from the group's first, so that block lengths change nothing.
+    const float b1 = s.b1;
+    const float b2 = s.b2;
+    const float b3 = s.b3;
+    const float b4 = s.b4;
+    float carried = mPwmDeviation;
+    float previous = mPwmTarget;
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const float e = carried + (previous - targets[i]);
+        const float d0 = targets[i] - targets[i + 1];
+        const float d1 = targets[i + 1] - targets[i + 2];
+        const float d2 = targets[i + 2] - targets[i + 3];
+        deviations[i] = e;
+        deviations[i + 1] = b1 * e + d0;
+        deviations[i + 2] = b2 * e + (b1 * d0 + d1);
+        deviations[i + 3] = b3 * e + ((b2 * d0 + b1 * d1) + d2);
+        carried = b4 * e + ((b3 * d0 + b2 * d1) + b1 * d2);
+        previous = targets[i + 3];
+    }
+    for (; i < count; ++i)
+    {
+        const float e = carried + (previous - targets[i]);
+        deviations[i] = e;
+        carried = b1 * e;
+        previous = targets[i];
+    }
+    mPwmDeviation = carried;
+    mPwmTarget = previous;
+    const Float4 vLow = Splat4(s.thresholdLow);
+    const Float4 vHigh = Splat4(s.thresholdHigh);
+    const auto limit = [&](Float4 threshold) {
+        threshold = Select4(threshold < vLow, vLow, threshold);
+        return Select4(threshold > vHigh, vHigh, threshold);
+    };
+    uint32_t j = 0;
+    if (factor == 2)
+    {
+        const Float4 vBase = Splat4(s.thresholdBase);
+        const Float4 powers { s.smootherPowers[0], s.smootherPowers[1], s.smootherPowers[0], s.smootherPowers[1] };
+        for (i = 0; i + 2 <= count; i += 2, j += 4)
+        {
+            const Float4 m { targets[i], targets[i], targets[i + 1], targets[i + 1] };
+            const Float4 e { deviations[i], deviations[i], deviations[i + 1], deviations[i + 1] };
+            Store4(thresholds + j, limit(vBase + (m + powers * e)));
+        }
+    }
+    else
+    {
+        i = 0;
+    }
+    for (; i < count; ++i)
+        for (int32_t sub = 0; sub < factor; ++sub, ++j)
+        {
+            float threshold = s.thresholdBase + (targets[i] + s.smootherPowers[sub] * deviations[i]);
+            if (threshold < s.thresholdLow)
+                threshold = s.thresholdLow;
+            if (threshold > s.thresholdHigh)
+                threshold = s.thresholdHigh;
+            thresholds[j] = threshold;
+        }
+    // The padding lanes repeat the last sub-sample and are never used.
+    for (; j < vectorCount; ++j)
+        thresholds[j] = thresholds[subCount - 1];
+}
+
+[[gnu::always_inline]] inline void VCO::DrawPlainWaves(const BlockSettings& s, Pass& pass) noexcept
+{
+    // Away from every event the corrections are all zero and each wave is its plain core; the
+    // few sub-samples near an event are marked here and corrected one by one after. Without the
+    // triangle wave the main mix needs no shaping and is made here.
+    // The search reaches a little past the correction windows, so that no rounding in it can
+    // miss a sub-sample that the corrections would change (one found needlessly is left as it
+    // was): the wrap and the end of the reset interval lie within one reach of the interval
+    // [0, k1], a pulse edge or the triangle's peak within one reach around the circle.
+    const uint32_t subCount = pass.subCount;
+    const uint32_t vectorCount = pass.vectorCount;
+    const Float4 vSquare = Splat4(s.square);
+    const Float4 vSaw = Splat4(s.saw);
+    const Float4 vK1 = Splat4(s.k1);
+    const Float4 vReach = Splat4(s.reach);
+    const Float4 vBeforeWrap = Splat4(1.0f - s.reach);
+    const Float4 vAfterReset = Splat4(s.k1 + s.reach);
+    const Mask4 magnitude = Mask4 { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
+    const auto nearOnCircle = [&](Float4 p, Float4 event) {
+        const Float4 distance = reinterpret_cast<Float4>(reinterpret_cast<Mask4>(p - event) & magnitude);
+        return (distance < vReach) | (distance > vBeforeWrap);
+    };
+    const bool mixNow = s.triangle == 0.0f;
+    for (uint64_t& word : pass.nearEvent)
+        word = 0;
+    for (uint32_t j = 0; j < vectorCount; j += 4)
+    {
+        const Float4 p = Load4(pass.phases + j);
+        const Float4 t = Load4(pass.thresholds + j);
+        Mask4 near = (p < vAfterReset) | (p > vBeforeWrap);
+        if (s.pulseEvents)
+            near |= nearOnCircle(p, t);
+        if (s.peakEvents)
+            near |= nearOnCircle(p, Splat4(kTrianglePeak));
+        pass.nearEvent[j / 64] |= static_cast<uint64_t>(LaneBits(near)) << (j % 64);
+        const Float4 core = Select4(p < vK1, Splat4(-1.5239133f), Splat4(3.0961366f) * p - Splat4(1.1368963f));
+        if (s.shapeTriangle)
+        {
+            Store4(pass.shaped + 1 + j, PlainTriangle(core));
+            Store4(pass.spikes + j, Splat4(0.0f));
+        }
+        const Float4 level = Select4(p < t, Splat4(-1.65f), Splat4(1.54f));
+        if (mixNow)
+        {
+            Store4(pass.sub0s + j, vSquare * level + vSaw * core);
+        }
+        else
+        {
+            Store4(pass.squares + j, level);
+            Store4(pass.saws + j, core);
+        }
+    }
+    // The padding lanes are never used.
+    if (subCount % 64 != 0)
+        pass.nearEvent[subCount / 64] &= (uint64_t { 1 } << (subCount % 64)) - 1;
+    for (uint32_t word = subCount / 64 + (subCount % 64 != 0 ? 1 : 0); word < kChunk / 64; ++word)
+        pass.nearEvent[word] = 0;
+}
+
+[[gnu::always_inline]] inline void VCO::CorrectNearEvents(const BlockSettings& s, Pass& pass) const noexcept
+{
+    const EventShape shape { s.delta, s.inverse, s.window, s.k1, s.k2, s.highFrequencyTriangle, mSpikeGain };
+    const uint32_t subCount = pass.subCount;
+    const bool mixNow = s.triangle == 0.0f;
+    for (uint32_t word = 0; word < kChunk / 64; ++word)
+        for (uint64_t bits = pass.nearEvent[word]; bits != 0; bits &= bits - 1)
+        {
+            const uint32_t j = word * 64 + static_cast<uint32_t>(std::countr_zero(bits));
+            float e, level, core, spike;
+            // Without the triangle's shaping only the last sub-sample's core is kept.
+            CorrectNearEvent(shape, pass.phases[j], pass.thresholds[j], s.shapeTriangle || j == subCount - 1, e, level,
+                core, spike);
+            pass.shaped[1 + j] = e;
+            pass.spikes[j] = spike;
+            if (mixNow)
+            {
+                pass.sub0s[j] = s.square * level + s.saw * core;
+            }
+            else
+            {
+                pass.squares[j] = level;
+                pass.saws[j] = core;
+            }
+        }
+}
+
+[[gnu::always_inline]] inline void VCO::ShapeWaves(const BlockSettings& s, Pass& pass) noexcept
+{
+    // First-order antiderivative anti-aliasing, with the plain shaper when the input barely
+    // moved: the triangle first, then the sine-like wave drawn from it; then the main mix where
+    // the triangle is part of it.
+    const uint32_t subCount = pass.subCount;
+    const uint32_t vectorCount = pass.vectorCount;
+    float* shaped = pass.shaped;
+    float* antiderivatives = pass.antiderivatives;
+    if (!s.shapeTriangle && ((pass.nearEvent[(subCount - 1) / 64] >> ((subCount - 1) % 64)) & 1u) == 0)
+    {
+        // Only the last input is kept, for the history.
+        const float p = pass.phases[subCount - 1];
+        shaped[subCount] = PlainTriangle(Splat4(p < s.k1 ? -1.5239133f : 3.0961366f * p - 1.1368963f))[0];
+    }
+    shaped[0] = mTriPrevInput;
+    if (s.shapeTriangle)
+    {
+        antiderivatives[0] = mTriPrevAntiderivative;
+        AntialiasRun(shaped, antiderivatives, pass.triangles, vectorCount,
+            [](Float4 x) { return TriangleAntiderivative(x); }, [](Float4 x) { return TriangleShaper(x); });
+        mTriPrevAntiderivative = antiderivatives[subCount];
+    }
+    else
+    {
+        // Only the history is kept, as the full path would leave it.
+        mTriPrevAntiderivative = TriangleAntiderivative(shaped[subCount]);
+    }
+    mTriPrevInput = shaped[subCount];
+
+    if (s.sineWanted)
+    {
+        const Float4 vSineA = Splat4(s.sineA);
+        const Float4 vSineB = Splat4(s.sineB);
+        float* sines = pass.sines;
+        sines[0] = mSinePrevInput;
+        for (uint32_t j = 0; j < vectorCount; j += 4)
+        {
+            const Float4 yt = Load4(pass.triangles + j);
+            Store4(sines + 1 + j, yt - vSineA * yt + vSineB);
+        }
+        antiderivatives[0] = mSinePrevAntiderivative;
+        AntialiasRun(sines, antiderivatives, pass.sub1s, vectorCount, [](Float4 x) { return SineAntiderivative(x); },
+            [](Float4 x) { return SineShaper(x); });
+        for (uint32_t j = 0; j < vectorCount; j += 4)
+            Store4(pass.sub1s + j, Splat4(0.09f) * Load4(pass.spikes + j) + Load4(pass.sub1s + j));
+        mSinePrevInput = sines[subCount];
+        mSinePrevAntiderivative = antiderivatives[subCount];
+    }
+    if (s.triangle != 0.0f)
+    {
+        const Float4 vTriangle = Splat4(s.triangle);
+        const Float4 vSquare = Splat4(s.square);
+        const Float4 vSaw = Splat4(s.saw);
+        for (uint32_t j = 0; j < vectorCount; j += 4)
+            Store4(pass.sub0s + j, vTriangle * (Load4(pass.triangles + j) + Load4(pass.spikes + j))
+                    + vSquare * Load4(pass.squares + j) + vSaw * Load4(pass.saws + j));
+    }
+}
+
+[[gnu::always_inline]] inline void VCO::WritePass(const BlockSettings& s, const Pass& pass, const float* noise,
+    float* out0, float* out1) noexcept
+{
+    // Back to the block's rate, with the noise added to the main channel; both channels are
+    // inverted on the way out.
+    const uint32_t first = pass.first;
+    const uint32_t count = pass.count;
+    float* y0 = out0 != nullptr ? out0 + first : nullptr;
+    float* y1 = out1 != nullptr ? out1 + first : nullptr;
+    if (mFactor == 1)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const float noiseSample = noise != nullptr ? noise[first + i] : 0.0f;
+            if (y0 != nullptr)
+                y0[i] = -(noiseSample * s.noiseLevel + pass.sub0s[i]);
+            if (y1 != nullptr)
+                y1[i] = -pass.sub1s[i];
+        }
+        return;
+    }
+    if (y1 == nullptr)
+    {
+        DecimateMain(pass.sub0s, count, noise != nullptr ? noise + first : nullptr, s.noiseLevel, y0);
+        return;
+    }
+    Decimate(pass.sub0s, pass.sub1s, count, noise != nullptr ? noise + first : nullptr, s.noiseLevel, y0, y1);
 }
 
 } // namespace Orvessa::Processor

@@ -101,9 +101,28 @@ private:
         uint32_t mReady = 0;
     };
 
+    struct BlockSettings;
+    struct Pass;
+
     // The block's rendering; apart from the virtual entry so that it can be compiled for more
-    // than one instruction set.
+    // than one instruction set. Its stages below are inlined into each compiled copy.
     bool Render(BlockSpec& block);
+    void WriteSilence(uint32_t frames, float* out0, float* out1) noexcept;
+    // The block's frequency, limited after all modulation.
+    float BlockFrequency(const BlockSpec& block) noexcept;
+    // Moves the phase on through a block without output.
+    void RunSilent(float delta, uint32_t frames) noexcept;
+    // The block's constants; restarts the sine-like wave's memories when it is asked for again.
+    BlockSettings ReadSettings(const BlockSpec& block, float f, float delta, bool sineWanted) noexcept;
+    // The stages of one pass, in order: the phases, the pulse-width thresholds, the plain waves
+    // with the sub-samples near an event marked, their corrections, the anti-aliased shapers and
+    // the mix, and the output at the block's rate.
+    void AdvancePhases(float delta, Pass& pass) noexcept;
+    void SmoothWidth(const BlockSettings& s, const float* pwmSignal, Pass& pass) noexcept;
+    void DrawPlainWaves(const BlockSettings& s, Pass& pass) noexcept;
+    void CorrectNearEvents(const BlockSettings& s, Pass& pass) const noexcept;
+    void ShapeWaves(const BlockSettings& s, Pass& pass) noexcept;
+    void WritePass(const BlockSettings& s, const Pass& pass, const float* noise, float* out0, float* out1) noexcept;
     // Band-limits both channels' sub-samples and keeps every factor-th one, adding the noise.
     void Decimate(const float* sub0, const float* sub1, uint32_t frames, const float* noise, float noiseLevel,
         float* out0, float* out1) noexcept;

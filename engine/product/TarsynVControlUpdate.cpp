@@ -177,7 +177,7 @@ void TarsynVProcessor::ApplyFunctionMode(uint32_t k, FunctionBank& bank, uint32_
             bank.SetDirty(true);
         }
     }
-    mFunctionPoly[k - 1] = perVoice;
+    mControls.functionPoly[k - 1] = perVoice;
     bank.mIsPoly = perVoice;
 
     ModulationsHandler& handler = GetChild<kModulationsHandler>();
@@ -220,8 +220,8 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     // Play mode and unison.
     if (changed(kPlayMode) || changed(kUnisonOn) || changed(kUnisonVoiceNb))
     {
-        mUnisonActive = plain(kUnisonOn) > 0.5f;
-        if (!mUnisonActive)
+        mControls.unisonActive = plain(kUnisonOn) > 0.5f;
+        if (!mControls.unisonActive)
         {
             SetAutoUnison(*this, false);
             stopFollowers();
@@ -282,7 +282,7 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
     }
 
     // Unison detune.
-    if (mUnisonActive)
+    if (mControls.unisonActive)
         RebuildUnisonDetune();
 
     // Pitch bend.
@@ -300,14 +300,14 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
         const float x = plain(id) + feetShift - 5.0f * destination(d);
         return kFeetSemitones[StepIndex(x, kFeetSemitones.size())];
     };
-    mFeetSemitones[0] = feet(kFeet1, kDstFeet1);
-    mFeetSemitones[1] = feet(kFeet2, kDstFeet2);
+    mControls.feetSemitones[0] = feet(kFeet1, kDstFeet1);
+    mControls.feetSemitones[1] = feet(kFeet2, kDstFeet2);
 
     // Detune of the second layer.
-    mDetune = modulated(kDstDetune) ? modulatedPlain(kDetune, kDstDetune) : plain(kDetune);
+    mControls.detune = modulated(kDstDetune) ? modulatedPlain(kDetune, kDstDetune) : plain(kDetune);
 
     if (changed(kMasterTune))
-        mMasterTune = plain(kMasterTune);
+        mControls.masterTune = plain(kMasterTune);
 
     // LFO modes.
     for (uint32_t layer = 1; layer <= 2; ++layer)
@@ -315,8 +315,8 @@ bool TarsynVProcessor::UpdateControls(BlockSpec&)
         const uint32_t id = kLfoModeOf[layer - 1];
         if (!changed(id))
             continue;
-        mLfoMode[layer - 1] = static_cast<int32_t>(StepIndex(plain(id), 3));
-        ApplyLfoMode(layer, mLfoMode[layer - 1]);
+        mControls.lfoMode[layer - 1] = static_cast<int32_t>(StepIndex(plain(id), 3));
+        ApplyLfoMode(layer, mControls.lfoMode[layer - 1]);
     }
 
     // Rate types: 0 runs free, 1 to 3 follow the host's tempo with that list of rates.

@@ -510,7 +510,7 @@ void TarsynVProcessor::OnVoiceStart(uint32_t voice, const engine::NoteInfo& note
 
     // Automatic unison: the level may have risen with this note, and the voices of this very
     // block already play at the new level's detune.
-    if (mUnisonActive && OwnPlain(kUnisonVoiceNb) == 1.0f)
+    if (mControls.unisonActive && OwnPlain(kUnisonVoiceNb) == 1.0f)
         RebuildUnisonDetune();
 
     ModulationsManager& matrix = GetChild<kModulationsHandler>().Matrix();

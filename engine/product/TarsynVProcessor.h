@@ -27,6 +27,7 @@
 #include "engine/modulation/ModulationsHandler.h"
 #include "engine/product/StandInModule.h"
 #include "engine/product/TarsynVChannelRecords.h"
+#include "engine/product/TarsynVControlState.h"
 #include "engine/product/TarsynVParameters.h"
 #include "engine/product/TarsynVScratch.h"
 #include "engine/voices/IUniformUnisonVoiceManager.h"
@@ -237,17 +238,8 @@ public:
     // Key pressure events of the block and one smoothing step of every expression value.
     void ProcessExpression(BlockSpec& block);
 
-    // --- per-block control state (written by UpdateControls, read by voice rendering) -----------
-
-    bool mUnisonActive = false;
-    std::array<int32_t, 2> mLfoMode {};
-    // Second layer's detune, semitones.
-    float mDetune = 0.0f;
-    // Frequency factor.
-    float mMasterTune = 1.0f;
-    // Transposition of layer 1 and layer 2, semitones.
-    std::array<float, 2> mFeetSemitones {};
-    std::array<bool, 3> mFunctionPoly {};
+    // The controls UpdateControls wrote for this block.
+    const TarsynVControlState& GetControlState() const { return mControls; }
 
     // --- control update helpers (UpdateControls) ------------------------------------------------
     // Lays out mUnisonDetune for the unison settings and the voice manager's unison level.
@@ -336,6 +328,7 @@ private:
     void SetDispersedEnvelopeGates(uint32_t voice, float gate);
     void SetFunctionGates(uint32_t voice, float gate, bool sharedToo);
 
+    TarsynVControlState mControls;
     int32_t mPlayMode = 1;
     std::array<float, 8> mUnisonDetune {};
     std::array<float, 8> mUnisonScratch {};

@@ -252,6 +252,16 @@ void TarsynVProcessor::WriteVoiceSources(uint32_t frames)
     *matrix.GetMonoSource(1) = newest(*lfo2.GetClone(0), ScratchBuffer(kLfoShared2));
 }
 
+VoiceFrequencies TuneVoice(const TarsynVControlState& controls, float untunedKey)
+{
+    const auto clampHz = [](float hz) { return hz > 0.01f ? std::min(hz, 40000.0f) : 0.01f; };
+    VoiceFrequencies tuned;
+    tuned.key = untunedKey * controls.masterTune;
+    tuned.layer1 = clampHz(Exp2Semitones(controls.feetSemitones[0]) * tuned.key);
+    tuned.layer2 = clampHz(Exp2Semitones(controls.feetSemitones[1] + controls.detune) * tuned.key);
+    return tuned;
+}
+
 void TarsynVProcessor::UpdateVoicePitches()
 {
     PitchGlider& bendGlider = GetChild<kGliderInitialBend>();
@@ -270,7 +280,7 @@ void TarsynVProcessor::UpdateVoicePitches()
         // The glider keeps its pitch within the note range; anything else plays its nearest end.
         const float note = p >= 0.0f ? std::min(p, 127.0f) : 0.0f;
         const auto i = static_cast<uint32_t>(note);
-        const float detune = mUnisonActive ? mUnisonDetune[v] : 0.0f;
+        const float detune = mControls.unisonActive ? mUnisonDetune[v] : 0.0f;
         const float base = kNoteFrequencies.hz[i] * Exp2Semitones(note - static_cast<float>(i) + detune);
 
         // A released key keeps the bend it had, unless the voices follow the wheel to the end.
@@ -278,21 +288,16 @@ void TarsynVProcessor::UpdateVoicePitches()
             mHeldBend[v] = bend;
         // What is left of the initial bend.
         const float initial = bendGlider.GetPitch(v) - bendGlider.smoothers[v].mTarget;
-        float key = 0.0f;
-        if (mPitchBendLinear)
-            key = (mHeldBend[v] + 1.0f) * Exp2Semitones(initial + mVoiceBend[v]) * base * mMasterTune;
-        else
-            key = Exp2Semitones(initial + mHeldBend[v] + mVoiceBend[v]) * base * mMasterTune;
-        mKeyFrequency[v] = key;
+        const float untuned = mPitchBendLinear
+            ? (mHeldBend[v] + 1.0f) * Exp2Semitones(initial + mVoiceBend[v]) * base
+            : Exp2Semitones(initial + mHeldBend[v] + mVoiceBend[v]) * base;
+        const VoiceFrequencies tuned = TuneVoice(mControls, untuned);
+        mKeyFrequency[v] = tuned.key;
 
-        dsp::ForwardPlainValue(*vcf1.GetClone(v), VCF::kKeytrackFreq, key);
-        dsp::ForwardPlainValue(*vcf2.GetClone(v), VCF::kKeytrackFreq, key);
-        // NaN clamps to the bottom: a broken pitch never reaches an oscillator.
-        const auto clampHz = [](float hz) { return hz > 0.01f ? std::min(hz, 40000.0f) : 0.01f; };
-        const float layer1 = clampHz(Exp2Semitones(mFeetSemitones[0]) * key);
-        const float layer2 = clampHz(Exp2Semitones(mFeetSemitones[1] + mDetune) * key);
-        dsp::ForwardPlainValue(*vco1.GetClone(v), VCO::kFreq, layer1);
-        dsp::ForwardPlainValue(*vco2.GetClone(v), VCO::kFreq, layer2);
+        dsp::ForwardPlainValue(*vcf1.GetClone(v), VCF::kKeytrackFreq, tuned.key);
+        dsp::ForwardPlainValue(*vcf2.GetClone(v), VCF::kKeytrackFreq, tuned.key);
+        dsp::ForwardPlainValue(*vco1.GetClone(v), VCO::kFreq, tuned.layer1);
+        dsp::ForwardPlainValue(*vco2.GetClone(v), VCO::kFreq, tuned.layer2);
     }
 }
 
@@ -455,8 +460,8 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
         noteGlider.RetuneVoices(mCountedVoices, mMtsClient.get());
     RunModule(noteGlider, block, mIO.glider);
 
-    RunBank(GetChild<kLfo1>(), block, mIO.lfo[0], mLfoMode[0] == 2 ? slots : renderList);
-    RunBank(GetChild<kLfo2>(), block, mIO.lfo[1], mLfoMode[1] == 2 ? slots : renderList);
+    RunBank(GetChild<kLfo1>(), block, mIO.lfo[0], mControls.lfoMode[0] == 2 ? slots : renderList);
+    RunBank(GetChild<kLfo2>(), block, mIO.lfo[1], mControls.lfoMode[1] == 2 ? slots : renderList);
     RunBank(GetChild<kVcaEnv1>(), block, mIO.vcaEnv[0], renderList);
     RunBank(GetChild<kVcaEnv2>(), block, mIO.vcaEnv[1], renderList);
     RunBank(GetChild<kVcfEnv1>(), block, mIO.vcfEnv[0], renderList);
@@ -489,9 +494,9 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
     }
     else
     {
-        RunBank(GetChild<kFunction1>(), block, mIO.function[0], mFunctionPoly[0] ? renderList : slots);
-        RunBank(GetChild<kFunction2>(), block, mIO.function[1], mFunctionPoly[1] ? renderList : slots);
-        RunBank(GetChild<kFunction3>(), block, mIO.function[2], mFunctionPoly[2] ? renderList : slots);
+        RunBank(GetChild<kFunction1>(), block, mIO.function[0], mControls.functionPoly[0] ? renderList : slots);
+        RunBank(GetChild<kFunction2>(), block, mIO.function[1], mControls.functionPoly[1] ? renderList : slots);
+        RunBank(GetChild<kFunction3>(), block, mIO.function[2], mControls.functionPoly[2] ? renderList : slots);
     }
     RunModule(handler, block, nullptr, 0, nullptr, 0);
     static constexpr std::array<uint32_t, 2> kNoiseCopies = { 0, 1 };

@@ -10,6 +10,8 @@
 #include "wrapperlib/src/Params/PresetLoaderThread.h"
 #include "wrapperlib/src/VST3/EngineHostController.h"
 
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+
 #include <utility>
 
 namespace Orvessa::DuzeZeroduzOze {
@@ -38,9 +40,18 @@ EnginePresetController::EnginePresetController(EngineHostController& engine) : m
         }
     }
     mAudioRunning.store(engine.IsAudioProcessingActive());
+    mEngine.SetLoadFadeStates(mTransitionState);
 }
 
-EnginePresetController::~EnginePresetController() = default;
+EnginePresetController::~EnginePresetController()
+{
+    mEngine.SetLoadFadeStates(nullptr);
+}
+
+bool EnginePresetController::RestartComponent(int32_t flags)
+{
+    return mComponentHandler != nullptr && mComponentHandler->restartComponent(flags) == Steinberg::kResultOk;
+}
 
 void EnginePresetController::SetActive(bool active)
 {

@@ -15,6 +15,10 @@ namespace Orvessa::WrapperLib {
 class EngineHostController;
 }
 
+namespace Steinberg::Vst {
+class IComponentHandler;
+}
+
 namespace Orvessa::DuzeZeroduzOze {
 
 class PresetManager;
@@ -33,6 +37,9 @@ public:
     void SetPreferencesFolder(const std::string& folder);
     // Message-thread work: the engine host's, then the end of a finished load's loading state.
     void Idle();
+    // The host's component handler; none until the host gives one.
+    void SetComponentHandler(Steinberg::Vst::IComponentHandler* handler) { mComponentHandler = handler; }
+    void SetOutputHWManager(OutputHWManager* hardware) { mHardware = hardware; }
 
     // ---- IPresetParamHost -------------------------------------------------------------------------
     int32_t GetSlotInstrumentId(int slot, int layout) const override;
@@ -61,6 +68,8 @@ public:
     // Loads `preset` as the host's state: the load flags start afresh and the request is the default one.
     bool SetStateFromPresetData(PresetData& preset) override;
     bool CanReadInstrumentDescription(int32_t instrumentId) override;
+    bool RestartComponent(int32_t flags) override;
+    OutputHWManager* GetOutputHWManager() override { return mHardware; }
 
 private:
     using ParameterSet = std::map<uint32_t, std::unique_ptr<WrapperLib::BaseParameter>>;
@@ -70,6 +79,8 @@ private:
 
     WrapperLib::EngineHostController& mEngine;
     PresetManager* mManager = nullptr;
+    Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
+    OutputHWManager* mHardware = nullptr;
     WrapperLib::Preferences mPreferences;
     ParameterSet mLive;
     // Written on the loader worker during an asynchronous load.

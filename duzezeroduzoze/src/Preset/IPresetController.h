@@ -5,16 +5,26 @@
 
 #include "duzezeroduzoze/src/Preset/AsyncPresetLoader.h"
 #include "duzezeroduzoze/src/Preset/PresetParamWrapper.h"
+#include "duzezeroduzoze/src/Preset/PresetRecords.h"
+#include "duzezeroduzoze/src/Preset/PresetServices.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace Orvessa::WrapperLib {
+class IUndoSystem;
 class Preferences;
 }
 
 namespace Orvessa::DuzeZeroduzOze {
+
+class IControllerListener;
+class IPresetManager;
+class UIBuilder;
 
 class IPresetController : public IPresetParamHost, public ILoadStepHost
 {
@@ -89,6 +99,37 @@ public:
     virtual void OnSlotPresetLoaded(uint32_t) {}
     // The host's restartComponent; false when the host gave no component handler.
     virtual bool RestartComponent(int32_t) { return false; }
+    virtual IMacroMapping* GetParamMappingMgr() { return nullptr; }
+    virtual OutputHWManager* GetOutputHWManager() { return nullptr; }
+
+    // ---- editor, browser and host services --------------------------------------------------------
+    virtual UIBuilder* GetUIBuilder() { return nullptr; }
+    // A UI builder for one instrument slot, bound to `manager` and the MIDI assignment manager.
+    virtual std::shared_ptr<UIBuilder> CreateSlotUIBuilder(int, IPresetManager&) { return nullptr; }
+    // Shows the slot's instrument panel; the browser follows it.
+    virtual void ShowSlotPanel(int) {}
+    // The browser controller's answer to the manager's query; none answers true.
+    virtual bool AskPresetBrowserController() { return true; }
+    virtual void ExportNKSInfo() {}
+    // Hands the address to the preview audio player when there is one.
+    virtual void SetPreviewAudioUrl(const std::string&) {}
+    virtual void HandlePresetNameText(const std::string&) {}
+    // Files a preset needs, from the sample configuration of the preset's instrument: added to
+    // an export's list, or installed from an import's.
+    virtual void CollectPresetFiles(const PresetData&, std::vector<FileToExport>&, int) {}
+    virtual void InstallPresetFiles(PresetData&, std::vector<FileToImport>&, bool) {}
+    // None: this product reads no SysEx banks.
+    virtual std::unique_ptr<ISysexBankReader> CreateSysexBankReader() { return nullptr; }
+    virtual bool IsAnySlotFlagged() { return false; }
+    virtual bool IsControllerSwitchOn() { return false; }
+    // Hooks 1 to 3 of the controller; this product's answer 0.
+    virtual int GetControllerHookValue(int) { return 0; }
+    virtual WrapperLib::IUndoSystem* GetUndoSystem() { return nullptr; }
+    virtual IControllerListener* GetControllerListener() { return nullptr; }
+    // Opening, recording and dropping an undoable preset change.
+    virtual void BeginPresetUndo(int) {}
+    virtual void EndPresetUndo() {}
+    virtual void CancelPresetUndo() {}
 };
 
 } // namespace Orvessa::DuzeZeroduzOze

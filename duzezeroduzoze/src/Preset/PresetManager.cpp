@@ -10,6 +10,7 @@
 #include "duzezeroduzoze/src/Preset/PresetExport.h"
 #include "duzezeroduzoze/src/Preset/PresetLog.h"
 #include "duzezeroduzoze/src/Preset/PresetParamWrapper.h"
+#include "duzezeroduzoze/src/Preset/PresetServices.h"
 #include "duzezeroduzoze/src/Preset/PresetSlots.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetBrowserController.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetNameRules.h"
@@ -602,6 +603,8 @@ bool PresetManager::LoadStep2(HandOver& record)
     if (mBrowserController != nullptr)
         mBrowserController->OnPresetLoaded(preset);
     mController->NotifySlotParameters(slot, IPresetController::kLoadOrigin);
+    if (OutputHWManager* hardware = GetOutputHWManager())
+        hardware->UpdatePresetInfo(0);
     if (!mController->IsRestoringState())
         mController->RestartComponent(IPresetController::kParamValuesChanged);
     if (record.mMode == 1)

@@ -15,6 +15,7 @@
 namespace Orvessa::DuzeZeroduzOze {
 
 class AsyncPresetLoader;
+class IMacroMapping;
 class IPresetController;
 
 }
@@ -82,6 +83,38 @@ public:
     void ConvertCurrentEditedPresetFromSingleToMulti(bool copyToOtherParts) override;
     bool ConvertToMulti() override;
     bool ConvertToSingle(int slot) override;
+    void SelectEditedPreset(uint32_t paramId, int slot, int index) override;
+
+    // ---- the controller's services, forwarded (PresetManagerServices.cpp) --------------------------
+    UIBuilder* GetUIBuilder() override;
+    std::shared_ptr<UIBuilder> CreateSlotUIBuilder(int slot) override;
+    bool AskPresetBrowserController() override;
+    void SendToHardware(const std::string& name) override;
+    bool IsAnySlotFlagged() override;
+    void SetSelectedSlot(int slot) override;
+    bool GenerateMacro(int macro, int slot) override;
+    bool LoadSlotMappings(uint32_t slot, bool flag) override;
+    bool FixSlotMappings() override;
+    // Reads the programs of a SysEx bank into presets of pack `pack` + "_Sysex" and adds them.
+    void ImportSysexBank(const std::string& file, std::vector<PresetData>& presets, const std::string& pack) override;
+    bool CanImportSysexBank() override;
+    bool IsControllerSwitchOn() override;
+    int GetControllerHookValue() override;
+    int GetControllerHookValue2() override;
+    int GetControllerHookValue3();
+    void ExportNKSInfo() override;
+    OutputHWManager* GetOutputHWManager() override;
+    void HandlePresetNameText(const std::string& text) override;
+    void CollectPresetFiles(const PresetData& preset, std::vector<FileToExport>& files, int mode) override;
+    void InstallPresetFiles(PresetData& preset, std::vector<FileToImport>& files, bool flag) override;
+    void SetPreviewAudioUrl(const std::string& url) override;
+    WrapperLib::IUndoSystem* GetUndoSystem() override;
+    IControllerListener* GetControllerListener() override;
+    void BeginPresetUndo(int slot) override;
+    void EndPresetUndo() override;
+    void CancelPresetUndo() override;
+    // Empties a slot of the current host preset; false when the current preset has no name or pack.
+    bool RemoveSlot(int slot);
 
     // The second load step, on the message thread.
     bool LoadStep2(HandOver& record);
@@ -106,6 +139,7 @@ private:
     bool WaitForPendingStep2(bool& result);
     void FinishEngineSwaps();
     void FadeOut(uint32_t slot);
+    IMacroMapping* MacroMapping() const;
 
     IPresetController* mController;
     std::string mMachineFolder;

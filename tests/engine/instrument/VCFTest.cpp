@@ -116,72 +116,101 @@ double Corner(const std::vector<float>& response, double fs, double passbandDb, 
 }
 
 // ---------------------------------------------------------------------------------------------
-// The filter's equations as written for the circuit, separately from the module: the control
-// laws and coefficients in single precision, the capacitor recursion in double precision, the
-// shared oversampling filters as they are.
+// The oversampling filter's design (gain and second-order sections) in direct form I.
+struct DirectFormLowpass
+{
+    const OversamplingLowpass::Set* set = nullptr;
+    double x1[OversamplingLowpass::kSectionCount] = {}, x2[OversamplingLowpass::kSectionCount] = {};
+    double y1[OversamplingLowpass::kSectionCount] = {}, y2[OversamplingLowpass::kSectionCount] = {};
+
+    // Each section is (1 + c1 z^-1 + z^-2) / (1 - c2 z^-1 - c3 z^-2).
+    double Process(double x)
+    {
+        x *= set->gain;
+        for (int k = 0; k < OversamplingLowpass::kSectionCount; ++k)
+        {
+            const float* c = set->sections[k];
+            const double y = x + c[0] * x1[k] + x2[k] + c[1] * y1[k] + c[2] * y2[k];
+            x2[k] = x1[k];
+            x1[k] = x;
+            y2[k] = y1[k];
+            y1[k] = y;
+            x = y;
+        }
+        return x;
+    }
+};
+
+// The filter's equations as written for the circuit, evaluated in double precision throughout
+// and separately from the module: the control laws, the coefficients, the capacitor recursion,
+// and the shared oversampling filters' design run in direct form rather than the module's
+// transposed form. Where a constant is a plain ratio (1/127, 1/220, 1/150000) it is written as
+// one. A slip in the module's arithmetic shows as an error far above single-precision rounding.
 struct VcfModel
 {
     struct Core
     {
-        float cw, cnb, cn, cn1, cb, c0, c1, b0, b1, b2, ba, a0, a1, a2, a3, ax;
+        double cw, cnb, cn, cn1, cb, c0, c1, b0, b1, b2, ba, a0, a1, a2, a3, ax;
         double s[4] = {}, h[4] = {};
     };
 
     int factor;
     const OversamplingLowpass::Set* set;
-    float K, A1, A2, A3, A4, A5, A6, A7, A8, A9, A10;
+    double K, A1, A2, A3, A4, A5, A6, A7, A8, A9, A10;
     Core hp {}, lp {};
-    OversamplingLowpass::State up, down;
+    DirectFormLowpass up, down;
     bool hpOn = false, lpOn = false;
 
-    explicit VcfModel(float fs)
+    explicit VcfModel(double fs)
     {
-        factor = static_cast<int>(std::ceil(88200.0f / fs));
+        factor = static_cast<int>(std::ceil(88200.0 / fs));
         factor = factor < 2 ? 1 : (factor > 8 ? 8 : factor);
         set = OversamplingLowpass::SetForFactor(factor);
-        const float R = static_cast<float>(factor) * fs;
-        K = 1.7f * R;
-        A1 = 1307.1852f / R;
-        A2 = 3.9215686e8f / R;
-        A3 = 2.55e-09f * R;
-        A4 = -3.06e-10f * R;
-        A5 = A4 - 3.780303e-05f;
-        A6 = 1.7000001e-06f * R;
-        A7 = -A6 - 6.6666666e-06f;
-        A8 = -1.5e-09f * A2;
-        A9 = 0.00045f * A2;
-        A10 = -1.5e-09f * A1;
+        up.set = set;
+        down.set = set;
+        const double R = static_cast<double>(factor) * fs;
+        K = 1.7 * R;
+        A1 = 1307.1852 / R;
+        A2 = 3.9215686e8 / R;
+        A3 = 2.55e-09 * R;
+        A4 = -3.06e-10 * R;
+        A5 = A4 - 3.780303e-05;
+        A6 = 1.7000001e-06 * R;
+        A7 = -A6 - 1.0 / 150000.0;
+        A8 = -1.5e-09 * A2;
+        A9 = 0.00045 * A2;
+        A10 = -1.5e-09 * A1;
     }
 
-    static float Exponential(float x, float k, float lo, float hi)
+    static double Exponential(double x, double k, double lo, double hi)
     {
-        return lo + (hi - lo) * (std::exp(k * x) - 1.0f) / (std::exp(k) - 1.0f);
+        return lo + (hi - lo) * (std::exp(k * x) - 1.0) / (std::exp(k) - 1.0);
     }
-    static float Bipolar(float x) { return -1.0f + 2.0f * x; }
+    static double Bipolar(double x) { return -1.0 + 2.0 * x; }
 
-    void Coefficients(Core& c, float g, float rho) const
+    void Coefficients(Core& c, double g, double rho) const
     {
-        c.cw = A1 * 9.424778e-09f * g;
-        c.cnb = A2 * 1.884943e-08f * g;
-        c.cn = (c.cw * g * 0.0028274145f + A3) * A2;
-        const float cd = 1.0f / (300000.0f * c.cn + 1.0f);
-        const float ce = -300000.0f * cd;
-        c.cn1 = g * 0.0028274145f * A2 * A10;
+        c.cw = A1 * 9.424778e-09 * g;
+        c.cnb = A2 * 1.884943e-08 * g;
+        c.cn = (c.cw * g * 0.0028274145 + A3) * A2;
+        const double cd = 1.0 / (300000.0 * c.cn + 1.0);
+        const double ce = -300000.0 * cd;
+        c.cn1 = g * 0.0028274145 * A2 * A10;
         c.cb = ce * c.cnb;
         c.c0 = cd * A9;
         c.c1 = ce * c.cn1;
-        const float G = 6.383333e-05f - (6.3e-05f * std::min(rho, 1.0f) + A4);
-        const float F = -1.0f / (G * c.cb + A5);
+        const double G = 6.383333e-05 - (6.3e-05 * std::min(rho, 1.0) + A4);
+        const double F = -1.0 / (G * c.cb + A5);
         c.b0 = F * G * c.c0;
         c.b1 = F * G * c.c1;
-        c.b2 = F * 1.8e-10f;
-        c.ba = F * 6.6666666e-06f;
-        const float M = -1.0f / (F * 4.4444445e-11f + A7);
-        c.a3 = M * 1e-06f;
+        c.b2 = F * 1.8e-10;
+        c.ba = F / 150000.0;
+        const double M = -1.0 / (F / (150000.0 * 150000.0) + A7);
+        c.a3 = M * 1e-06;
         c.ax = M * A6;
-        c.a0 = M * 6.6666666e-06f * c.b0;
-        c.a1 = M * 6.6666666e-06f * c.b1;
-        c.a2 = F * 1.2e-15f * M;
+        c.a0 = M / 150000.0 * c.b0;
+        c.a1 = M / 150000.0 * c.b1;
+        c.a2 = F * 1.2e-15 * M;
     }
 
     // The block part: the control laws of both cores.
@@ -189,67 +218,67 @@ struct VcfModel
     {
         const float* N = s.normalized;
         const float* in = s.inputs;
-        const bool newLp = N[VCF::kLpfOn] > 0.5f, newHp = N[VCF::kHpfOn] > 0.5f;
+        const bool newLp = N[VCF::kLpfOn] > 0.5, newHp = N[VCF::kHpfOn] > 0.5;
         if (newLp != lpOn || newHp != hpOn)
         {
             hp = Core {};
             lp = Core {};
-            up = {};
-            down = {};
+            up = DirectFormLowpass { set };
+            down = DirectFormLowpass { set };
         }
         lpOn = newLp;
         hpOn = newHp;
-        const float b = 1 - N[VCF::kBrilliance] + in[7];
-        const float q = 1 - N[VCF::kResonance] + in[8];
-        const float u = s.keyNote / 127.0f;
-        const float kt = 17.31234f * 0.007874016f * std::log(s.keytrackHz * 0.0045454544f) + 0.16535431f;
-        const float kl = Bipolar(N[VCF::kKeyFollowLow]);
-        const float kh = Bipolar(N[VCF::kKeyFollowHigh]);
-        const float v = Exponential(N[VCF::kVelocity], 9.0f, 0.0f, 1.0f)
-            * Exponential(N[VCF::kInitialBrilliance], 1.85f, 0.0f, 0.5f) * in[2];
-        auto keyFollow = [&](float aLowPos, float aLowNeg, float aHighPos, float aHighNeg) {
-            float kf = 0.0f;
-            if (u < 0.47244096f)
-                kf += -(kl >= 0 ? aLowPos : aLowNeg) * kl * std::min((0.47244096f - u) * 5.2916665f, 1.0f);
-            if (u > 0.56692916f)
-                kf += -(kh >= 0 ? aHighPos : aHighNeg) * kh * std::min((u - 0.56692916f) * 5.2916675f, 1.0f);
+        const double b = 1 - N[VCF::kBrilliance] + in[7];
+        const double q = 1 - N[VCF::kResonance] + in[8];
+        const double u = s.keyNote / 127.0;
+        const double kt = 17.31234 * (1.0 / 127.0) * std::log(s.keytrackHz / 220.0) + 0.16535431;
+        const double kl = Bipolar(N[VCF::kKeyFollowLow]);
+        const double kh = Bipolar(N[VCF::kKeyFollowHigh]);
+        const double v = Exponential(N[VCF::kVelocity], 9.0, 0.0, 1.0)
+            * Exponential(N[VCF::kInitialBrilliance], 1.85, 0.0, 0.5) * in[2];
+        auto keyFollow = [&](double aLowPos, double aLowNeg, double aHighPos, double aHighNeg) {
+            double kf = 0.0;
+            if (u < 60.0 / 127.0)
+                kf += -(kl >= 0 ? aLowPos : aLowNeg) * kl * std::min((60.0 / 127.0 - u) * 5.2916665, 1.0);
+            if (u > 72.0 / 127.0)
+                kf += -(kh >= 0 ? aHighPos : aHighNeg) * kh * std::min((u - 72.0 / 127.0) * 5.2916675, 1.0);
             return kf;
         };
-        auto conductance = [&](float cv, float g1, float g2, float g3, float g4, float g5, float spread) {
-            const float L = std::log(std::exp(g1 * b + g2) + g3);
-            const float t = std::tanh((2 * cv + g4 - L) / (L - g5));
-            return std::exp(0.5f * (t * (L - g5) + L + g5)) * (1 + spread * N[VCF::kCutoffDispAmt]);
+        auto conductance = [&](double cv, double g1, double g2, double g3, double g4, double g5, double spread) {
+            const double L = std::log(std::exp(g1 * b + g2) + g3);
+            const double t = std::tanh((2 * cv + g4 - L) / (L - g5));
+            return std::exp(0.5 * (t * (L - g5) + L + g5)) * (1 + spread * N[VCF::kCutoffDispAmt]);
         };
-        auto resonance = [&](float r, float e1, float e2, float e3, float e4, float e5, float e6, float e7, float spread,
-                             float o) {
-            const float t = std::tanh(r * (e1 * r + e2) + e3 * q + e4 + e5 * q * q);
-            return std::max((1 + spread * N[VCF::kResonanceDispAmt]) * (e6 * t + e7) + o, 0.0f);
+        auto resonance = [&](double r, double e1, double e2, double e3, double e4, double e5, double e6, double e7, double spread,
+                             double o) {
+            const double t = std::tanh(r * (e1 * r + e2) + e3 * q + e4 + e5 * q * q);
+            return std::max((1 + spread * N[VCF::kResonanceDispAmt]) * (e6 * t + e7) + o, 0.0);
         };
         {
-            const float f = N[VCF::kHpfCutoffFreq];
-            const float d = std::clamp(0.2058459f * std::exp(-14.05679f * f) + 0.1502259f, 0.1502259f, 0.218945f);
-            const float cv = (d * in[1] + keyFollow(0.209997f, 0.21f, 0.16f, 0.15f) + f + 0.3012295f * v + 0.801531f * kt
+            const double f = N[VCF::kHpfCutoffFreq];
+            const double d = std::clamp(0.2058459 * std::exp(-14.05679 * f) + 0.1502259, 0.1502259, 0.218945);
+            const double cv = (d * in[1] + keyFollow(0.209997, 0.21, 0.16, 0.15) + f + 0.3012295 * v + 0.801531 * kt
                                  + in[4] + in[10])
-                    * 10.155488f
-                + 1.636083f * b;
-            const float g = conductance(cv, 3.5941153f, -1.2115991f, 19.078926f, -11.256723f, 10.55937f,
+                    * 10.155488
+                + 1.636083 * b;
+            const double g = conductance(cv, 3.5941153, -1.2115991, 19.078926, -11.256723, 10.55937,
                 Bipolar(N[VCF::kHPCutoffDisp]));
-            const float r = N[VCF::kHpfResonance] + in[6] + in[12];
-            const float rho = resonance(r, 0.40283874f, -1.0329434f, -1.1058475f, -2.7620726f, 0.43301478f, -38.611225f,
-                -37.605663f, Bipolar(N[VCF::kHPResonanceDisp]), in[6]);
+            const double r = N[VCF::kHpfResonance] + in[6] + in[12];
+            const double rho = resonance(r, 0.40283874, -1.0329434, -1.1058475, -2.7620726, 0.43301478, -38.611225,
+                -37.605663, Bipolar(N[VCF::kHPResonanceDisp]), in[6]);
             Coefficients(hp, g, rho);
         }
         {
-            const float f = N[VCF::kLpfCutoffFreq];
-            const float d = std::max(0.45000002f - 0.30000004f * f, 0.298f);
-            const float cv = (d * in[1] + keyFollow(0.462f, 0.352f, 0.325f, 0.33f) + f + v + 0.7835631f * kt + in[3] + in[9])
-                    * 10.037172f
-                + 4.936593f * b;
-            const float g = conductance(cv, 4.917686f, -0.12979648f, 18.164396f, -14.164815f, 10.93578f,
+            const double f = N[VCF::kLpfCutoffFreq];
+            const double d = std::max(0.45000002 - 0.30000004 * f, 0.298);
+            const double cv = (d * in[1] + keyFollow(0.462, 0.352, 0.325, 0.33) + f + v + 0.7835631 * kt + in[3] + in[9])
+                    * 10.037172
+                + 4.936593 * b;
+            const double g = conductance(cv, 4.917686, -0.12979648, 18.164396, -14.164815, 10.93578,
                 Bipolar(N[VCF::kLPCutoffDisp]));
-            const float r = N[VCF::kLpfResonance] + in[5] + in[11];
-            const float rho = resonance(r, 0.43197563f, -1.2016194f, -1.3891431f, -0.44823727f, 0.50992185f, -0.6984522f,
-                0.29493356f, Bipolar(N[VCF::kLPResonanceDisp]), in[5]);
+            const double r = N[VCF::kLpfResonance] + in[5] + in[11];
+            const double rho = resonance(r, 0.43197563, -1.2016194, -1.3891431, -0.44823727, 0.50992185, -0.6984522,
+                0.29493356, Bipolar(N[VCF::kLPResonanceDisp]), in[5]);
             Coefficients(lp, g, rho);
         }
     }
@@ -259,7 +288,7 @@ struct VcfModel
     {
         double p[4];
         for (int k = 0; k < 4; ++k)
-            p[k] = double(K) * c.s[k] + 0.7 * c.h[k];
+            p[k] = K * c.s[k] + 0.7 * c.h[k];
         const double za = c.a0 * p[0] + c.a1 * p[1] + c.a2 * p[2] + c.a3 * p[3] + c.ax * x;
         const double zb = c.b0 * p[0] + c.b1 * p[1] + c.b2 * p[2] + c.ba * za;
         const double zc = c.c0 * p[0] + c.c1 * p[1] + c.cb * zb;
@@ -269,7 +298,7 @@ struct VcfModel
         for (int k = 0; k < 4; ++k)
         {
             c.s[k] = next[k];
-            c.h[k] = double(K) * next[k] - p[k];
+            c.h[k] = K * next[k] - p[k];
         }
         return { -300000.0 * zo, 2.0 * zb + 300000.0 * zo };
     }
@@ -283,18 +312,18 @@ struct VcfModel
         return 0.3527 * Step(lp, x).first;
     }
 
-    double Frame(float x)
+    double Frame(double x)
     {
         if (!hpOn && !lpOn)
             return 0.124397285 * x;
         if (factor == 1)
             return Path(x);
-        float y = 0.0f;
+        double y = 0.0;
         for (int sub = 0; sub < factor; ++sub)
         {
-            const float xi = OversamplingLowpass::Process(up, *set, sub == 0 ? static_cast<float>(factor) * x : 0.0f);
+            const double xi = up.Process(sub == 0 ? factor * x : 0.0);
             // The model's path carries its own output scale; the decimation is linear.
-            y = OversamplingLowpass::Process(down, *set, static_cast<float>(Path(xi)));
+            y = down.Process(Path(xi));
         }
         return y;
     }

@@ -96,7 +96,7 @@ TEST_F(TarsynVControlUpdateTest, PlayModeSetsVoiceCountAndMonoMode)
         EXPECT_EQ(synth->GetMonoMode(), c.voices == 1 ? 1 : 0) << c.playMode;
         EXPECT_EQ(synth->GetUnisonCount(), 1u) << c.playMode;
         EXPECT_FALSE(synth->IsUnisonEnabled()) << c.playMode;
-        EXPECT_FALSE(synth->mUnisonActive) << c.playMode;
+        EXPECT_FALSE(synth->GetControlState().unisonActive) << c.playMode;
     }
 }
 
@@ -134,7 +134,7 @@ TEST_F(TarsynVControlUpdateTest, AUnisonStackStopsThePolyVoicesAndPlaysMono)
     Set(kUnisonOn, 1);
     Set(kUnisonVoiceNb, 4);
     Block();
-    EXPECT_TRUE(synth->mUnisonActive);
+    EXPECT_TRUE(synth->GetControlState().unisonActive);
     EXPECT_FALSE(synth->IsUnisonEnabled());
     EXPECT_EQ(synth->GetUnisonCount(), 4u);
     EXPECT_EQ(synth->GetVoiceCount(), 4u);
@@ -287,8 +287,9 @@ TEST_F(TarsynVControlUpdateTest, FeetTranspositionMovesByWholePositionsAndStaysO
         Block();
         Block();
         ASSERT_FLOAT_EQ(Destination(12), c.amount12);
-        EXPECT_EQ(synth->mFeetSemitones[0], c.semitones1) << c.feet1 << " " << c.amount12 << " " << c.amount15;
-        EXPECT_EQ(synth->mFeetSemitones[1], c.semitones2) << c.feet2 << " " << c.amount12 << " " << c.amount22;
+        const auto& feet = synth->GetControlState().feetSemitones;
+        EXPECT_EQ(feet[0], c.semitones1) << c.feet1 << " " << c.amount12 << " " << c.amount15;
+        EXPECT_EQ(feet[1], c.semitones2) << c.feet2 << " " << c.amount12 << " " << c.amount22;
     }
 }
 
@@ -321,7 +322,7 @@ TEST_F(TarsynVControlUpdateTest, ConstantModulationNeverAccumulates)
     for (int block = 0; block < 200; ++block)
     {
         Block();
-        ASSERT_FLOAT_EQ(synth->mDetune, detune) << block;
+        ASSERT_FLOAT_EQ(synth->GetControlState().detune, detune) << block;
         ASSERT_DOUBLE_EQ(synth->MixSmoother().mTarget, static_cast<double>(mix)) << block;
         ASSERT_FLOAT_EQ(PlainOf(*synth->GetChild<P::kVcaEnv2>().GetClone(3), TarsynVcaEnv::kReleaseOffset), release)
             << block;
@@ -336,7 +337,7 @@ TEST_F(TarsynVControlUpdateTest, ConstantModulationNeverAccumulates)
     Route(45, 0.0f);
     Block();
     Block();
-    EXPECT_FLOAT_EQ(synth->mDetune, 0.1f);
+    EXPECT_FLOAT_EQ(synth->GetControlState().detune, 0.1f);
     EXPECT_FLOAT_EQ(PlainOf(*synth->GetChild<P::kVcfEnv1>().GetClone(0), TarsynVcfEnv::kReleaseOffset), 2.0f);
 }
 
@@ -439,7 +440,7 @@ TEST_F(TarsynVControlUpdateTest, LfoModesMoveTheLfoSourceDestinationsAndOscillat
         const uint32_t source = c.layer - 1;
         const uint32_t destination = c.layer == 1 ? 17 : 24;
         SCOPED_TRACE(testing::Message() << "layer " << c.layer << " mode " << c.mode);
-        EXPECT_EQ(synth->mLfoMode[c.layer - 1], static_cast<int32_t>(c.mode));
+        EXPECT_EQ(synth->GetControlState().lfoMode[c.layer - 1], static_cast<int32_t>(c.mode));
         EXPECT_EQ(bank.mIsPoly, !shared);
         EXPECT_EQ(SourceShared(source), shared);
         EXPECT_EQ(DestinationShared(destination), shared);
@@ -497,7 +498,7 @@ TEST_F(TarsynVControlUpdateTest, FunctionModesChooseSharedOrPerVoiceGenerators)
         Set(kFunction1IsPoly + c.k - 1, c.isPoly);
         Block();
         SCOPED_TRACE(testing::Message() << "function " << c.k << " mode " << c.mode << " poly " << c.isPoly);
-        EXPECT_EQ(synth->mFunctionPoly[c.k - 1], c.perVoice);
+        EXPECT_EQ(synth->GetControlState().functionPoly[c.k - 1], c.perVoice);
         EXPECT_EQ(bank.mIsPoly, c.perVoice);
         EXPECT_EQ(SourceShared(10 + c.k), !c.perVoice);
         EXPECT_EQ(DestinationShared(69 + 2 * c.k), !c.perVoice);
@@ -619,7 +620,7 @@ TEST_F(TarsynVControlUpdateTest, MasterTuneAndCpuLimit)
     Set(kMasterTune, 1.05f);
     Set(kPolyMaxAllowedCpu, 40.0f);
     Block();
-    EXPECT_FLOAT_EQ(synth->mMasterTune, 1.05f);
+    EXPECT_FLOAT_EQ(synth->GetControlState().masterTune, 1.05f);
     EXPECT_TRUE(synth->GetLimiter().IsEnabled());
     EXPECT_FLOAT_EQ(synth->GetLimiter().GetLimitPercent(), 40.0f);
     Set(kPolyMaxAllowedCpu, 0.0f);

@@ -1,7 +1,8 @@
 // Voice rendering of the product processor: notes reach the voices and sound at their pitch,
 // layers are weighted by "Mix", pitch controls and clamps reach the oscillators, panic renders
 // nothing, key counters, the render list, the output scale and the CPU limiter's idle path.
-// The render operation is driven directly, so the control values it reads are set by each test.
+// The render operation is driven directly; a test that needs other controls sets their parameters
+// and runs the control update once.
 
 #include "engine/framework/MidiEventQueue.h"
 #include "engine/framework/ScopedDenormalFlush.h"
@@ -66,9 +67,6 @@ protected:
         synth->SetParameterValue(kMixId, 0.5f); // both layers
         synth->SetSampleRate(kBlock, kRenderRate);
         synth->SetVoiceCount(8);
-        synth->mFeetSemitones = { 0.0f, 0.0f };
-        synth->mDetune = 0.0f;
-        synth->mMasterTune = 1.0f;
 
         for (auto& channel : outputs)
             channel.assign(kBlock, 0.0f);
@@ -260,18 +258,21 @@ TEST_F(TarsynVRenderVoicesTest, AMixChangeRampsSmoothlyToItsTarget)
 
 TEST_F(TarsynVRenderVoicesTest, FeetDetuneAndMasterTuneSetTheLayerFrequencies)
 {
+    // The feet switch's positions are 24, 19, 12, 7, 0 and -12 semitones.
     struct Case
     {
-        float feet1, feet2, detune, masterTune;
+        float position1, position2, feet1, feet2, detune, masterTune;
     };
-    for (const Case c : { Case { 0, 0, 0, 1 }, Case { 12, -12, 0.5f, 1 }, Case { -24, 7, -0.52f, 1.05f },
-             Case { 5, 0, 0.25f, 10.0f / 11.0f } })
+    for (const Case c : { Case { 4, 4, 0, 0, 0, 1 }, Case { 2, 5, 12, -12, 0.5f, 1 },
+             Case { 0, 3, 24, 7, -0.52f, 1.05f }, Case { 1, 4, 19, 0, 0.25f, 10.0f / 11.0f } })
     {
         SCOPED_TRACE(c.feet1);
         SetUp();
-        synth->mFeetSemitones = { c.feet1, c.feet2 };
-        synth->mDetune = c.detune;
-        synth->mMasterTune = c.masterTune;
+        SetPlain("Feet1", c.position1);
+        SetPlain("Feet2", c.position2);
+        SetPlain("Detune", c.detune);
+        SetPlain("MasterTune", c.masterTune);
+        synth->PrepareBlock(block); // the control update
         SetMix(2.0f);
         NoteOn(57);
         Render(4);
@@ -375,24 +376,55 @@ TEST_F(TarsynVRenderVoicesTest, TheSineLikeWaveSoundsWhileItsAmplifierLevelAsksF
     EXPECT_NEAR(MeasurePitch(again, kRenderRate) / NoteHz(57), 1.0f, 0.004f);
 }
 
-TEST_F(TarsynVRenderVoicesTest, TheOscillatorFrequencyStaysWithinItsRange)
+TEST(TarsynVTuneVoiceTest, TheOscillatorFrequenciesStayWithinTheirRange)
 {
     struct Case
     {
-        float masterTune, expected;
+        float masterTune, untunedKey, expected;
     };
-    // Far beyond what the tuning controls reach, and a key frequency of 0 (a linear bend at its bottom).
-    for (const Case c : { Case { 1e6f, 40000.0f }, Case { 0.0f, 0.01f } })
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    // Far beyond what the tuning controls reach, a key frequency of 0 (a linear bend at its
+    // bottom), and broken pitches.
+    for (const Case c : { Case { 1e6f, 261.6f, 40000.0f }, Case { 0.0f, 261.6f, 0.01f }, Case { 1.0f, 0.0f, 0.01f },
+             Case { 1.0f, kNaN, 0.01f }, Case { 1.0f, kInfinity, 40000.0f }, Case { 1.0f, -100.0f, 0.01f } })
     {
-        SCOPED_TRACE(c.masterTune);
+        SCOPED_TRACE(testing::Message() << c.masterTune << " " << c.untunedKey);
+        TarsynVControlState controls;
+        controls.masterTune = c.masterTune;
+        controls.feetSemitones = { 24.0f, -12.0f };
+        controls.detune = 0.52f;
+        const VoiceFrequencies tuned = TuneVoice(controls, c.untunedKey);
+        EXPECT_EQ(tuned.layer1, c.expected);
+        EXPECT_EQ(tuned.layer2, c.expected);
+    }
+}
+
+TEST_F(TarsynVRenderVoicesTest, AnOscillatorAtTheEndOfItsRangeStillRendersFiniteSignal)
+{
+    // The top note two octaves up lies above the top of the range; a linear bend at its bottom
+    // gives a key frequency of 0.
+    struct Case
+    {
+        uint8_t note;
+        float feetPosition, bendCourse, bend, expected;
+    };
+    for (const Case c : { Case { 127, 0, 2, 0, 40000.0f }, Case { 60, 4, 0, -1, 0.01f } })
+    {
+        SCOPED_TRACE(static_cast<int>(c.note));
         SetUp();
-        synth->mMasterTune = c.masterTune;
-        NoteOn(60);
-        Render(3);
+        SetPlain("Feet1", c.feetPosition);
+        SetPlain("Feet2", c.feetPosition);
+        SetPlain("PitchBendCourse", c.bendCourse);
+        SetPlain("VST3_PitchBend", c.bend);
+        synth->PrepareBlock(block); // the control update
+        SetMix(0.5f); // the reset takes the course mode from the course
+        // The wheel stands where its parameter put the target, without the glide there.
+        const_cast<dsp::SmootherSRL&>(synth->PitchBendSmoother()).SetValue(c.bend);
+        NoteOn(c.note);
+        std::vector<float> out = RenderSeconds(0.2f);
         const uint32_t v = synth->GetCountedVoices()[0];
-        for (VcoBank* vco : { &synth->GetChild<P::kVco1>(), &synth->GetChild<P::kVco2>() })
-            EXPECT_EQ(dsp::ParameterRecordOf(*vco->GetClone(v), VCO::kFreq)->GetPlainValue(), c.expected);
-        const std::vector<float> out = RenderSeconds(0.05f);
+        EXPECT_EQ(dsp::ParameterRecordOf(*synth->GetChild<P::kVco1>().GetClone(v), VCO::kFreq)->GetPlainValue(), c.expected);
         for (const float x : out)
             ASSERT_TRUE(std::isfinite(x));
     }
