@@ -2,6 +2,7 @@
 // output into it, and the counted set-up and tear-down of the logger.
 
 #include "basictools/logging/CLog.h"
+#include "basictools/logging/LoggingUsers.h"
 
 #include "basictools/resources/Resources.h"
 #include "basictools/stlutils/utils.h"
@@ -321,4 +322,10 @@ bool ReleaseLogging()
         CLog::DestroyInstanceLocked();
     }
     return users < 2;
+}
+
+int GetLoggingUserCount()
+{
+    std::lock_guard<std::mutex> lock(LoggingSetupMutex());
+    return gLoggingUsers;
 }

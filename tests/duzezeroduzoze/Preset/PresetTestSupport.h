@@ -6,6 +6,7 @@
 #include "duzezeroduzoze/src/Preset/BasicPresetParamWrapper.h"
 #include "duzezeroduzoze/src/Preset/IPresetManager.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetBrowserController.h"
+#include "tests/support/MessageLoop.h"
 #include "tests/support/TempFolder.h"
 
 #include <juce_events/juce_events.h>
@@ -16,30 +17,11 @@
 #include <string>
 #include <vector>
 
-namespace juce {
-// The Linux message queue's dispatcher, which JUCE defines but declares in no header.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace PresetTest {
 
 using namespace Orvessa::DuzeZeroduzOze;
 
-// Dispatches the message thread's posted messages until `done` holds or about five seconds have
-// passed. JUCE's own dispatch loop cannot be run again once it was stopped, so this drives the
-// queue one message at a time through JUCE's platform dispatcher.
-template <typename Condition>
-bool RunMessagesUntil(Condition done)
-{
-    juce::MessageManager::getInstance();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < end)
-    {
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+using TestSupport::RunMessagesUntil;
 
 // A temporary folder that is the resources folder's parent for the life of the object, so the
 // presets root is "<folder>/preset".

@@ -1,4 +1,5 @@
 #include "wrapperlib/src/VST3/EngineHostController.h"
+#include "wrapperlib/src/VST3/ReservedParamNames.h"
 
 #include "basictools/logging/CLog.h"
 #include "wrapperlib/src/OrvessaProcessor/ContentLoader.h"
@@ -18,16 +19,6 @@
 namespace Orvessa::WrapperLib {
 
 using namespace InternalParamIds;
-
-namespace {
-
-// The first names of the controller's mandatory and reserved internal tables.
-constexpr std::array<std::string_view, 5> kMandatoryNames = { "KeyboardNote1", "NoteColor1", "SlotActive1",
-    "ControllerTabSelect1", "PresetLoading" };
-constexpr std::array<std::string_view, 7> kReservedInternalNames = { "__Mapped__0", "__HW_Mapped__0", "MIDI Assign",
-    "CurrentParamIdSelectedForMidiCCAssignment", "ParamIdMidiAssignmentChanged", "MIDI Channel", "CPU" };
-
-} // namespace
 
 EngineHostController::EngineHostController() = default;
 
@@ -281,16 +272,16 @@ std::optional<uint32_t> EngineHostController::FindNamedParamId(std::string_view 
 
 std::optional<uint32_t> EngineHostController::GetMandatoryParamId(uint32_t index, uint32_t slot)
 {
-    if (index >= kMandatoryNames.size() || slot >= 3)
+    if (index >= kMandatoryParamNames.size() || slot >= 3)
         return std::nullopt;
-    return FindNamedParamId(kMandatoryNames[index], slot);
+    return FindNamedParamId(kMandatoryParamNames[index], slot);
 }
 
 std::optional<uint32_t> EngineHostController::GetReservedInternalParamId(uint32_t index, uint32_t slot)
 {
-    if (index >= kReservedInternalNames.size() || slot >= 3)
+    if (index >= kReservedInternalParamNames.size() || slot >= 3)
         return std::nullopt;
-    return FindNamedParamId(kReservedInternalNames[index], slot);
+    return FindNamedParamId(kReservedInternalParamNames[index], slot);
 }
 
 } // namespace Orvessa::WrapperLib

@@ -1,0 +1,148 @@
+#include "wrapperlib/src/VST3/BaseController.h"
+
+#include "basictools/logging/CLog.h"
+#include "basictools/logging/LogText.h"
+#include "basictools/resources/Resources.h"
+#include "basictools/system/SystemUtils.h"
+#include "wrapperlib/src/Params/ParamListenerRegistry.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+
+#include <filesystem>
+
+namespace Orvessa::WrapperLib {
+
+using namespace Steinberg;
+using LogText::Log;
+
+namespace {
+
+constexpr const char* kAaxWrapperName = "Orvessa AAX Wrapper";
+
+// A required description file that is missing: initialisation goes on and fails where the
+// file is needed.
+void LogMissingDescription(const std::string& location, const std::string& label, const std::string& fileName,
+                           const std::string& member, const std::string& value)
+{
+    Log("description", CLog::kError, "Condition failed  => fileStatus\n", location,
+        "[XML] File not found, unlock and exit.", LogText::Value(label, fileName), LogText::Value(member, value));
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+} // namespace
+
+BaseController::BaseController()
+    : BaseController(GetDyLibFullPath())
+{
+}
+
+BaseController::BaseController(const std::string& modulePath)
+    : mListenerRegistry(std::make_unique<ParamListenerRegistry>())
+{
+    AcquireLogging();
+    Log("init", CLog::kDebug, "BaseController::BaseController ", static_cast<const void*>(this));
+    InitResources(RemoveLibPrefix(GetFileName(modulePath)));
+    mAccessibilityStatePath = Resources::GetInstance()->GetProgramDataPath() + "/Orvessa/AccessibilityState.txt";
+}
+
+BaseController::~BaseController()
+{
+    Log("exit", CLog::kDebug, "BaseController::~BaseController ", static_cast<const void*>(this),
+        " FirstCtorLastDtor::Id");
+    if (mPlugView != nullptr)
+        Log("internal", CLog::kError, "Condition failed  => mPlugView == 0\n", ORV_LOCATION(),
+            "PlugView should have been reset in terminate");
+    // Nothing queued or timed may run while the rest goes.
+    mMessageListener.reset();
+    ReleaseLogging();
+}
+
+void BaseController::InitResources(const std::string& productName)
+{
+    Resources& resources = *Resources::GetInstance();
+    const std::string baseName = RemoveExtension(productName);
+
+    const std::string paramFile = baseName + ".xml";
+    mParamXML.clear();
+    if (!resources.FindFile(paramFile, mParamXML, true, false))
+        LogMissingDescription(ORV_LOCATION(), "filename", paramFile, "mParamXML", mParamXML);
+
+    mActionsXML.clear();
+    if (!resources.FindFile(baseName + "_actions.xml", mActionsXML, false, false))
+        Log("description", CLog::kNotice, "There's no parameter actions XML.");
+
+    const std::string folder = GetParentPath(mParamXML);
+    mControllersMidiFile.clear();
+    if (!mParamXML.empty())
+        for (const char* candidate : { "/controllers/controllers.prefmidi.xml", "/controllers/controllers-common.prefmidi.xml" })
+            if (FileExists(folder + candidate))
+            {
+                mControllersMidiFile = folder + candidate;
+                break;
+            }
+
+    const std::string guiFile = baseName + "_gui.xml";
+    mGUIXML.clear();
+    if (!resources.FindFile(guiFile, mGUIXML, true, false))
+        LogMissingDescription(ORV_LOCATION(), "filename_gui", guiFile, "mGUIXML", mGUIXML);
+
+    // Without the description there is no resources folder: the preferences would otherwise
+    // land in a "tmp" folder at the file system's root.
+    if (mParamXML.empty())
+        return;
+    Log("description", CLog::kNotice, "Set Resources Folder to : ", folder);
+    resources.SetResourcesFolder(folder);
+    for (auto& set : mSlots)
+        set[0].mPreferences.SetFolder(GetParentPath(folder));
+}
+
+bool BaseController::IsAAXWrapper() const
+{
+    return mHostName == kAaxWrapperName;
+}
+
+tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 /*busIndex*/, int16 /*channel*/,
+                                                              Vst::CtrlNumber /*midiControllerNumber*/,
+                                                              Vst::ParamID& /*id*/)
+{
+    return kResultFalse;
+}
+
+bool PLUGIN_API BaseController::AnswerNKSHostQuery(int32 /*query*/, int32 /*value*/, int32& /*answer*/)
+{
+    return false;
+}
+
+int32 PLUGIN_API BaseController::GetNKSMetadata(IBStream* /*stream*/)
+{
+    return 1;
+}
+
+tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))
+    {
+        addRef();
+        *obj = static_cast<Vst::IMidiMapping*>(this);
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, nks::INKS1Plugin::iid))
+    {
+        addRef();
+        *obj = static_cast<nks::INKS1Plugin*>(this);
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, nks::INKSMetadataPlugin::iid))
+    {
+        addRef();
+        *obj = static_cast<nks::INKSMetadataPlugin*>(this);
+        return kResultOk;
+    }
+    return SingleComponentEffect::queryInterface(iid, obj);
+}
+
+} // namespace Orvessa::WrapperLib

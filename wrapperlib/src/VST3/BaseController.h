@@ -1,0 +1,241 @@
+#pragma once
+// The one object per plug-in instance that the host talks to: component, audio processor and
+// edit controller at once, owner of the instrument slots' records, parameters and managers.
+
+#include "duzezeroduzoze/src/Preset/PresetData.h"
+#include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
+#include "wrapperlib/src/VST3/ControllerMessageQueue.h"
+#include "wrapperlib/src/VST3/ControllerSlots.h"
+
+#include "platform/nks/NKSPlugin.h"
+#include "platform/vst3/SingleComponentEffect.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace Steinberg {
+class IPlugView;
+}
+
+namespace juce {
+class Component;
+}
+
+namespace Orvessa::WrapperLib {
+
+class BaseControllerMessageListener;
+class IParamListener;
+class ParamListenerRegistry;
+struct ParamDescriptor;
+
+class BaseController : public BaseControllerInitFirst,
+                       public Steinberg::Vst::SingleComponentEffect,
+                       public Steinberg::Vst::IMidiMapping,
+                       public nks::INKS1Plugin,
+                       public nks::INKSMetadataPlugin
+{
+public:
+    // The product name comes from the file that holds this code.
+    BaseController();
+    // The same for a module file named `modulePath`, as a host would load it.
+    explicit BaseController(const std::string& modulePath);
+    ~BaseController() override;
+
+    // Finds the product's description files from its name; called again by description reloads.
+    virtual void InitResources(const std::string& productName);
+    bool IsAAXWrapper() const;
+
+    // IMidiMapping.
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
+                                                              Steinberg::Vst::CtrlNumber midiControllerNumber,
+                                                              Steinberg::Vst::ParamID& id) override;
+    // NKS plug-in interfaces.
+    bool PLUGIN_API AnswerNKSHostQuery(Steinberg::int32 query, Steinberg::int32 value, Steinberg::int32& answer) override;
+    Steinberg::int32 PLUGIN_API GetNKSMetadata(Steinberg::IBStream* stream) override;
+
+    // Resolved description files; empty when not found.
+    const std::string& GetParamXmlPath() const { return mParamXML; }
+    const std::string& GetActionsXmlPath() const { return mActionsXML; }
+    const std::string& GetControllersMidiPath() const { return mControllersMidiFile; }
+    const std::string& GetGuiXmlPath() const { return mGUIXML; }
+    const std::string& GetAccessibilityStatePath() const { return mAccessibilityStatePath; }
+    const std::string& GetHostName() const { return mHostName; }
+
+    SlotRecord& GetSlotRecord(ERecordSet set, uint32_t slot) { return mSlots[set][slot]; }
+    ReservedParamIds& GetReservedIds(ERecordSet set, uint32_t slot) { return mReservedIds[set][slot]; }
+    ParamListenerRegistry& GetListenerRegistry() { return *mListenerRegistry; }
+    Steinberg::Vst::ParameterContainer& GetHostParameters(ERecordSet set) { return mHostParameters[set]; }
+
+    // Parameter lookups. The preset loader's worker sees the loading copy while a background
+    // load runs; every other thread sees the live records.
+    int32_t GetLoaderMode() const;
+    // `slot` 0 to 2.
+    SlotData GetSlotData(uint32_t slot);
+    // Null, logged, when the slot has no such parameter.
+    BaseParameter* GetParamInterfaceFromId(uint32_t id, const SlotData& slotData);
+    // Null for kNoParamId and for an id of no slot (logged).
+    BaseParameter* GetParamObject(uint32_t id);
+    // Throws std::out_of_range "ParamInterface <id> not found".
+    ParamInterface* GetParamInterface(uint32_t id);
+    const ParamInterface* GetParamInterfaceConst(uint32_t id);
+    // Registers `listener` for the id (once); the parameter and whether this call registered.
+    std::pair<ParamInterface*, bool> AddParamListener(uint32_t id, IParamListener* listener);
+
+    std::optional<uint32_t> GetMandatoryParamId(uint32_t index, uint32_t slot) const;
+    std::optional<uint32_t> GetReservedVstParamId(uint32_t index, uint32_t slot) const;
+    std::optional<uint32_t> GetReservedInternalParamId(uint32_t index, uint32_t slot) const;
+    bool HasReservedInternalParam(uint32_t index, uint32_t slot) const;
+    bool HasReservedVstParam(uint32_t index, uint32_t slot) const;
+    // Null when the instrument has no such parameter.
+    ParamInterface* GetMandatoryParamInterface(uint32_t index, uint32_t slot);
+    // Throw std::out_of_range naming the parameter when the instrument has none.
+    ParamInterface* GetReservedInternalParamInterface(uint32_t index, uint32_t slot);
+    ParamInterface* GetReservedVstParamInterface(uint32_t index, uint32_t slot);
+    void AddMandatoryParamListener(uint32_t index, uint32_t slot, IParamListener* listener);
+    void RemoveMandatoryParamListener(uint32_t index, uint32_t slot, IParamListener* listener);
+    void AddReservedInternalParamListener(uint32_t index, uint32_t slot, IParamListener* listener);
+    void RemoveReservedInternalParamListener(uint32_t index, uint32_t slot, IParamListener* listener);
+    // A host-visible parameter's discrete flag, item count and name; false when there is none.
+    bool GetParamInfo(uint32_t id, bool& flag, uint32_t& itemCount, std::string& name);
+
+    // Values: -1 for no parameter or a data value.
+    float GetParamValue(uint32_t id);
+    // The bytes of an internal data parameter; false, with size 0 and no data, for anything else.
+    bool GetParamData(uint32_t id, size_t& size, const void*& data);
+    // Renames a parameter; an empty name restores its description's. The host hears of a new
+    // title of a host-visible parameter once the controller runs.
+    void SetParamName(uint32_t id, const std::string& name);
+    // Refreshes the cached MPE settings from slot 0's mandatory MPE parameters; true when the
+    // one `id` stands for changed.
+    bool UpdateMpeSettings(uint32_t id);
+    struct SMpeSettings
+    {
+        bool mEnabled = false;
+        int32_t mGlobalChannel = 0;
+        int32_t mSlideCC = 74;
+        int32_t mNoteChannels = 15;
+    };
+    const SMpeSettings& GetMpeSettings() const { return mMpe; }
+
+    // The editor view the host holds; terminate resets it.
+    void SetPlugView(Steinberg::IPlugView* view) { mPlugView = view; }
+
+    // Message thread and timers. Start-up creates the listener, replacing any earlier one.
+    void CreateMessageListener();
+    BaseControllerMessageListener* GetMessageListener() { return mMessageListener.get(); }
+    // Whether the caller may touch parameters now: on the message thread, or with no framework.
+    static bool IsMessageThread();
+    // On the message thread the message runs at once; elsewhere it is queued.
+    void PostControllerMessage(int32_t kind, int32_t argument, float value);
+    // Runs what other threads queued; the listener's timer calls it.
+    void DrainMessageQueue();
+    // One timer's chore; false stops that timer.
+    bool RunTimerChore(int timerId);
+
+    // Sets a parameter from any thread (elsewhere than the message thread: queued, true). False
+    // for an unknown id or a value of the other kind; true when equal or applied.
+    bool SetParamValueFromAnyThread(int32_t editKind, uint32_t id, ParamValue& value);
+    // Every change that does not come from the host's parameter queue: from the message thread
+    // applied at once, from any other queued (the value moved out). Non-zero when taken.
+    int32_t PushParamValue(int32_t source, uint32_t id, ParamValue& value);
+    // The engine side of a change.
+    virtual void SendParamToProcessor(uint32_t id, const ParamValue& value);
+    // Host edit gestures of slot 0's host-visible parameters.
+    void BeginEdit(int32_t source, uint32_t id);
+    void EndEdit(int32_t source, uint32_t id);
+    uint32_t GetParamUnderEdition() const { return mParamUnderEdition; }
+    // Shown when processing is set up at a rate outside 44.1 to 384 kHz.
+    void NotifySamplerateUnsupported();
+    void SetSampleRateSupported(bool supported) { mSampleRateSupported = supported; }
+    // The editor's root component, which the focus timer keeps focused.
+    void SetEditorComponent(juce::Component* component) { mEditorComponent = component; }
+
+    // Host state. getState writes one preset record; setState reads one and leaves applying it
+    // to the message thread.
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* stream) override;
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* stream) override;
+    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* stream) override;
+    enum EReadState
+    {
+        kStateRead = 0,
+        kStateFailed = 1,
+        kStateEmpty = 2,
+    };
+    // Reads one record into `target`, which changes only when a whole record was read.
+    int32_t readState(Steinberg::IBStream* stream, DuzeZeroduzOze::PresetData& target);
+    const DuzeZeroduzOze::PresetData& GetHostState() const { return mHostState; }
+    bool IsHostStateValid() const { return mHostStateValid; }
+
+    OBJ_METHODS(BaseController, Steinberg::Vst::SingleComponentEffect)
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    REFCOUNT_METHODS(Steinberg::Vst::SingleComponentEffect)
+
+protected:
+    int32_t ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* param, uint32_t slot);
+    void HandleControllerMessage(SControllerMessage& message);
+    // Any thread; never allocates, locks or logs.
+    bool QueueParamMessage(int32_t kind, int32_t argument, uint32_t id, ParamValue& value);
+    // A slot whose engine swap the audio thread has finished: the old engine leaves.
+    virtual void RetireSwappedEngine(uint32_t slot);
+    const ParamDescriptor* FindDescriptor(uint32_t id, uint32_t slot) const;
+    ERecordSet ChosenRecordSet() const;
+    enum EReservedTable
+    {
+        kMandatoryTable,
+        kReservedVstTable,
+        kReservedInternalTable,
+    };
+    std::optional<uint32_t> ReservedId(EReservedTable table, uint32_t index, uint32_t slot) const;
+    ParamInterface* ReservedInterface(EReservedTable table, uint32_t index, uint32_t slot);
+
+    std::unique_ptr<BaseControllerMessageListener> mMessageListener;
+    ControllerMessageQueue mMessageQueue { 4096 };
+    std::unique_ptr<ParamListenerRegistry> mListenerRegistry;
+    std::string mParamXML;
+    std::string mActionsXML;
+    std::string mControllersMidiFile;
+    std::string mGUIXML;
+    std::string mAccessibilityStatePath;
+
+    Steinberg::IPlugView* mPlugView = nullptr;
+    std::array<std::array<SlotRecord, kSlotCount>, kRecordSetCount> mSlots;
+    std::array<std::array<ReservedParamIds, kSlotCount>, kRecordSetCount> mReservedIds;
+    // The host-visible parameters of slot 0 besides the SDK's own container, live and loading.
+    std::array<Steinberg::Vst::ParameterContainer, kRecordSetCount> mHostParameters;
+
+    std::string mHostName;
+    int32_t mHostFamily = 0;
+    uint32_t mInstrumentId = 0;
+    uint32_t mPanicParamId = 0xFFFFFFFFu;
+
+    SMpeSettings mMpe;
+    // Raised while a slot's editor is rebuilt and while a preset state is applied: renames then
+    // are not the host's business.
+    bool mRebuildingSlotGui = false;
+    bool mApplyingPresetState = false;
+
+    DuzeZeroduzOze::PresetData mHostState;
+    bool mHostStateValid = false;
+    int32_t mStateDumpCounter = 0;
+
+    uint32_t mParamUnderEdition = 0xFFFFFFFFu;
+    uint32_t mParamUnderAutomation = 0xFFFFFFFFu;
+    uint32_t mParamBeingPerformed = 0xFFFFFFFFu;
+    bool mInitialising = false;
+    bool mInitialised = false;
+    bool mTerminating = false;
+    juce::Component* mEditorComponent = nullptr;
+
+    bool mProcessingMayStart = true;
+    bool mEngineBusy = false;
+    bool mSampleRateSupported = true;
+    float mLowestSampleRate = 44100.0f;
+    float mHighestSampleRate = 384000.0f;
+};
+
+} // namespace Orvessa::WrapperLib

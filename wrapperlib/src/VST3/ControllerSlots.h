@@ -1,0 +1,78 @@
+#pragma once
+// The controller's per-slot records: the instrument a slot holds, its preferences and engine
+// swap state, and the ids of the slot's reserved parameters, kept live and as a loading copy.
+
+#include "wrapperlib/src/Params/BaseParameter.h"
+#include "wrapperlib/src/Params/ParamIds.h"
+#include "wrapperlib/src/Params/Preferences.h"
+#include "wrapperlib/src/Params/VstParam.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Steinberg::Vst {
+class ParameterContainer;
+}
+
+namespace Orvessa::WrapperLib {
+
+// The live records and the copy the preset loader's worker fills during a background load.
+enum ERecordSet
+{
+    kLiveRecords = 0,
+    kLoadingRecords = 1,
+    kRecordSetCount = 2,
+};
+
+struct SlotRecord
+{
+    // 0: the slot holds no instrument.
+    uint32_t mInstrumentId = 0;
+    std::string mName;
+    Preferences mPreferences;
+    // Shared with the audio thread: 3 once it has finished an engine swap.
+    std::atomic<int32_t> mEngineSwapState { 0 };
+    // Set when a reload of the slots is requested; the reload clears it.
+    bool mReloadPending = false;
+    // The slot's internal parameters in index order; the host-visible ones of slots 1 and 2
+    // (slot 0's live in the controller's host parameter container).
+    std::vector<std::unique_ptr<InternalParam>> mInternalParameters;
+    std::vector<std::unique_ptr<VstParam, VstParam::Release>> mVstParameters;
+};
+
+// Indexes into the reserved tables; kNoParamId marks a parameter the instrument lacks.
+struct ReservedParamIds
+{
+    static constexpr std::size_t kMandatoryCount = 69;
+    static constexpr std::size_t kReservedVstCount = 34;
+    static constexpr std::size_t kReservedInternalCount = 25;
+
+    ReservedParamIds()
+    {
+        mMandatory.fill(kNoParamId);
+        mVst.fill(kNoParamId);
+        mInternal.fill(kNoParamId);
+    }
+
+    std::array<uint32_t, kMandatoryCount> mMandatory;
+    std::array<uint32_t, kReservedVstCount> mVst;
+    std::array<uint32_t, kReservedInternalCount> mInternal;
+};
+
+class ParamListenerRegistry;
+
+// One slot as a lookup sees it, in the record set the calling thread uses.
+struct SlotData
+{
+    SlotRecord* mSlot = nullptr;
+    Steinberg::Vst::ParameterContainer* mVstParameters = nullptr;
+    ParamListenerRegistry* mRegistry = nullptr;
+    uint32_t mSlotId = 0;
+    bool mLoadingCopy = false;
+};
+
+} // namespace Orvessa::WrapperLib
