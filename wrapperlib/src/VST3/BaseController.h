@@ -69,7 +69,11 @@ public:
     SlotRecord& GetSlotRecord(ERecordSet set, uint32_t slot) { return mSlots[set][slot]; }
     ReservedParamIds& GetReservedIds(ERecordSet set, uint32_t slot) { return mReservedIds[set][slot]; }
     ParamListenerRegistry& GetListenerRegistry() { return *mListenerRegistry; }
-    Steinberg::Vst::ParameterContainer& GetHostParameters(ERecordSet set) { return mHostParameters[set]; }
+    // Slot 0's host-visible parameters: the live ones are those the host sees.
+    Steinberg::Vst::ParameterContainer& GetHostParameters(ERecordSet set)
+    {
+        return set == kLiveRecords ? parameters : mLoadingHostParameters;
+    }
 
     // Parameter lookups. The preset loader's worker sees the loading copy while a background
     // load runs; every other thread sees the live records.
@@ -102,6 +106,23 @@ public:
     void RemoveReservedInternalParamListener(uint32_t index, uint32_t slot, IParamListener* listener);
     // A host-visible parameter's discrete flag, item count and name; false when there is none.
     bool GetParamInfo(uint32_t id, bool& flag, uint32_t& itemCount, std::string& name);
+
+    // Slot parameters. Creates the parameters of `instrumentId` (0: none) in a slot and fills the
+    // slot's row of `tables` from the instrument's names; the same instrument again does nothing.
+    bool CreateSlotParameters(SlotData& slotData, std::array<ReservedParamIds, kSlotCount>& tables, uint32_t instrumentId);
+    // Slot queries, on the records the calling thread uses; `slot` 0 to 2.
+    bool IsSlotLoaded(uint32_t slot) const;
+    uint32_t GetSlotInstrumentId(uint32_t slot) const;
+    // The descriptor of a parameter id; the default descriptor for slots beyond 3.
+    const ParamDescriptor& GetParamDescriptor(uint32_t id) const;
+    // Whether a MIDI controller of the id's slot is assigned to the id.
+    bool IsMidiControllerParam(uint32_t id) const;
+    // Exchanges one slot's reserved rows between the live and the loading tables when `doIt`.
+    void SwapSlotParamTables(uint32_t slot, bool doIt);
+    // Unit of a MIDI channel of the event input: channel + 1.
+    Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                               Steinberg::int32 busIndex, Steinberg::int32 channel,
+                                               Steinberg::Vst::UnitID& unitId) override;
 
     // Values: -1 for no parameter or a data value.
     float GetParamValue(uint32_t id);
@@ -205,8 +226,8 @@ protected:
     Steinberg::IPlugView* mPlugView = nullptr;
     std::array<std::array<SlotRecord, kSlotCount>, kRecordSetCount> mSlots;
     std::array<std::array<ReservedParamIds, kSlotCount>, kRecordSetCount> mReservedIds;
-    // The host-visible parameters of slot 0 besides the SDK's own container, live and loading.
-    std::array<Steinberg::Vst::ParameterContainer, kRecordSetCount> mHostParameters;
+    // Slot 0's host-visible parameters of the loading copy (the live ones are the SDK's own).
+    Steinberg::Vst::ParameterContainer mLoadingHostParameters;
 
     std::string mHostName;
     int32_t mHostFamily = 0;
