@@ -29,6 +29,7 @@ class Component;
 namespace Orvessa::WrapperLib {
 
 class BaseControllerMessageListener;
+class ContentLoader;
 class IParamListener;
 class ParamListenerRegistry;
 struct ParamDescriptor;
@@ -49,6 +50,11 @@ public:
     // Finds the product's description files from its name; called again by description reloads.
     virtual void InitResources(const std::string& productName);
     bool IsAAXWrapper() const;
+    // Wrappers may initialise a controller again; hosts do not.
+    bool IsWrapperHost() const;
+    // Any failure is logged and answered kResultFalse; nothing thrown reaches the host.
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    bool IsInitialised() const { return mInitialised; }
 
     // IMidiMapping.
     Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
@@ -197,6 +203,14 @@ public:
     REFCOUNT_METHODS(Steinberg::Vst::SingleComponentEffect)
 
 protected:
+    Steinberg::tresult Initialize(Steinberg::FUnknown* context);
+    // Throws CException for an instrument of the editor description's "database" element that
+    // the registry does not know; a missing editor description is only logged.
+    void CheckDatabaseInstruments();
+    // The root unit and, when the instrument has program changes, a unit and a list of 128
+    // programs per MIDI channel.
+    void CreateUnitsAndProgramLists();
+    void RemoveUnitsAndProgramLists();
     int32_t ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* param, uint32_t slot);
     void HandleControllerMessage(SControllerMessage& message);
     // Any thread; never allocates, locks or logs.
@@ -215,6 +229,7 @@ protected:
     ParamInterface* ReservedInterface(EReservedTable table, uint32_t index, uint32_t slot);
 
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
+    std::unique_ptr<ContentLoader> mContentLoader;
     ControllerMessageQueue mMessageQueue { 4096 };
     std::unique_ptr<ParamListenerRegistry> mListenerRegistry;
     std::string mParamXML;
