@@ -3,6 +3,9 @@
 // audio per second of processor time for one copy; a full voice runs two oscillators, two
 // filters, two amplifiers and four envelopes, and the instrument eight voices.
 
+#include "engine/effects/Chorus.h"
+#include "engine/effects/Flanger.h"
+#include "engine/effects/Phaser.h"
 #include "engine/framework/Module.h"
 #include "engine/framework/ParamNameWriter.h"
 #include "engine/framework/UnitModule.h"
@@ -238,6 +241,52 @@ void RingMod(benchmark::State& state)
     Render(state, ringMod, harness, NoChange);
 }
 BENCHMARK(RingMod);
+
+// The rack's chorus on a stereo signal, half wet, with feedback: range 0 voices per channel,
+// range 1 stereo mode.
+void RackChorus(benchmark::State& state)
+{
+    dsp::Chorus chorus;
+    ModuleHarness harness(dsp::Chorus::kInputCount, 2, kFrames);
+    FeedAudio(harness, dsp::Chorus::kInputCount, { dsp::Chorus::kLeftInput, dsp::Chorus::kRightInput });
+    chorus.SetParameterPlainValue(dsp::Chorus::kVoices, static_cast<float>(state.range(0)));
+    chorus.SetParameterPlainValue(dsp::Chorus::kStereoMode, static_cast<float>(state.range(1)));
+    chorus.SetParameterPlainValue(dsp::Chorus::kFeedback, 0.5f);
+    chorus.SetSampleRate(kFrames, kSampleRate);
+    Render(state, chorus, harness, NoChange);
+}
+BENCHMARK(RackChorus)->Args({ 1, 0 })->Args({ 3, 1 });
+
+// The rack's flanger, sweeping 1 to 3 ms with both filters on, in stereo.
+void RackFlanger(benchmark::State& state)
+{
+    dsp::Flanger flanger;
+    ModuleHarness harness(dsp::Chorus::kInputCount, 2, kFrames);
+    FeedAudio(harness, dsp::Chorus::kInputCount, { dsp::Chorus::kLeftInput, dsp::Chorus::kRightInput });
+    flanger.SetParameterPlainValue(dsp::Flanger::kMinDelay, 1.0f);
+    flanger.SetParameterPlainValue(dsp::Flanger::kDepthFlanger, 1.0f);
+    flanger.SetParameterPlainValue(dsp::Chorus::kFeedback, 0.5f);
+    flanger.SetParameterPlainValue(dsp::Chorus::kDryWet, 0.5f);
+    flanger.SetParameterPlainValue(dsp::Chorus::kStereoMode, 1.0f);
+    flanger.SetSampleRate(kFrames, kSampleRate);
+    Render(state, flanger, harness, NoChange);
+}
+BENCHMARK(RackFlanger);
+
+// The rack's phaser, fully wet with feedback and its LFO sweeping: range 0 stages.
+void RackPhaser(benchmark::State& state)
+{
+    dsp::Phaser phaser;
+    ModuleHarness harness(dsp::Phaser::kInputCount, 2, kFrames);
+    FeedAudio(harness, dsp::Phaser::kInputCount, { dsp::Phaser::kLeftInput, dsp::Phaser::kRightInput });
+    phaser.SetParameterPlainValue(dsp::Phaser::kGain, 1.0f);
+    phaser.SetParameterPlainValue(dsp::Phaser::kFeedback, 0.5f);
+    phaser.SetParameterPlainValue(dsp::Phaser::kLFOAmount, 0.5f);
+    phaser.SetParameterPlainValue(dsp::Phaser::kNPoles, static_cast<float>(state.range(0)));
+    phaser.SetSampleRate(kFrames, kSampleRate);
+    Render(state, phaser, harness, NoChange);
+}
+BENCHMARK(RackPhaser)->Arg(4)->Arg(12);
 
 #if defined(TARSYN_BENCH_VCF)
 // One voice with both layers sounding, as the instrument wires it: per layer an oscillator into a

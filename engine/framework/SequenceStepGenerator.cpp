@@ -20,6 +20,15 @@ SequenceStepGenerator::SequenceStepGenerator()
 {
 }
 
+void SequenceStepGenerator::ResetPosition()
+{
+    mPosition = -1;
+    mAscending = mMode == kModeUp || mMode == kModeUpDown;
+    mDirection = mAscending ? 1 : -1;
+    mCycleCount = 0;
+    mCycleEnded = false;
+}
+
 int32_t SequenceStepGenerator::NextStep()
 {
     const uint32_t length = mLength;

@@ -18,6 +18,10 @@ public:
     // no element: the answer is 0 and nothing changes, so callers check the length first.
     int32_t NextStep();
 
+    // Back before the first step, walking the way the mode begins, with no cycle counted. The
+    // length, offset, random state and repeated ends stay.
+    void ResetPosition();
+
     // Set by the owner; mPosition = -1 restarts.
     uint32_t mLength = 1;
     uint32_t mMode = 0; // 0 up, 1 down, 2 up then down, 3 down then up

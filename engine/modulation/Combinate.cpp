@@ -1,5 +1,7 @@
 #include "engine/modulation/Combinate.h"
 
+#include "engine/framework/BlockChannels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -16,21 +18,6 @@ constexpr float kLagCurve = 4.3945f;
 constexpr double kLagMaxTime = 5.0;
 constexpr double kLagMinTime = 1e-12;
 constexpr float kDivideFloor = 1e-6f;
-
-// A channel the block does not carry reads as 0.
-float ReadFirst(const BlockSpec& block, uint32_t channel)
-{
-    if (channel >= block.inputCount || block.inputs == nullptr || block.inputs[channel] == nullptr)
-        return 0.0f;
-    return block.inputs[channel][0];
-}
-
-float* OutputChannel(const BlockSpec& block, uint32_t channel)
-{
-    if (channel >= block.outputCount || block.outputs == nullptr)
-        return nullptr;
-    return block.outputs[channel];
-}
 
 } // namespace
 
@@ -137,8 +124,8 @@ bool Combinate::ProcessBlock(BlockSpec& block)
 
     mAmountSmoother.SetTarget(ModulatedAmount(block));
     const float j = mAmountSmoother.Next();
-    const float a = ReadFirst(block, kInputA);
-    const float b = ReadFirst(block, kInputB);
+    const float a = FirstSample(block, kInputA);
+    const float b = FirstSample(block, kInputB);
 
     float r;
     switch (ReadOperation())
@@ -171,7 +158,8 @@ bool Combinate::ProcessBlock(BlockSpec& block)
         r = Remap(block, a, j);
         break;
     default:
-        r = out != nullptr ? out[0] : mLastOutput;
+        // An operation outside the list is silence, never what the buffer held before.
+        r = 0.0f;
         break;
     }
 

@@ -19,6 +19,22 @@
 
 namespace Orvessa::dsp {
 
+// Told, in the order listeners were added, whenever a route starts or stops having a non-zero
+// effective amount. Called from inside the parameter setters, on the thread that sets.
+class RouteListener
+{
+public:
+    virtual void RouteLiveChanged(uint32_t source, uint32_t destination, bool live) = 0;
+
+protected:
+    ~RouteListener() = default;
+
+private:
+    template <uint32_t, uint32_t, typename>
+    friend class ModulationsBase;
+    RouteListener* mNextListener = nullptr;
+};
+
 template <uint32_t NSrc, uint32_t NDst, typename Policy>
 class ModulationsBase : public Module
 {
@@ -68,6 +84,16 @@ public:
             mDefaultChangedSources &= ~bit;
         }
     }
+    // Appends a listener (not owned; it must outlive its place in the list, and join only once).
+    void AddRouteListener(RouteListener& listener)
+    {
+        RouteListener** end = &mFirstListener;
+        while (*end != nullptr)
+            end = &(*end)->mNextListener;
+        listener.mNextListener = nullptr;
+        *end = &listener;
+    }
+
     // The stored amount of a route (its index as RouteIndex gives it), without the mapping.
     float GetRouteAmount(uint32_t route) const { return route < kRouteCount ? mAmounts[route] : 0.0f; }
 
@@ -169,7 +195,7 @@ protected:
         const uint32_t source = route % NSrc;
         const uint32_t destination = route / NSrc;
         mEffectiveAmounts[route] = mActivated[source].Test(destination) ? x : 0.0f;
-        mNonZero[source].Assign(destination, mEffectiveAmounts[route] != 0.0f);
+        UpdateLive(source, destination, mEffectiveAmounts[route] != 0.0f);
         mDirtyDestinations.Set(destination);
     }
 
@@ -181,9 +207,20 @@ protected:
             return;
         mActivated[source].Assign(destination, on);
         mEffectiveAmounts[route] = on ? mAmounts[route] : 0.0f;
-        mNonZero[source].Assign(destination, mEffectiveAmounts[route] != 0.0f);
+        UpdateLive(source, destination, mEffectiveAmounts[route] != 0.0f);
         mDirtyDestinations.Set(destination);
     }
+
+    void UpdateLive(uint32_t source, uint32_t destination, bool live)
+    {
+        if (mNonZero[source].Test(destination) == live)
+            return;
+        mNonZero[source].Assign(destination, live);
+        for (RouteListener* listener = mFirstListener; listener != nullptr; listener = listener->mNextListener)
+            listener->RouteLiveChanged(source, destination, live);
+    }
+
+    RouteListener* mFirstListener = nullptr;
 
     float NormalizedToAmount(uint32_t route, float normalized) const
     {

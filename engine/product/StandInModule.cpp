@@ -1,7 +1,6 @@
 #include "engine/product/StandInModule.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
-#include "engine/framework/MidiEventQueue.h"
 #include "engine/modulation/IGenerator.h"
 
 #include <algorithm>
@@ -44,20 +43,6 @@ bool StandInModule::ProcessBlock(BlockSpec& block)
         if (block.outputs[channel] != nullptr)
             std::fill_n(block.outputs[channel], block.frameCount, 0.0f);
     }
-    return true;
-}
-
-StandInArpeggiator::StandInArpeggiator() : StandInModule(StandIns::Arpeggiator())
-{
-}
-
-bool StandInArpeggiator::ProcessBlock(BlockSpec& block)
-{
-    StandInModule::ProcessBlock(block);
-    if (block.midiIn == nullptr || block.midiOut == nullptr)
-        return true;
-    for (const MidiEventQueue::Entry& event : *block.midiIn)
-        block.midiOut->PushPacked(event.statusAndData1, event.data2);
     return true;
 }
 
@@ -325,37 +310,6 @@ void AppendEffectSlot(Records& out, const std::string& slot)
 }
 
 } // namespace
-
-StandInLayout Arpeggiator()
-{
-    Records out = GeneratorParameters();
-    out.push_back(Stepped("OffOn", 2));
-    out.push_back(Linear("Spread", 1.0f, 5.0f));
-    out.push_back(Stepped("Hold", 2));
-    out.push_back(Stepped("HoldMode", 2));
-    out.push_back(Stepped("AllowDuplicatedNotes", 3));
-    out.push_back(Stepped("RepeatNote", 4, 1.0f));
-    out.push_back(Raw("Gate", 1.0f));
-    out.push_back(Stepped("RetrigMode", 4));
-    out.push_back(Stepped("BarRetrigRates", 15));
-    out.push_back(Stepped("StepRetrigRates", 16));
-    out.push_back(WithPlain(Stepped("Transpose", 73, -36.0f), 0.0f));
-    out.push_back(WithPlain(Linear("VelocityAmount", -1.0f, 1.0f), 0.0f));
-    out.push_back(Raw("RandomAmount"));
-    out.push_back(Stepped("StartOffset", 8));
-    out.push_back(Stepped("ProgressMode", 4));
-    // The adapter narrows the pattern choice to up and down and starts an octave apart.
-    out.push_back(Stepped("MelodicPattern", 2));
-    out.push_back(WithPlain(Stepped("OctaveMode", 3), 1.0f));
-    out.push_back(Stepped("PatternRepeat", 33));
-    out.push_back(Stepped("PitchScale", 15));
-    out.push_back(Stepped("UserScale", 4096));
-    out.push_back(Stepped("ScaleRootNote", 12));
-    out.push_back(Linear("CurrentStepPhaseInRhythmicPattern", 0.0f, 16.0f));
-    out.push_back(Stepped("CurrentMIDINote", 129));
-    out.push_back(Raw("Pattern"));
-    return { "Arp", 8, 0, std::move(out) };
-}
 
 StandInLayout DispersedEnvelope()
 {

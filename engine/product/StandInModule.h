@@ -44,20 +44,9 @@ public:
     StandInCopy() : StandInModule(MakeLayout()) {}
 };
 
-// The arpeggiator's place: it hands the block's MIDI on unchanged through the output event list
-// it is given, where the voices take their notes from.
-class StandInArpeggiator : public StandInModule
-{
-public:
-    StandInArpeggiator();
-    bool ProcessBlock(BlockSpec& block) override;
-};
-
 // The layouts, one per module type still to come.
 namespace StandIns {
 
-// The arpeggiator adapter "Arp": the generator's 14 parameters, the arpeggiator's 23, "Pattern".
-StandInLayout Arpeggiator();
 // One copy of the dispersed ADSR envelope, named "ADSRDisp".
 StandInLayout DispersedEnvelope();
 // One copy of the 64-point function envelope, named "MultiPointEnvelope".

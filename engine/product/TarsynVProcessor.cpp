@@ -94,7 +94,7 @@ constexpr uint32_t kArpSyncedRateCount = 7;
 } // namespace
 
 TarsynVProcessor::TarsynVProcessor()
-    : Base(std::piecewise_construct, std::forward_as_tuple(),
+    : Base(std::piecewise_construct, std::forward_as_tuple("Arp", nullptr),
           std::forward_as_tuple("VCO1", Spreads<VcoBank>("VCO1")), std::forward_as_tuple("VCO2", Spreads<VcoBank>("VCO2")),
           std::forward_as_tuple("Noise"), std::forward_as_tuple("TarsynLFO1"), std::forward_as_tuple("TarsynLFO2"),
           std::forward_as_tuple("VCF1", Spreads<VcfBank>("VCF1")), std::forward_as_tuple("VCF2", Spreads<VcfBank>("VCF2")),
@@ -127,6 +127,7 @@ TarsynVProcessor::TarsynVProcessor()
         ++module;
     });
     BuildOwnParameters();
+    GetChild<kArp>().SetVoiceCounter(this);
 
     // Read after the modules are built, so that it differs from the first reading.
     mSeedRandom = dsp::XorShift32(dsp::XorShift32::ClockSeed()).GetState();

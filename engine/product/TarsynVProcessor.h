@@ -23,6 +23,7 @@
 #include "engine/product/InstrumentBanks.h"
 #include "engine/instrument/TarsynStereoRingMod.h"
 #include "engine/modulation/FunctionTool.h"
+#include "engine/modulation/LegacyArpeggiatorAdapter.h"
 #include "engine/modulation/ModulationsHandler.h"
 #include "engine/product/StandInModule.h"
 #include "engine/product/TarsynVChannelRecords.h"
@@ -44,7 +45,7 @@ using engine::ClonerMode;
 
 // Module types, in the order of the module list. Stand-ins hold the places of modules still to
 // come; each is replaced by the real type on its own.
-using Arpeggiator = StandInArpeggiator;
+using Arpeggiator = engine::LegacyArpeggiatorAdapter;
 using VcoBank = Processor::VcoBank;
 using NoiseBank = Processor::NoiseBank;
 using LfoBank = Processor::LfoBank;
@@ -69,7 +70,7 @@ using Base = SynthProcessor<Arpeggiator, VcoBank, VcoBank, NoiseBank, LfoBank, L
 } // namespace TarsynVModules
 
 class TarsynVProcessor final : public TarsynVModules::Base, public engine::IUniformUnisonVoiceManager,
-                               public engine::IAftertouchAndMPEManager<8>
+                               public engine::IAftertouchAndMPEManager<8>, public engine::Arpeggiator::INoteHelper
 {
 public:
     using Base = TarsynVModules::Base;
@@ -118,11 +119,10 @@ public:
     // the size of its layout. The constructor checks every one against the built module.
     static constexpr std::array<uint32_t, kModuleCount> kParameterCounts = [] {
         using namespace TarsynVModules;
-        constexpr uint32_t kArpeggiatorLayout = 38;
         constexpr uint32_t kEnvelopeLayout = 18 + EnvelopeBank::kDispersedCount;
         constexpr uint32_t kFunctionLayout = 351;
         constexpr uint32_t kEffectsRackLayout = 1573;
-        return std::array<uint32_t, kModuleCount> { kArpeggiatorLayout, dsp::StaticParameterCountOf<VcoBank>(),
+        return std::array<uint32_t, kModuleCount> { dsp::StaticParameterCountOf<Arpeggiator>(), dsp::StaticParameterCountOf<VcoBank>(),
             dsp::StaticParameterCountOf<VcoBank>(), dsp::StaticParameterCountOf<NoiseBank>(),
             dsp::StaticParameterCountOf<LfoBank>(), dsp::StaticParameterCountOf<LfoBank>(),
             dsp::StaticParameterCountOf<VcfBank>(), dsp::StaticParameterCountOf<VcfBank>(),
@@ -300,7 +300,7 @@ public:
     void SetPressureSourcesShared(bool shared) override;
 
     // Sounding voices that play the note (for the arpeggiator).
-    uint32_t CountVoicesWithNote(uint32_t note) const;
+    uint32_t CountVoicesWithNote(uint32_t note) const override;
     // The function generators' read-back values come from the copy of the voice the editor shows.
     float GetParameterValue(uint32_t index) override;
     // Loading stops every voice; its end clears stale state and resets the pedal and the

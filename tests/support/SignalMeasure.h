@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Orvessa::Test {
@@ -33,6 +34,22 @@ double Pitch(const std::vector<float>& signal, double sampleRate, double minHz =
 double CrossingFrequency(const std::vector<float>& x, double sampleRate, double level = 0.0, size_t start = 0,
     size_t end = SIZE_MAX);
 double Mean(const std::vector<float>& x);
+// One note heard in a signal: where it rises out of silence (above 0.3 of the signal's peak),
+// how long it stays above a tenth of the peak, and its pitch as a MIDI note number (0 where it has
+// no clear period). Rises shorter than 20 ms, such as a release tail wavering at the threshold,
+// are no notes.
+struct SHeardNote
+{
+    double onset;
+    double duration;
+    double note;
+};
+// Pitches are searched between minHz and maxHz.
+std::vector<SHeardNote> HeardNotes(const std::vector<float>& signal, double sampleRate, double minHz = 60.0,
+    double maxHz = 2000.0);
+// One line per note, for failure messages.
+std::string Describe(const std::vector<SHeardNote>& notes);
+
 // Semitones from `reference` to `hz`.
 double Semitones(double hz, double reference);
 double NoteHz(double note);

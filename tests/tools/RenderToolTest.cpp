@@ -1,6 +1,7 @@
 // The built tarsyn-render run as a user runs it, on the shipped MIDI files and patch, from a
 // working directory of its own: the WAV files it writes, and the failures it reports.
 
+#include "support/SignalMeasure.h"
 #include "support/TempFolder.h"
 #include "tools/render/StandardMidiFile.h"
 
@@ -249,6 +250,36 @@ TEST(RenderTool, RendersEveryShippedMidiFileWithTheDefaultPatch)
             ASSERT_TRUE(std::isfinite(samples[i])) << midi << " sample " << i;
     }
     EXPECT_EQ(FolderEntries(folder.Path()).size(), files.size()) << "nothing but the WAV files is left";
+}
+
+// The shipped arpeggiator example: a held C major chord at 120 beats per minute, then a G major
+// chord after the file's tempo turns to 150, heard as single notes in eighths on the file's beat,
+// each sounding half its step. (Which pitches the steps play is measured through the engine
+// library, on a patch whose notes have a clear pitch.)
+TEST(RenderTool, ArpeggiatedChordIsHeardNoteByNoteOnTheFilesBeat)
+{
+    TempFolder folder;
+    const SRun run = RunTool(folder, { kResources + "/midi/arpeggiated-chord.mid", "arp.wav", "--params", kPatch,
+        "--set", "Arp_OffOn=1", "--set", "ArpRateType=1", "--set", "Arp_RateSynced=6", "--set", "Arp_Gate=0.5",
+        "--set", "VcaEnv1_Attack=0.0025", "--set", "VcaEnv1_Release=0.01", "--set", "Mix=2", "--seed", "1",
+        "--tail", "0.3", "--quiet" });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    uint32_t rate = 0;
+    const std::vector<float> samples = ReadFloatWav(folder / "arp.wav", rate);
+    std::vector<float> left;
+    for (size_t i = 0; i < samples.size(); i += 2)
+        left.push_back(samples[i]);
+
+    const std::vector<Orvessa::Test::SHeardNote> notes = Orvessa::Test::HeardNotes(left, rate);
+    ASSERT_EQ(notes.size(), 24u) << Orvessa::Test::Describe(notes);
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const bool first = i < 16;
+        const double step = first ? 0.25 : 0.2;
+        EXPECT_NEAR(notes[i].onset, first ? step * static_cast<double>(i) : 4.0 + step * static_cast<double>(i - 16), 0.006);
+        EXPECT_NEAR(notes[i].duration, 0.5 * step, 0.02);
+    }
 }
 
 TEST(RenderTool, RendersAtOtherRatesBlockSizesAndIn24Bit)

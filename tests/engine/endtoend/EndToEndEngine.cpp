@@ -47,6 +47,7 @@ bool EndToEndEngine::Prepare(float sampleRate, uint32_t blockSize)
         return false;
     Info_V6* info = mProcessor->GetInfoV6();
     mBlockSize = blockSize != 0 ? blockSize : mProcessor->GetBlockSize(sampleRate);
+    mSampleRate = sampleRate;
     info->blockSize = static_cast<int32_t>(mBlockSize);
     float rate = sampleRate;
     if (!mProcessor->SetSampleRate(&rate) || !mProcessor->Init(&mLog))
@@ -136,6 +137,13 @@ void EndToEndEngine::LoadPreset()
     SetNormalised("PresetLoading", 0.0f);
 }
 
+void EndToEndEngine::SetTransport(float tempo, bool playing, double positionBeats)
+{
+    mTempo = tempo;
+    mPlaying = playing;
+    mPositionBeats = positionBeats;
+}
+
 void EndToEndEngine::NoteOn(uint8_t note, uint8_t velocity, uint8_t channel)
 {
     Midi(static_cast<uint8_t>(0x90 | (channel & 0x0F)), note, velocity);
@@ -172,8 +180,11 @@ bool EndToEndEngine::ProcessBlock()
     context.frameCount = mBlockSize;
     context.transportState = 0; // 1 would mark a block without editor feedback or meter
     context.transportRate = 1.0f;
-    context.tempo = 120.0f;
-    context.playing = 1;
+    context.tempo = mTempo;
+    context.playing = mPlaying ? 1 : 0;
+    context.positionBeats = static_cast<float>(mPositionBeats);
+    if (mPlaying)
+        mPositionBeats += mBlockSize * static_cast<double>(mTempo) / (60.0 * mSampleRate);
     return mProcessor->ProcessV9(&context);
 }
 

@@ -52,6 +52,12 @@ public:
     // "PresetLoading" 1 then 0, as the plug-in writes it around a preset.
     void LoadPreset();
 
+    // The host's transport for the next blocks: its tempo, whether it runs, and the song position
+    // in quarter notes, which moves on with every block while it runs. It starts at 120 beats
+    // per minute, running, from position 0.
+    void SetTransport(float tempo, bool playing, double positionBeats);
+    double PositionBeats() const { return mPositionBeats; }
+
     void NoteOn(uint8_t note, uint8_t velocity = 100, uint8_t channel = 0);
     void NoteOff(uint8_t note, uint8_t channel = 0);
     void Midi(uint8_t status, uint8_t data1, uint8_t data2);
@@ -76,6 +82,10 @@ private:
     } mLog;
 
     uint32_t mBlockSize = 0;
+    float mSampleRate = kSampleRate;
+    float mTempo = 120.0f;
+    bool mPlaying = true;
+    double mPositionBeats = 0.0;
     std::vector<std::vector<float>> mOutputStore;
     std::vector<std::vector<float>> mFeedbackStore;
     std::vector<float*> mOutputs;

@@ -96,9 +96,9 @@ std::unique_ptr<VoiceBank> MakeVoiceBank(std::string name = "VCO1", std::vector<
 
 // Channel lists of `groups` groups for a module of `in` inputs and `out` outputs; input k of
 // group g holds 10 * g + k, outputs hold -1 until written.
-struct Channels
+struct ClonerChannels
 {
-    Channels(uint32_t inputs, uint32_t outputs, uint32_t inPerGroup = 1, uint32_t frames = 8)
+    ClonerChannels(uint32_t inputs, uint32_t outputs, uint32_t inPerGroup = 1, uint32_t frames = 8)
         : harness(inputs, outputs, frames)
     {
         for (uint32_t i = 0; i < inputs; ++i)
@@ -347,7 +347,7 @@ TEST(ModuleCloner, ProcessBlockRunsEachCopyOnItsChannelGroup)
     bank->SetSampleRate(8, 48000.0f);
     bank->SetParameterValue(0, 0.5f);
 
-    Channels channels(56, 8, 7);
+    ClonerChannels channels(56, 8, 7);
     EXPECT_TRUE(bank->ProcessBlock(*channels.block));
     for (uint32_t g = 0; g < 8; ++g)
     {
@@ -366,7 +366,7 @@ TEST(ModuleCloner, ProcessBlockRunsEachCopyOnItsChannelGroup)
     {
         auto other = MakeVoiceBank();
         other->SetSampleRate(8, 48000.0f);
-        Channels wrong(inputs, outputs, 7);
+        ClonerChannels wrong(inputs, outputs, 7);
         EXPECT_FALSE(other->ProcessBlock(*wrong.block)) << inputs << "/" << outputs;
         for (const VoiceUnit& copy : other->mVoices)
         {
@@ -379,7 +379,7 @@ TEST(ModuleCloner, ProcessBlockRunsEachCopyOnItsChannelGroup)
     auto declining = MakeVoiceBank();
     declining->SetSampleRate(8, 48000.0f);
     declining->mVoices[3].mAcceptBlocks = false;
-    Channels again(56, 8, 7);
+    ClonerChannels again(56, 8, 7);
     EXPECT_FALSE(declining->ProcessBlock(*again.block));
     EXPECT_EQ(again.harness.Output(3)[0], -1.0f);
     EXPECT_TRUE(declining->mVoices[3].mJustReset);
@@ -395,7 +395,7 @@ TEST(ModuleCloner, SharedModeRendersCopyZeroOnTheLastGroupOnly)
     bank.SetParameterValue(0, 0.25f);
     bank.mIsPoly = false;
 
-    Channels channels(18, 9, 2);
+    ClonerChannels channels(18, 9, 2);
     EXPECT_TRUE(bank.ProcessBlock(*channels.block));
     // Copy 0 read inputs 80 and 81 of group 8.
     EXPECT_FLOAT_EQ(channels.harness.Output(8)[0], 0.25f + 161.0f + 1.0f);
@@ -409,17 +409,17 @@ TEST(ModuleCloner, SharedModeRendersCopyZeroOnTheLastGroupOnly)
     }
 
     // A block without the shared group is refused instead of read past its channel lists.
-    Channels tooFew(16, 8, 2);
+    ClonerChannels tooFew(16, 8, 2);
     EXPECT_FALSE(bank.ProcessBlock(*tooFew.block));
     EXPECT_EQ(bank.mVoices[0].mPrepareCount, 1);
 
     // Per voice: every copy on its own group, the shared group untouched.
     bank.mIsPoly = true;
-    Channels poly(18, 9, 2);
+    ClonerChannels poly(18, 9, 2);
     EXPECT_TRUE(bank.ProcessBlock(*poly.block));
     EXPECT_EQ(poly.harness.Output(8)[0], -1.0f);
     EXPECT_FLOAT_EQ(poly.harness.Output(2)[0], 0.25f + 41.0f + 1.0f);
-    Channels polyTooFew(16, 8, 2);
+    ClonerChannels polyTooFew(16, 8, 2);
     EXPECT_FALSE(bank.ProcessBlock(*polyTooFew.block));
 }
 
@@ -428,7 +428,7 @@ TEST(ModuleCloner, ProcessVoicesRendersOnlyTheListedCopies)
     auto bank = MakeVoiceBank();
     bank->SetSampleRate(8, 48000.0f);
     const uint32_t voices[] = { 3, 5, 8, 4000000000u };
-    Channels channels(56, 8, 7);
+    ClonerChannels channels(56, 8, 7);
     bank->ProcessVoices(*channels.block, VoiceList { 4, voices });
     for (uint32_t g = 0; g < 8; ++g)
     {
@@ -441,14 +441,14 @@ TEST(ModuleCloner, ProcessVoicesRendersOnlyTheListedCopies)
 
     // More channels than the cloner has: nothing runs and the flags stay.
     bank->SetActive(true);
-    Channels wide(56, 9, 7);
+    ClonerChannels wide(56, 9, 7);
     bank->ProcessVoices(*wide.block, VoiceList { 2, voices });
     EXPECT_EQ(bank->mVoices[3].mPrepareCount, 1);
     EXPECT_TRUE(bank->mJustReset);
     EXPECT_EQ(bank->mDirty, std::vector<uint8_t>(6, 1));
 
     // Fewer channels: no copy runs, but the block ends for the cloner.
-    Channels narrow(56, 7, 7);
+    ClonerChannels narrow(56, 7, 7);
     bank->ProcessVoices(*narrow.block, VoiceList { 2, voices });
     EXPECT_EQ(bank->mVoices[3].mPrepareCount, 1);
     EXPECT_FALSE(bank->mJustReset);
@@ -465,7 +465,7 @@ TEST(ModuleCloner, ProcessVoicesOfASwitchableClonerEndsItsBlockToo)
     bank.SetSampleRate(8, 48000.0f);
     const uint32_t voices[] = { 6 };
 
-    Channels poly(18, 9, 2);
+    ClonerChannels poly(18, 9, 2);
     bank.ProcessVoices(*poly.block, VoiceList { 1, voices });
     EXPECT_EQ(bank.mVoices[6].mProcessCount, 1);
     EXPECT_EQ(bank.mVoices[0].mProcessCount, 0);
@@ -475,7 +475,7 @@ TEST(ModuleCloner, ProcessVoicesOfASwitchableClonerEndsItsBlockToo)
     // Mono: copy 0 alone on the shared group, whatever the list says.
     bank.mIsPoly = false;
     bank.SetActive(true);
-    Channels mono(18, 9, 2);
+    ClonerChannels mono(18, 9, 2);
     bank.ProcessVoices(*mono.block, VoiceList { 1, voices });
     EXPECT_EQ(bank.mVoices[0].mProcessCount, 1);
     EXPECT_EQ(bank.mVoices[6].mProcessCount, 1);
@@ -485,21 +485,21 @@ TEST(ModuleCloner, ProcessVoicesOfASwitchableClonerEndsItsBlockToo)
 
     // More channels than the cloner: not even the shared copy runs, and the flags stay.
     bank.SetActive(true);
-    Channels wide(20, 9, 2);
+    ClonerChannels wide(20, 9, 2);
     bank.ProcessVoices(*wide.block, VoiceList { 1, voices });
     EXPECT_EQ(bank.mVoices[0].mProcessCount, 1);
     EXPECT_TRUE(bank.mJustReset);
     EXPECT_EQ(bank.mDirty, std::vector<uint8_t>(2, 1));
 
     // Fewer channels: the shared group is missing, so nothing runs, but the block ends.
-    Channels narrow(16, 8, 2);
+    ClonerChannels narrow(16, 8, 2);
     bank.ProcessVoices(*narrow.block, VoiceList { 1, voices });
     EXPECT_EQ(bank.mVoices[0].mProcessCount, 1);
     EXPECT_FALSE(bank.mJustReset);
 
     // Per voice with inexact counts: nothing runs.
     bank.mIsPoly = true;
-    Channels inexact(16, 8, 2);
+    ClonerChannels inexact(16, 8, 2);
     bank.ProcessVoices(*inexact.block, VoiceList { 1, voices });
     EXPECT_EQ(bank.mVoices[6].mProcessCount, 1);
 }
@@ -532,7 +532,7 @@ TEST(ModuleCloner, ParameterWritesAndRenderingDoNotAllocate)
 {
     auto bank = MakeVoiceBank();
     bank->SetSampleRate(8, 48000.0f);
-    Channels channels(56, 8, 7);
+    ClonerChannels channels(56, 8, 7);
     const uint32_t voices[] = { 0, 7 };
     EXPECT_NO_ALLOCATION(bank->SetParameterValue(0, 0.7f), bank->SetParameterValue(5, 0.5f),
         bank->SetParameterPlainValue(5, 3.0f), bank->ProcessBlock(*channels.block),

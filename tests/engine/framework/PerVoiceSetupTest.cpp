@@ -68,19 +68,19 @@ using Bank = ModuleCloner<ProbeUnit, 8, ClonerMode::PolyOnly, 1>;
 using Chorus = Plain<ProbeUnit, ProbeUnit>;
 using Synth = Plain<ProbeUnit, Bank, Matrix, Chorus>;
 
-const std::vector<float> kTable = { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f };
+const std::vector<float> kVoiceSetupTable = { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f };
 
 Bank::DispersionSlots Slots()
 {
-    return { DispersionSlot { 2, std::make_unique<TableDisperser>(kTable) } };
+    return { DispersionSlot { 2, std::make_unique<TableDisperser>(kVoiceSetupTable) } };
 }
 
 // Arp 0-2; "VCO1" 3-6 (Level, Shape, Depth, DispersionSeed1); Matrix 7-8; Chorus 9-11 (L.a,
 // R.b, own "Rate" linked to both); own: Switch 12 (-> VCO1 Shape, Arp Level), Chain 13
 // (-> Switch, Chorus Rate), Loop 14 (-> itself, R.b).
-struct Tree
+struct VoiceSetupTree
 {
-    Tree()
+    VoiceSetupTree()
         : synth("Synth", std::make_tuple("Arp"), std::forward_as_tuple("VCO1", Slots()), std::tuple<>(),
             std::make_tuple(std::string("Chorus"), std::make_tuple("L", std::vector<std::string> { "a" }),
                 std::make_tuple("R", std::vector<std::string> { "b" })))
@@ -154,7 +154,7 @@ void ExpectStepped(const ModuleParam& r, float count, float low, float high, flo
 
 TEST(PerVoiceSetup, SteppedReachesTheClonerAndEveryCopy)
 {
-    Tree tree;
+    VoiceSetupTree tree;
     EXPECT_TRUE(tree.synth.SetParameterStepped(4, 2, 0.0f, 1.0f));
     ExpectStepped(tree.bank().mParams[1], 2, 0, 1, 0, "cloner");
     EXPECT_EQ(tree.bank().mDirty[1], 1);
@@ -184,7 +184,7 @@ TEST(PerVoiceSetup, SteppedRangeFollowsTheSignOfTheStep)
     };
     for (const Case& c : cases)
     {
-        Tree tree;
+        VoiceSetupTree tree;
         EXPECT_TRUE(tree.synth.SetParameterStepped(0, c.count, c.first, c.step));
         EXPECT_TRUE(tree.synth.SetParameterStepped(3, c.count, c.first, c.step));
         const std::string what = std::to_string(c.count) + " " + std::to_string(c.first) + " " + std::to_string(c.step);
@@ -196,7 +196,7 @@ TEST(PerVoiceSetup, SteppedRangeFollowsTheSignOfTheStep)
 
 TEST(PerVoiceSetup, OwnParameterPassesTheReshapeAlongItsLinks)
 {
-    Tree tree;
+    VoiceSetupTree tree;
     // Chain -> Switch -> (VCO1 Shape, Arp Level), and Chain -> Chorus Rate -> (L.a, R.b).
     EXPECT_TRUE(tree.synth.SetParameterStepped(13, 4, 0.0f, 2.0f));
     ExpectStepped(tree.synth.mParams[1], 4, 0, 6, 0, "Chain");
@@ -216,7 +216,7 @@ TEST(PerVoiceSetup, OwnParameterPassesTheReshapeAlongItsLinks)
 
 TEST(PerVoiceSetup, SelfLinkedParameterIsReshapedOnce)
 {
-    Tree tree;
+    VoiceSetupTree tree;
     EXPECT_TRUE(tree.synth.SetParameterStepped(14, 3, 0.0f, 1.0f));
     ExpectStepped(tree.synth.mParams[2], 3, 0, 2, 0, "Loop");
     ExpectStepped(tree.chorus().GetChild<1>().mParams[0], 3, 0, 2, 0, "R.b");
@@ -226,7 +226,7 @@ TEST(PerVoiceSetup, SelfLinkedParameterIsReshapedOnce)
 
 TEST(PerVoiceSetup, SeedReshapeChangesNoCopyAndReappliesNothing)
 {
-    Tree tree;
+    VoiceSetupTree tree;
     tree.synth.SetParameterValue(5, 0.9f); // every copy's Depth, over its dispersion value
     tree.ClearFlags();
     const auto before = tree.bank().mVoices;
@@ -245,7 +245,7 @@ TEST(PerVoiceSetup, SeedReshapeChangesNoCopyAndReappliesNothing)
 
 TEST(PerVoiceSetup, IndicesThatAddressNothingChangeNothing)
 {
-    Tree tree;
+    VoiceSetupTree tree;
     const auto before = tree.Snapshot();
     // The matrix range, past the own parameters, and past a cloner's or unit's own count.
     for (uint32_t index : { 7u, 8u, 15u, 4000000000u })
@@ -262,7 +262,7 @@ TEST(PerVoiceSetup, IndicesThatAddressNothingChangeNothing)
 
 TEST(PerVoiceSetup, ContinuousReachesEveryCopyWithTheMappingOfItsCode)
 {
-    Tree tree;
+    VoiceSetupTree tree;
     const ModuleParam reference = ModuleParam::InitContinuous("x", Mapping::kCodeExp, true, 0.0f, 10.0f, 3.1f, 0.5f);
     EXPECT_NO_ALLOCATION(EXPECT_TRUE(tree.synth.SetParameterContinuous(12, Mapping::kCodeExp, true, 0, 10, 3.1f, 0.5f)));
 
@@ -294,7 +294,7 @@ TEST(PerVoiceSetup, ContinuousReachesEveryCopyWithTheMappingOfItsCode)
 
 TEST(PerVoiceSetup, RefusedMappingLeavesEveryRecordAsItWas)
 {
-    Tree tree;
+    VoiceSetupTree tree;
     const auto before = tree.Snapshot();
     for (int32_t code : { 17, -1, 1000 })
     {

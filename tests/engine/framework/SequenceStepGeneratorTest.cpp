@@ -127,3 +127,34 @@ TEST(SequenceStepGenerator, LongRunsWrapWithoutOverflow)
     }
     EXPECT_NO_ALLOCATION(generator.NextStep());
 }
+
+TEST(SequenceStepGenerator, ResetPositionStartsEachModeAfresh)
+{
+    const struct
+    {
+        uint32_t mode;
+        std::vector<int32_t> walk;
+    } cases[] = {
+        { 0, { 0, 1, 2, 0 } },
+        { 1, { 2, 1, 0, 2 } },
+        { 2, { 0, 1, 2, 1, 0, 1 } },
+        { 3, { 2, 1, 0, 1, 2, 1 } },
+    };
+    for (const auto& c : cases)
+    {
+        // Left mid-walk, going the wrong way, with cycles counted.
+        SequenceStepGenerator generator = Make({ 3, c.mode, 1, true, false, 0 });
+        for (int i = 0; i < 5; ++i)
+            generator.NextStep();
+        generator.mAscending = !generator.mAscending;
+        generator.mDirection = -generator.mDirection;
+        generator.ResetPosition();
+        EXPECT_EQ(generator.mPosition, -1);
+        EXPECT_EQ(generator.mCycleCount, 0u);
+        EXPECT_FALSE(generator.mCycleEnded);
+        std::vector<int32_t> walk;
+        for (size_t i = 0; i < c.walk.size(); ++i)
+            walk.push_back(generator.NextStep());
+        EXPECT_EQ(walk, c.walk) << "mode " << c.mode;
+    }
+}

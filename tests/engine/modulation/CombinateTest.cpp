@@ -287,9 +287,10 @@ TEST(Combinate, UnknownOperationsAndNaNResults)
         float inOutput;
         float expected;
     };
-    // Operations outside 0..8, written as plain values, leave what is in the output (limited).
-    for (const Case& c : std::vector<Case> { { 9.0f, 0.3f, 0.3f }, { 9.0f, 5.0f, 1.0f }, { -3.0f, -0.25f, -0.25f },
-             { std::numeric_limits<float>::quiet_NaN(), 0.4f, 0.4f }, { 1e30f, 0.1f, 0.1f } })
+    // Mended: operations outside 0..8, written as plain values, give silence, whatever the output
+    // buffer held before.
+    for (const Case& c : std::vector<Case> { { 9.0f, 0.3f, 0.0f }, { 9.0f, 5.0f, 0.0f }, { -3.0f, -0.25f, 0.0f },
+             { std::numeric_limits<float>::quiet_NaN(), 0.4f, 0.0f }, { 1e30f, 0.1f, 0.0f } })
     {
         MixerRig rig;
         rig.Set(Combinate::kOperation, c.operation);

@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+using Orvessa::BlockSpec;
 using Orvessa::dsp::LFO;
 using Orvessa::Test::ModuleHarness;
 
@@ -290,4 +291,20 @@ TEST(EffectsLfo, SyncedRatesFollowTheTransport)
         // The phase follows the song position: each wrap falls on a whole number of cycles.
         EXPECT_NEAR(std::fmod(static_cast<double>(wraps[0]), c.cycleSamples), 0.0, 1.0) << c.rateType;
     }
+}
+
+TEST(EffectsLfo, ControlRateSwitchedOnLaterKeepsTheFadeTime)
+{
+    // One value per block then steps the fade by a whole block: 0.5 s is still 375 blocks of 64.
+    EffectsLfoRig rig;
+    rig.lfo.SetParameterPlainValue(LFO::kWaveform, static_cast<float>(LFO::kSquare));
+    rig.lfo.SetParameterPlainValue(LFO::kRateUnSynced, kSlowExactRate);
+    rig.lfo.SetParameterPlainValue(LFO::kFade, 0.5f);
+    rig.Start();
+    rig.lfo.SetParameterValue(LFO::kControlRate, 1.0f);
+    rig.Run(370);
+    EXPECT_LT(rig.lfo.GetFadePosition(), 1.0f);
+    EXPECT_GT(rig.lfo.GetFadePosition(), 0.95f);
+    rig.Run(6);
+    EXPECT_EQ(rig.lfo.GetFadePosition(), 1.0f);
 }

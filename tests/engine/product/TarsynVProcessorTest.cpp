@@ -327,7 +327,7 @@ TEST_F(TarsynVProcessorTest, LinkListsForwardWritesInOrder)
 
 TEST_F(TarsynVProcessorTest, LooksUpPlainValuesByGlobalIndex)
 {
-    // Own list, leaf module, bank, bank seed, sub-container and stand-in.
+    // Own list, leaf module, bank, bank seed, sub-container and the arpeggiator.
     EXPECT_EQ(ModulePlainOf(*synth, 7110), 0.0f);
     EXPECT_FLOAT_EQ(ModulePlainOf(*synth, 38), 0.01f); // VCO1_Freq's lowest frequency
     synth->SetParameterValue(56, 0.5f);
@@ -335,7 +335,7 @@ TEST_F(TarsynVProcessorTest, LooksUpPlainValuesByGlobalIndex)
     synth->SetParameterValue(438, 0.25f);
     EXPECT_EQ(ModulePlainOf(*synth, 438), 0.25f); // TarsynChorus_Speed, inside the chorus container
     EXPECT_EQ(ModulePlainOf(*synth, 7101), -40.0f);
-    EXPECT_EQ(ModulePlainOf(*synth, 0), 0.0f);
+    EXPECT_EQ(ModulePlainOf(*synth, 0), 1.0f); // Arp_Mode: its step clock runs free
 
     // Nothing holds an index past the own list: the caller's value stays.
     for (uint32_t beyond : { 7267u, 7268u, 100000u })
@@ -521,8 +521,6 @@ TEST_F(TarsynVProcessorTest, StartsWithItsOwnMembersInPlace)
 TARSYN_REGISTER_MODULE_SWEEP(StandInEnvelope,
     { "StandInModule (dispersed envelope)", [] { return std::make_unique<StandInModule>(StandIns::DispersedEnvelope()); },
         18, 0 });
-TARSYN_REGISTER_MODULE_SWEEP(StandInArpeggiator,
-    { "StandInArpeggiator", [] { return std::make_unique<StandInArpeggiator>(); }, 38, 0 });
 TARSYN_REGISTER_MODULE_SWEEP(DigitalPPMN2,
     { "DigitalPPMN<2>", [] { return std::make_unique<dsp::DigitalPPMN<2>>(); }, 2, 2 });
 

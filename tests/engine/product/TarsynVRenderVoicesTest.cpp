@@ -454,8 +454,8 @@ TEST_F(TarsynVRenderVoicesTest, APanicBlockRendersNothingButStillCountsItsNotes)
     EXPECT_NE(synth->ScratchBuffer(P::kVoiceSumLeft)[kBlock - 1], kMarker);
 }
 
-// The voices play what the arpeggiator hands on in its event list. In its place now stands a
-// module that hands the block's MIDI on unchanged; the real one writes its own notes there.
+// The voices play what the arpeggiator hands on in its event list: switched off, it hands on
+// the block's notes unchanged, and nothing else.
 TEST_F(TarsynVRenderVoicesTest, NotesReachTheVoicesThroughTheArpeggiatorsEventList)
 {
     NoteOn(60);
@@ -463,9 +463,9 @@ TEST_F(TarsynVRenderVoicesTest, NotesReachTheVoicesThroughTheArpeggiatorsEventLi
     NoteOn(64);
     Render(1);
     const MidiEventQueue& handedOn = synth->GetArpeggiatorEvents();
-    const uint8_t sent[3][3] = { { 0x90, 60, 100 }, { 0xB0, 1, 64 }, { 0x90, 64, 100 } };
-    ASSERT_EQ(handedOn.GetCount(), 3u);
-    for (uint32_t i = 0; i < 3; ++i)
+    const uint8_t sent[2][3] = { { 0x90, 60, 100 }, { 0x90, 64, 100 } };
+    ASSERT_EQ(handedOn.GetCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i)
     {
         EXPECT_EQ(handedOn.GetEntry(i).Status(), sent[i][0]) << i;
         EXPECT_EQ(handedOn.GetEntry(i).Data1(), sent[i][1]) << i;

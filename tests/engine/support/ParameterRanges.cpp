@@ -140,6 +140,11 @@ void AddInstrumentParameters(RangeTable& table)
         table.emplace(prefix + "_RateType", Stepped(4));
         table.emplace(prefix + "_IsPoly", Switch());
     }
+    for (const auto& [name, range] : std::initializer_list<std::pair<const char*, SParameterRange>> {
+             { "Arp_OffOn", Switch() }, { "Arp_RateSynced", Stepped(7) }, { "Arp_Spread", Stepped(4, 1.0f) },
+             { "Arp_Gate", Raw() }, { "Arp_Transpose", Stepped(73, -36.0f) }, { "Arp_PitchScale", Stepped(15) },
+             { "Arp_ScaleRootNote", Stepped(12) }, { "Arp_Pattern", Stepped(7) } })
+        table.emplace(name, range);
 }
 
 // The parameters of one voice module, under the names of both layers' banks.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <string>
 
 namespace Orvessa::Test {
 
@@ -332,6 +333,66 @@ double Spectrum::Band(double low, double high) const
 double Decibels(double powerRatio)
 {
     return 10.0 * std::log10(powerRatio);
+}
+
+std::vector<SHeardNote> HeardNotes(const std::vector<float>& signal, double sampleRate, double minHz, double maxHz)
+{
+    // Peaks per millisecond, then over 7 ms around each: at least one period of any note from
+    // G3 up, so the level does not dip between the loud parts of a waveform.
+    const auto window = static_cast<size_t>(sampleRate / 1000.0);
+    std::vector<double> peaks;
+    for (size_t at = 0; window > 0 && at + window <= signal.size(); at += window)
+    {
+        double peak = 0.0;
+        for (size_t i = at; i < at + window; ++i)
+            peak = std::max(peak, static_cast<double>(std::fabs(signal[i])));
+        peaks.push_back(peak);
+    }
+    std::vector<SHeardNote> notes;
+    if (peaks.empty())
+        return notes;
+    std::vector<double> level(peaks.size());
+    for (size_t k = 0; k < peaks.size(); ++k)
+        level[k] = *std::max_element(peaks.begin() + static_cast<std::ptrdiff_t>(k >= 3 ? k - 3 : 0),
+            peaks.begin() + static_cast<std::ptrdiff_t>(std::min(k + 4, peaks.size())));
+    const double loud = *std::max_element(level.begin(), level.end());
+    constexpr size_t kQuietToEnd = 10; // ms below a tenth of the peak end a note
+    size_t w = 0;
+    while (w < level.size())
+    {
+        while (w < level.size() && level[w] < 0.3 * loud)
+            ++w;
+        if (w >= level.size())
+            break;
+        const size_t start = w;
+        size_t end = w;
+        for (size_t quiet = 0; w < level.size() && quiet < kQuietToEnd; ++w)
+        {
+            quiet = level[w] < 0.1 * loud ? quiet + 1 : 0;
+            if (quiet == 1)
+                end = w;
+        }
+        if (w >= level.size() && level.back() >= 0.1 * loud)
+            end = level.size();
+        // The centred window sees a rise 3 ms early and a fall 3 ms late.
+        const double onset = static_cast<double>((start + 3) * window) / sampleRate;
+        const double duration = static_cast<double>((end - start - 6) * window) / sampleRate;
+        if (end < start + 6 + 20)
+            continue;
+        const std::vector<float> body = Slice(signal, sampleRate, onset + 0.01, onset + std::max(duration - 0.01, 0.02));
+        const double hz = Pitch(body, sampleRate, minHz, maxHz);
+        notes.push_back({ onset, duration, hz > 0.0 ? 69.0 + 12.0 * std::log2(hz / 440.0) : 0.0 });
+    }
+    return notes;
+}
+
+std::string Describe(const std::vector<SHeardNote>& notes)
+{
+    std::string text;
+    for (const SHeardNote& n : notes)
+        text += "\n  at " + std::to_string(n.onset) + " s for " + std::to_string(n.duration) + " s: note "
+            + std::to_string(n.note);
+    return text;
 }
 
 } // namespace Orvessa::Test

@@ -1,0 +1,29 @@
+#pragma once
+// Copies a block's first input channels to its outputs: what a pass-through renders, and what a
+// module that cannot render a block leaves instead of stale output. A missing input is silence.
+
+#include "engine/framework/BlockSpec.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace Orvessa::dsp {
+
+inline void PassInput(BlockSpec& block, uint32_t channels)
+{
+    if (block.outputs == nullptr)
+        return;
+    for (uint32_t c = 0; c < channels && c < block.outputCount; ++c)
+    {
+        float* out = block.outputs[c];
+        if (out == nullptr)
+            continue;
+        const float* in = block.inputs != nullptr && c < block.inputCount ? block.inputs[c] : nullptr;
+        if (in == nullptr)
+            std::fill(out, out + block.frameCount, 0.0f);
+        else if (in != out)
+            std::copy(in, in + block.frameCount, out);
+    }
+}
+
+} // namespace Orvessa::dsp
