@@ -4,6 +4,7 @@
 #include "basictools/logging/LogText.h"
 #include "basictools/resources/Resources.h"
 #include "basictools/system/SystemUtils.h"
+#include "wrapperlib/src/OrvessaProcessor/ContentLoader.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 

@@ -29,6 +29,7 @@ class Component;
 namespace Orvessa::WrapperLib {
 
 class BaseControllerMessageListener;
+class ContentLoader;
 class IParamListener;
 class ParamListenerRegistry;
 struct ParamDescriptor;
@@ -49,6 +50,11 @@ public:
     // Finds the product's description files from its name; called again by description reloads.
     virtual void InitResources(const std::string& productName);
     bool IsAAXWrapper() const;
+    // Wrappers may initialise a controller again; hosts do not.
+    bool IsWrapperHost() const;
+    // Any failure is logged and answered kResultFalse; nothing thrown reaches the host.
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    bool IsInitialised() const { return mInitialised; }
 
     // IMidiMapping.
     Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
@@ -69,7 +75,11 @@ public:
     SlotRecord& GetSlotRecord(ERecordSet set, uint32_t slot) { return mSlots[set][slot]; }
     ReservedParamIds& GetReservedIds(ERecordSet set, uint32_t slot) { return mReservedIds[set][slot]; }
     ParamListenerRegistry& GetListenerRegistry() { return *mListenerRegistry; }
-    Steinberg::Vst::ParameterContainer& GetHostParameters(ERecordSet set) { return mHostParameters[set]; }
+    // Slot 0's host-visible parameters: the live ones are those the host sees.
+    Steinberg::Vst::ParameterContainer& GetHostParameters(ERecordSet set)
+    {
+        return set == kLiveRecords ? parameters : mLoadingHostParameters;
+    }
 
     // Parameter lookups. The preset loader's worker sees the loading copy while a background
     // load runs; every other thread sees the live records.
@@ -102,6 +112,23 @@ public:
     void RemoveReservedInternalParamListener(uint32_t index, uint32_t slot, IParamListener* listener);
     // A host-visible parameter's discrete flag, item count and name; false when there is none.
     bool GetParamInfo(uint32_t id, bool& flag, uint32_t& itemCount, std::string& name);
+
+    // Slot parameters. Creates the parameters of `instrumentId` (0: none) in a slot and fills the
+    // slot's row of `tables` from the instrument's names; the same instrument again does nothing.
+    bool CreateSlotParameters(SlotData& slotData, std::array<ReservedParamIds, kSlotCount>& tables, uint32_t instrumentId);
+    // Slot queries, on the records the calling thread uses; `slot` 0 to 2.
+    bool IsSlotLoaded(uint32_t slot) const;
+    uint32_t GetSlotInstrumentId(uint32_t slot) const;
+    // The descriptor of a parameter id; the default descriptor for slots beyond 3.
+    const ParamDescriptor& GetParamDescriptor(uint32_t id) const;
+    // Whether a MIDI controller of the id's slot is assigned to the id.
+    bool IsMidiControllerParam(uint32_t id) const;
+    // Exchanges one slot's reserved rows between the live and the loading tables when `doIt`.
+    void SwapSlotParamTables(uint32_t slot, bool doIt);
+    // Unit of a MIDI channel of the event input: channel + 1.
+    Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                               Steinberg::int32 busIndex, Steinberg::int32 channel,
+                                               Steinberg::Vst::UnitID& unitId) override;
 
     // Values: -1 for no parameter or a data value.
     float GetParamValue(uint32_t id);
@@ -176,6 +203,14 @@ public:
     REFCOUNT_METHODS(Steinberg::Vst::SingleComponentEffect)
 
 protected:
+    Steinberg::tresult Initialize(Steinberg::FUnknown* context);
+    // Throws CException for an instrument of the editor description's "database" element that
+    // the registry does not know; a missing editor description is only logged.
+    void CheckDatabaseInstruments();
+    // The root unit and, when the instrument has program changes, a unit and a list of 128
+    // programs per MIDI channel.
+    void CreateUnitsAndProgramLists();
+    void RemoveUnitsAndProgramLists();
     int32_t ApplyParamChange(int32_t source, uint32_t id, ParamValue& value, BaseParameter* param, uint32_t slot);
     void HandleControllerMessage(SControllerMessage& message);
     // Any thread; never allocates, locks or logs.
@@ -194,6 +229,7 @@ protected:
     ParamInterface* ReservedInterface(EReservedTable table, uint32_t index, uint32_t slot);
 
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
+    std::unique_ptr<ContentLoader> mContentLoader;
     ControllerMessageQueue mMessageQueue { 4096 };
     std::unique_ptr<ParamListenerRegistry> mListenerRegistry;
     std::string mParamXML;
@@ -205,8 +241,8 @@ protected:
     Steinberg::IPlugView* mPlugView = nullptr;
     std::array<std::array<SlotRecord, kSlotCount>, kRecordSetCount> mSlots;
     std::array<std::array<ReservedParamIds, kSlotCount>, kRecordSetCount> mReservedIds;
-    // The host-visible parameters of slot 0 besides the SDK's own container, live and loading.
-    std::array<Steinberg::Vst::ParameterContainer, kRecordSetCount> mHostParameters;
+    // Slot 0's host-visible parameters of the loading copy (the live ones are the SDK's own).
+    Steinberg::Vst::ParameterContainer mLoadingHostParameters;
 
     std::string mHostName;
     int32_t mHostFamily = 0;

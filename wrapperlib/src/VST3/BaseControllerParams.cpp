@@ -34,7 +34,7 @@ ERecordSet BaseController::ChosenRecordSet() const
 SlotData BaseController::GetSlotData(uint32_t slot)
 {
     const ERecordSet set = ChosenRecordSet();
-    return { &mSlots[set][slot], &mHostParameters[set], mListenerRegistry.get(), slot, set == kLoadingRecords };
+    return { &mSlots[set][slot], &GetHostParameters(set), mListenerRegistry.get(), slot, set == kLoadingRecords };
 }
 
 BaseParameter* BaseController::GetParamInterfaceFromId(uint32_t id, const SlotData& slotData)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,30 @@ struct SlotRecord
     std::vector<std::unique_ptr<VstParam, VstParam::Release>> mVstParameters;
 };
 
+// The parameters one host MIDI controller drives: entry 0 its own, entry n its variant for
+// MIDI channel n. An entry counts only when assigned.
+struct MidiControllerParamEntry
+{
+    uint32_t mId = 0;
+    bool mAssigned = false;
+};
+
+struct MidiControllerParamList
+{
+    static constexpr std::size_t kEntryCount = 17;
+    // By id: the first assigned entry holding `id`; otherwise the first unassigned entry.
+    std::optional<std::size_t> Find(uint32_t id, bool byId) const;
+
+    std::array<MidiControllerParamEntry, kEntryCount> mEntries {};
+};
+
 // Indexes into the reserved tables; kNoParamId marks a parameter the instrument lacks.
 struct ReservedParamIds
 {
     static constexpr std::size_t kMandatoryCount = 69;
     static constexpr std::size_t kReservedVstCount = 34;
     static constexpr std::size_t kReservedInternalCount = 25;
+    static constexpr std::size_t kMidiControllerCount = 14;
 
     ReservedParamIds()
     {
@@ -61,6 +80,7 @@ struct ReservedParamIds
     std::array<uint32_t, kMandatoryCount> mMandatory;
     std::array<uint32_t, kReservedVstCount> mVst;
     std::array<uint32_t, kReservedInternalCount> mInternal;
+    std::array<MidiControllerParamList, kMidiControllerCount> mMidiControllers {};
 };
 
 class ParamListenerRegistry;

@@ -42,4 +42,12 @@ inline constexpr std::array<std::string_view, 25> kReservedInternalParamNames = 
     "WarnSafetyClip", "GlobalInputMidiChannel",
 };
 
+// The host MIDI controllers whose parameters slot 0's instrument may declare, each also as
+// "Channel<n>_<name>" for MIDI channels 1 to 16.
+inline constexpr std::array<std::string_view, 14> kMidiControllerParamNames = {
+    "VST3_PitchBend", "VST3_AfterTouch", "VST3_CtrlSustainOnOff", "VST3_CtrlSustenutoOnOff", "VST3_CtrlSoftPedalOnOff",
+    "VST3_CtrlExpression", "VST3_CtrlModWheel", "VST3_CtrlBreath", "VST3_CtrlAllNotesOff", "VST3_CtrlAllSoundsOff",
+    "VST3_CtrlOmniModeOff", "VST3_CtrlOmniModeOn", "VST3_CtrlPolyModeOnOff", "VST3_CtrlPolyModeOn",
+};
+
 } // namespace Orvessa::WrapperLib

@@ -1,0 +1,196 @@
+// The host's initialize on a controller whose description files lie in a folder of the test's
+// own: what the host is given, and the start-ups that must fail or only be noted.
+
+#include "../OrvessaProcessor/ContentDocumentSupport.h"
+#include "ControllerTestSupport.h"
+
+#include "basictools/logging/LoggingUsers.h"
+#include "basictools/resources/Resources.h"
+#include "wrapperlib/src/Params/InstrumentRegistry.h"
+
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace Orvessa;
+using namespace Orvessa::WrapperLib;
+using namespace Steinberg;
+
+namespace {
+
+// A host whose name makes it a wrapper, which may initialise a controller twice.
+class WrapperHost : public Vst::HostApplication
+{
+public:
+    tresult PLUGIN_API getName(Vst::String128 name) override
+    {
+        const char16_t text[] = u"VST2 Wrapper";
+        std::copy(std::begin(text), std::end(text), name);
+        return kResultOk;
+    }
+};
+
+struct StartUpCase
+{
+    const char* label;
+    std::string product;
+    bool description;
+    bool actions;
+    // Empty: no editor description.
+    std::string gui;
+    tresult result;
+    // A line the start-up logs, whatever its level.
+    std::string logged;
+};
+
+bool AnyContains(const std::vector<std::string>& texts, const std::string& part)
+{
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+class Initialize : public ::testing::Test
+{
+protected:
+    // The test holds logging, so that a controller's end does not end the capture.
+    Initialize()
+    {
+        AcquireLogging();
+        ProcessorDescriptors::GetInstance()->Clear();
+        InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
+    }
+    ~Initialize() override
+    {
+        ProcessorDescriptors::GetInstance()->Clear();
+        InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
+        ReleaseLogging();
+    }
+
+    // Writes the product's files into a folder of this test and makes a controller for it.
+    IPtr<ControllerTest::StartedController> Make(const StartUpCase& test)
+    {
+        const std::string vst = WrapperTest::kMandatoryVst + "<param name=\"Cutoff\"/><param name=\"Panic\"/>";
+        if (test.description)
+            mRoot.Write("data/" + test.product + ".xml", WrapperTest::Document(vst, "<param name=\"Hidden\"/>"));
+        if (test.actions)
+            mRoot.Write("data/" + test.product + "_actions.xml", "<rootnode/>");
+        if (!test.gui.empty())
+            mRoot.Write("data/" + test.product + "_gui.xml", test.gui);
+        Resources::GetInstance()->AddNewResourcesPath(mRoot / "data");
+        return IPtr<ControllerTest::StartedController>(
+            new ControllerTest::StartedController("/opt/plugins/lib" + test.product + ".so"), false);
+    }
+
+    TestSupport::TempFolder mRoot;
+    TestSupport::LogCapture mLog { { "init", "description" } };
+};
+
+} // namespace
+
+TEST_F(Initialize, StartUpFailsOnlyWhereTheDescriptionsCannotServe)
+{
+    const std::string known = "<rootnode><database instruments=\" " + GetInstrumentName(kTarsynInstrumentId)
+        + " ,\t" + GetInstrumentName(kTarsynInstrumentId) + "\"/></rootnode>";
+    const std::vector<StartUpCase> cases = {
+        { "everything", "InitAll", true, true, "<rootnode/>", kResultOk, "" },
+        { "no actions", "InitNoActions", true, false, "<rootnode/>", kResultOk, "There's no parameter actions XML." },
+        { "known instruments with blanks", "InitKnown", true, true, known, kResultOk, "" },
+        { "no description", "InitNoDescription", false, true, "<rootnode/>", kResultFalse,
+          "the parameter description was not found" },
+        { "an unknown instrument", "InitUnknown", true, true,
+          "<rootnode><database instruments=\"" + GetInstrumentName(kTarsynInstrumentId) + ",Nowhere 9\"/></rootnode>",
+          kResultFalse, "Error: Unknown instrument name 'Nowhere 9' in gui xml. " },
+        { "no editor description", "InitNoGui", true, true, "", kResultOk,
+          "GUI XML file not found for database initialization " },
+    };
+    for (const StartUpCase& test : cases)
+    {
+        SCOPED_TRACE(test.label);
+        ProcessorDescriptors::GetInstance()->Clear();
+        InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
+        Vst::HostApplication host;
+        auto controller = Make(test);
+        EXPECT_EQ(controller->initialize(&host), test.result);
+        EXPECT_EQ(controller->IsInitialised(), test.result == kResultOk);
+        if (!test.logged.empty())
+        {
+            EXPECT_TRUE(AnyContains(mLog.Texts(), test.logged)) << test.logged;
+        }
+        if (test.result == kResultOk)
+        {
+            EXPECT_EQ(controller->GetHostName(), "My VST3 HostApplication");
+            // The document's own two parameters after the loader's reserved ones.
+            EXPECT_GE(controller->getParameterCount(), 2);
+            EXPECT_NO_THROW(controller->GetParamInterface(*GetParamIdByName(kTarsynInstrumentId, "Cutoff")));
+            EXPECT_TRUE(controller->GetParamObject(*GetParamIdByName(kTarsynInstrumentId, "Hidden")) != nullptr);
+        }
+        else
+        {
+            EXPECT_EQ(controller->getParameterCount(), 0);
+        }
+        controller->terminate();
+    }
+}
+
+TEST_F(Initialize, UnitsAndProgramListsFollowTheProgramChangeParameters)
+{
+    Vst::HostApplication host;
+    auto controller = Make({ "units", "InitUnits", true, true, "<rootnode/>", kResultOk, "" });
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    // Every description gets the program-change parameters from the reader.
+    ASSERT_NE(controller->GetReservedIds(kLiveRecords, 0).mVst[3], kNoParamId);
+    ASSERT_EQ(controller->getUnitCount(), 17);
+    Vst::UnitInfo root {};
+    ASSERT_EQ(controller->getUnitInfo(0, root), kResultOk);
+    EXPECT_EQ(root.id, Vst::kRootUnitId);
+    EXPECT_EQ(root.parentUnitId, Vst::kNoParentUnitId);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(root.name)), u"Root");
+    {
+        Vst::UnitInfo last {};
+        ASSERT_EQ(controller->getUnitInfo(16, last), kResultOk);
+        EXPECT_EQ(last.id, 16);
+        EXPECT_EQ(last.programListId, 15);
+        Vst::ProgramListInfo list {};
+        ASSERT_EQ(controller->getProgramListInfo(15, list), kResultOk);
+        EXPECT_EQ(list.programCount, 128);
+        Vst::String128 name {};
+        ASSERT_EQ(controller->getProgramName(15, 127, name), kResultOk);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), u"ProgramChange 128");
+    }
+}
+
+TEST_F(Initialize, ASecondCallChangesNothingAndAStoredContextIsRefusedFirst)
+{
+    // A host: the second call is answered at once.
+    {
+        Vst::HostApplication host;
+        auto controller = Make({ "host", "InitTwiceHost", true, true, "<rootnode/>", kResultOk, "" });
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        const int32 parameters = controller->getParameterCount();
+        const auto* listener = controller->GetMessageListener();
+        EXPECT_EQ(controller->initialize(&host), kResultOk);
+        EXPECT_EQ(controller->getParameterCount(), parameters);
+        EXPECT_EQ(controller->GetMessageListener(), listener);
+        controller->terminate();
+    }
+    // A wrapper runs it again and is refused before anything is made or registered.
+    {
+        WrapperHost host;
+        auto controller = Make({ "wrapper", "InitTwiceWrapper", true, true, "<rootnode/>", kResultOk, "" });
+        ProcessorDescriptors::GetInstance()->Clear();
+        InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
+        ASSERT_EQ(controller->initialize(&host), kResultOk);
+        ASSERT_TRUE(controller->IsWrapperHost());
+        const int32 parameters = controller->getParameterCount();
+        const int32 units = controller->getUnitCount();
+        const auto* listener = controller->GetMessageListener();
+        EXPECT_EQ(controller->initialize(&host), kResultFalse);
+        EXPECT_TRUE(AnyContains(mLog.Texts("error"), "already holds a host context"));
+        EXPECT_EQ(controller->getParameterCount(), parameters);
+        EXPECT_EQ(controller->getUnitCount(), units);
+        EXPECT_EQ(controller->GetMessageListener(), listener);
+        controller->terminate();
+    }
+}
