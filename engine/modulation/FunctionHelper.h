@@ -229,8 +229,12 @@ float FunctionHelper<N, Owner, First, Flag>::Evaluate(float t, float startLevel)
             const int32_t mode = ReadMode();
             if (mode == 0 && std::fabs(tension) < 0.0001f)
             {
-                level = noStart ? b + (t - xs) * mSlope[k]
-                                : b + (t - xs) * (mY[i] - startLevel + mRandomDeltaY[k]) * mInvLength[k];
+                // The slope comes from the raw position parameters, which can be shorter than
+                // the segment as placed: the line is kept between its two levels like the
+                // other shapes, instead of running far past the end level.
+                const float line = noStart ? b + (t - xs) * mSlope[k]
+                                           : b + (t - xs) * (mY[i] - startLevel + mRandomDeltaY[k]) * mInvLength[k];
+                level = FunctionCurve::Clamp(line, b < d ? b : d, b < d ? d : b);
             }
             else
             {

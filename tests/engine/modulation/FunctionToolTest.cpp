@@ -305,6 +305,43 @@ TEST(FunctionTool, StartLevelReplacesTheSegmentStart)
     EXPECT_NEAR(tool.Evaluate(0.3f, 0.4f), 0.4 + 0.6 * std::expm1(-5.0 * 0.3) / std::expm1(-5.0), 2e-6);
 }
 
+// Straight segments take their slope from the raw position parameters, not from the positions
+// as placed. Mended: where that slope is steeper than the placed segment, the line stops at the
+// level it heads for instead of running past it.
+TEST(FunctionTool, StraightSegmentsFollowTheRawPositionsWithinTheirLevels)
+{
+    struct Case
+    {
+        const char* what;
+        ToolCurve curve;
+        float t;
+        float startLevel;
+        float expected;
+    };
+    const std::vector<Case> cases = {
+        // Point 2 is drawn at 0.6 but placed at 1.0: slope 8 from 0.5 on.
+        { "steep, inside", { { 0.0f, 0.5f, 0.6f }, { 0.0f, 0.2f, 1.0f }, { 0.0f, 0.0f } }, 0.55f, -1.0f, 0.6f },
+        { "steep, past the end level", { { 0.0f, 0.5f, 0.6f }, { 0.0f, 0.2f, 1.0f }, { 0.0f, 0.0f } }, 0.9f, -1.0f,
+            1.0f },
+        { "steep from a start level", { { 0.0f, 0.5f, 0.6f }, { 0.0f, 0.2f, 1.0f }, { 0.0f, 0.0f } }, 0.9f, 0.5f,
+            1.0f },
+        // Drawn backwards (0.2 then 0.1): a falling slope towards a higher level stays at the start.
+        { "backwards", { { 0.0f, 0.2f, 0.1f }, { 0.0f, 0.0f, 1.0f }, { 0.0f, 0.0f } }, 0.3f, -1.0f, 0.0f },
+        // No raw length: the segment holds its start level until the next point.
+        { "no raw length", { { 0.5f, 0.5f, 1.0f }, { 0.2f, 0.8f, 0.8f }, { 0.0f, 0.0f } }, 0.25f, -1.0f, 0.2f },
+        // Point 2 drawn at 0.3 but placed at 0.6: a raw length of 0.6 over 0.4, so the line
+        // reaches only two thirds of the way before the jump at point 3.
+        { "longer raw length", { { 0.0f, 0.6f, 0.3f, 0.9f }, { 0.0f, 0.0f, 0.0f, 1.0f }, { 0.0f, 0.0f, 0.0f } }, 0.9f,
+            -1.0f, 0.5f },
+    };
+    for (const Case& c : cases)
+    {
+        Tool4 tool("VelocityCurve");
+        ApplyCurve(tool, c.curve);
+        EXPECT_NEAR(tool.Evaluate(c.t, c.startLevel), c.expected, 1e-6f) << c.what;
+    }
+}
+
 TEST(FunctionTool, LoopGapPullsPointsStackedAtTheEndBack)
 {
     Tool4 tool("Envelope");
