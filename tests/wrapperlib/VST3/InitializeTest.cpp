@@ -194,3 +194,33 @@ TEST_F(Initialize, ASecondCallChangesNothingAndAStoredContextIsRefusedFirst)
         controller->terminate();
     }
 }
+
+TEST_F(Initialize, TwoControllersOfOneProductStartWorkAndEndIndependently)
+{
+    Vst::HostApplication host;
+    const StartUpCase product { "two", "InitTwoInstances", true, true, "<rootnode/>", kResultOk, "" };
+    auto first = Make(product);
+    auto second = Make(product);
+    ASSERT_EQ(first->initialize(&host), kResultOk);
+    ASSERT_EQ(second->initialize(&host), kResultOk) << ::testing::PrintToString(mLog.Texts("error"));
+    EXPECT_FALSE(AnyContains(mLog.Texts(), "Duplicate processor name"));
+    EXPECT_EQ(second->getParameterCount(), first->getParameterCount());
+    const Vst::ParamID cutoff = *GetParamIdByName(kTarsynInstrumentId, "Cutoff");
+    EXPECT_NE(first->GetParamInterface(cutoff), second->GetParamInterface(cutoff));
+
+    // Each keeps its own values; the end of one leaves the other whole.
+    ASSERT_EQ(first->setParamNormalized(cutoff, 0.25), kResultOk);
+    ASSERT_EQ(second->setParamNormalized(cutoff, 0.75), kResultOk);
+    EXPECT_DOUBLE_EQ(first->getParamNormalized(cutoff), 0.25);
+    first->terminate();
+    EXPECT_DOUBLE_EQ(second->getParamNormalized(cutoff), 0.75);
+    EXPECT_TRUE(second->GetParamObject(*GetParamIdByName(kTarsynInstrumentId, "Hidden")) != nullptr);
+
+    // A third, made after the others ended, starts from the same file.
+    const int32 parameters = second->getParameterCount();
+    second->terminate();
+    auto third = Make(product);
+    EXPECT_EQ(third->initialize(&host), kResultOk) << ::testing::PrintToString(mLog.Texts("error"));
+    EXPECT_EQ(third->getParameterCount(), parameters);
+    third->terminate();
+}
