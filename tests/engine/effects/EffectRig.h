@@ -4,6 +4,7 @@
 
 #include "engine/framework/BlockSpec.h"
 #include "support/ModuleHarness.h"
+#include "support/ScriptedTransport.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,7 +12,7 @@
 namespace Orvessa::Test {
 
 template <typename Effect>
-struct EffectRig
+struct EffectRig : ScriptedTransport
 {
     static constexpr float kRate = 48000.0f;
     static constexpr uint32_t kBlock = 64;
@@ -32,14 +33,11 @@ struct EffectRig
             }
             BlockSpec& block = harness.Block(kBlock);
             block.inputCount = inputCount;
-            block.tempo = tempo;
-            block.playing = playing ? 1 : 0;
-            block.positionBeats = static_cast<float>(songPosition);
+            Stamp(block);
             harness.Render(effect, kBlock);
             left.insert(left.end(), harness.Output(0), harness.Output(0) + kBlock);
             right.insert(right.end(), harness.Output(1), harness.Output(1) + kBlock);
-            if (playing)
-                songPosition += kBlock * static_cast<double>(tempo) / 60.0 / kRate;
+            Advance(kBlock, kRate);
         }
     }
     void Run(const std::vector<float>& mono) { Run(mono, mono); }
@@ -48,9 +46,6 @@ struct EffectRig
     ModuleHarness harness { Effect::kInputCount, 2, kBlock };
     std::vector<float> left;
     std::vector<float> right;
-    float tempo = 120.0f;
-    bool playing = false;
-    double songPosition = 0.0;
 };
 
 } // namespace Orvessa::Test

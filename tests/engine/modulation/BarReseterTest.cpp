@@ -5,6 +5,8 @@
 
 #include "engine/framework/BlockSpec.h"
 
+#include "support/ScriptedTransport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,7 +25,7 @@ const std::vector<float> kBarLengths { 0.0625f, 0.125f, 0.1875f, 0.25f, 0.375f, 
     2.0f, 3.0f, 4.0f, 8.0f, 16.0f };
 
 // Runs the resetter the way its owner does, with a host transport that moves on by itself.
-struct BarTransport
+struct BarTransport : Orvessa::Test::ScriptedTransport
 {
     explicit BarTransport(BarReseter& reseter) : mReseter(reseter)
     {
@@ -42,21 +44,15 @@ struct BarTransport
     {
         BlockSpec block;
         block.frameCount = kBarFrames;
-        block.tempo = mTempo;
-        block.playing = mPlaying ? 1 : 0;
-        block.positionBeats = static_cast<float>(mPosition);
+        Stamp(block);
         if (mReseter.PrepareBlock(block))
             mReseter.ProcessBlock(block);
         mReseter.SetDirty(false);
-        if (mPlaying)
-            mPosition += kBarFrames * static_cast<double>(mTempo) / 60.0 / kBarRate;
+        Advance(kBarFrames, kBarRate);
         return { mReseter.CycleStarted(), mReseter.BarReset() };
     }
 
     BarReseter& mReseter;
-    float mTempo = 120.0f;
-    bool mPlaying = false;
-    double mPosition = 0.0;
 };
 
 } // namespace
@@ -79,8 +75,8 @@ TEST(BarReseter, ReportsEachBarLineOfTheRunningTransport)
         BarReseter reseter(true, kBarLengths);
         reseter.SetParameterPlainValue(IGenerator::kRateSynced, c.selection);
         BarTransport transport(reseter);
-        transport.mTempo = c.tempo;
-        transport.mPlaying = true;
+        transport.tempo = c.tempo;
+        transport.playing = true;
         const double beatsPerBlock = kBarFrames * c.tempo / 60.0 / kBarRate;
         const uint32_t blocks = static_cast<uint32_t>(std::ceil(5.5 * c.barBeats / beatsPerBlock));
         std::vector<uint32_t> reported;
@@ -112,7 +108,7 @@ TEST(BarReseter, BarResetFollowsTheTransportStartOnlyWithHardFollow)
         BarTransport transport(reseter);
         for (int i = 0; i < 10; ++i)
             transport.Step();
-        transport.mPlaying = true;
+        transport.playing = true;
         EXPECT_EQ(transport.Step().barReset, hardFollow);
         for (int i = 0; i < 100; ++i)
             EXPECT_FALSE(transport.Step().barReset);
@@ -124,8 +120,8 @@ TEST(BarReseter, CountInBeforeTheSongNeverReportsABarReset)
     BarReseter reseter(true, kBarLengths);
     BarTransport transport(reseter);
     transport.Step();
-    transport.mPosition = -4.0;
-    transport.mPlaying = true;
-    for (int i = 0; i < 100 && transport.mPosition < -0.1; ++i)
+    transport.songPosition = -4.0;
+    transport.playing = true;
+    for (int i = 0; i < 100 && transport.songPosition < -0.1; ++i)
         EXPECT_FALSE(transport.Step().barReset);
 }

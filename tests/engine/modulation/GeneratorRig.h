@@ -4,6 +4,7 @@
 
 #include "engine/modulation/IGenerator.h"
 #include "support/ModuleHarness.h"
+#include "support/ScriptedTransport.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,7 +34,7 @@ public:
     uint32_t mGeneratedFrames = 0;
 };
 
-struct GeneratorRig
+struct GeneratorRig : ScriptedTransport
 {
     static constexpr uint32_t kFrames = 64;
 
@@ -48,9 +49,7 @@ struct GeneratorRig
         for (uint32_t b = 0; b < blocks; ++b)
         {
             BlockSpec& block = mHarness.Block(kFrames);
-            block.tempo = mTempo;
-            block.playing = mPlaying ? 1 : 0;
-            block.positionBeats = static_cast<float>(mSongPosition);
+            Stamp(block);
             mHarness.Render(mGenerator, kFrames);
             const uint32_t computed = mGenerator.IsControlRate() ? 1u : kFrames;
             for (uint32_t i = 0; i < computed; ++i)
@@ -59,8 +58,7 @@ struct GeneratorRig
                 mTrigger.push_back(mHarness.Output(1)[i]);
                 mCycle.push_back(mHarness.Output(2)[i]);
             }
-            if (mPlaying)
-                mSongPosition += kFrames * static_cast<double>(mTempo) / 60.0 / mSampleRate;
+            Advance(kFrames, mSampleRate);
         }
     }
 
@@ -88,9 +86,6 @@ struct GeneratorRig
     dsp::IGenerator& mGenerator;
     float mSampleRate;
     ModuleHarness mHarness { 1, 3, kFrames };
-    float mTempo = 120.0f;
-    bool mPlaying = false;
-    double mSongPosition = 0.0;
     std::vector<float> mPhase;
     std::vector<float> mTrigger;
     std::vector<float> mCycle;

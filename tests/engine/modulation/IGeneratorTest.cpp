@@ -168,7 +168,7 @@ TEST(IGenerator, SyncedRateFollowsTheTempoAndTheRateType)
         probe.SetParameterValue(IGenerator::kMidiSync, c.midiSync);
         probe.SetParameterPlainValue(IGenerator::kRateSyncedType, c.rateType);
         GeneratorRig rig(probe, kGeneratorRate);
-        rig.mPlaying = true;
+        rig.playing = true;
         rig.RunSeconds(6.2);
         EXPECT_TRUE(probe.IsSynced());
         const std::vector<size_t> triggers = rig.Triggers();
@@ -218,8 +218,8 @@ TEST(IGenerator, ModeTwoIgnoresGatesAndTakesItsPhaseFromTheSongPosition)
     PhaseProbe probe;
     MakeSynced(probe, 6.0f, 2.0f); // an eighth note: half a beat per cycle
     GeneratorRig rig(probe, kGeneratorRate);
-    rig.mPlaying = true;
-    rig.mSongPosition = 3.25; // half way through a cycle
+    rig.playing = true;
+    rig.songPosition = 3.25; // half way through a cycle
     rig.Run(1);
     EXPECT_NEAR(rig.mPhase[0], 0.5f, 1e-4);
     EXPECT_TRUE(rig.Triggers().empty());
@@ -242,10 +242,10 @@ TEST(IGenerator, SongPositionLoopKeepsSyncedCyclesOrMovesModeTwoBack)
         MakeSynced(probe, 3.0f, modeTwo ? 2.0f : 1.0f); // one bar: 4 beats
         probe.SetParameterValue(IGenerator::kSppHardFollow, modeTwo ? 1.0f : 0.0f);
         GeneratorRig rig(probe, kGeneratorRate);
-        rig.mPlaying = true;
+        rig.playing = true;
         rig.RunSeconds(1.0); // 2 beats: half a cycle
         const size_t jumpAt = rig.mPhase.size();
-        rig.mSongPosition -= 1.0; // loop back one beat
+        rig.songPosition -= 1.0; // loop back one beat
         rig.RunSeconds(2.0);
 
         const float before = rig.mPhase[jumpAt - 1];
@@ -304,7 +304,7 @@ TEST(IGenerator, KeyTrackingScalesTheRateByOctavesOfTheKey)
         probe.SetParameterValue(IGenerator::kKbTracking, 1.0f);
         probe.SetParameterPlainValue(IGenerator::kKbTrackingFreq, c.keyHertz);
         GeneratorRig rig(probe, kGeneratorRate);
-        rig.mPlaying = c.synced;
+        rig.playing = c.synced;
         rig.Run(static_cast<uint32_t>(4.5 * c.period / GeneratorRig::kFrames));
         ExpectIntervals(rig.TriggerIntervals(), { c.period, c.period, c.period }, 2.0);
     }
@@ -324,7 +324,7 @@ TEST(IGenerator, SwingLengthensEvenCyclesAndShortensOddOnes)
                 MakeFree(probe, 10.0f, 1.0f);
             probe.SetParameterValue(IGenerator::kSwing, swing); // 50 % or 75 %
             GeneratorRig rig(probe, kGeneratorRate);
-            rig.mPlaying = synced;
+            rig.playing = synced;
             const double period = synced ? 12000.0 : 4800.0;
             rig.Run(static_cast<uint32_t>(4.2 * period / GeneratorRig::kFrames));
             if (swing == 0.0f)

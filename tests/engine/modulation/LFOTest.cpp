@@ -5,6 +5,7 @@
 #include "engine/modulation/LFO.h"
 
 #include "support/ModuleHarness.h"
+#include "support/ScriptedTransport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ constexpr float kExactRate = 750.0f;
 // A cycle of 65536 samples: the square stays high for the first 32768 without rounding at the start.
 constexpr float kSlowExactRate = 48000.0f / 65536.0f;
 
-struct EffectsLfoRig
+struct EffectsLfoRig : Orvessa::Test::ScriptedTransport
 {
     explicit EffectsLfoRig(uint32_t seed = 11u) : lfo("LFO", seed)
     {
@@ -46,9 +47,7 @@ struct EffectsLfoRig
         for (uint32_t b = 0; b < blocks; ++b)
         {
             BlockSpec& block = harness.Block(kEffectsLfoBlock);
-            block.tempo = tempo;
-            block.playing = playing ? 1 : 0;
-            block.positionBeats = static_cast<float>(songPosition);
+            Stamp(block);
             harness.Render(lfo, kEffectsLfoBlock);
             const uint32_t computed = lfo.IsControlRate() ? 1u : kEffectsLfoBlock;
             for (uint32_t i = 0; i < computed; ++i)
@@ -56,8 +55,7 @@ struct EffectsLfoRig
                 left.push_back(harness.Output(LFO::kLeftOutput)[i]);
                 right.push_back(harness.Output(LFO::kRightOutput)[i]);
             }
-            if (playing)
-                songPosition += kEffectsLfoBlock * static_cast<double>(tempo) / 60.0 / kEffectsLfoRate;
+            Advance(kEffectsLfoBlock, kEffectsLfoRate);
         }
     }
 
@@ -65,9 +63,6 @@ struct EffectsLfoRig
     ModuleHarness harness { LFO::kInputCount, LFO::kOutputCount, kEffectsLfoBlock };
     std::vector<float> left;
     std::vector<float> right;
-    float tempo = 120.0f;
-    bool playing = false;
-    double songPosition = 0.0;
 };
 
 double WaveAt(int waveform, double x)
