@@ -751,3 +751,64 @@ TEST_F(ControllerMidi, ReservedParametersReactOnceAndOnlyToTheirSources)
     Set(Mandatory("MPE_Enabled"), 1.0f);
     EXPECT_EQ(Restarts(), (std::vector<std::string> { "restart 32" }));
 }
+
+TEST_F(ControllerMidi, EncodersTurnIntoStepsAsTheirControllerSends)
+{
+    const uint32_t cutoff = Id("Wah_Cutoff");
+    struct Case
+    {
+        const char* controller;
+        std::vector<float> values;
+        std::vector<int32_t> steps;
+    };
+    const float centre = 64.0f / 127.0f;
+    const std::vector<Case> cases = {
+        // Absolute knobs: the first value is only remembered; an equal one goes by its half.
+        { "Generic 9 Knobs", { 0.3f, 0.4f, 0.2f, 0.2f, 0.7f, 0.7f }, { 0, 1, -1, -1, 1, 1 } },
+        // Relative encoders around 64: the sign of the distance.
+        { "Some Keyboard", { 0.0f, centre, 66.0f / 127.0f, 60.0f / 127.0f }, { 0, 0, 1, -1 } },
+        // Five detents make a step, and turning back starts again.
+        { "Corvel mkII", { 65.0f / 127.0f, 65.0f / 127.0f, 65.0f / 127.0f, 65.0f / 127.0f, 65.0f / 127.0f,
+                           63.0f / 127.0f, 65.0f / 127.0f },
+          { 0, 0, 0, 0, 1, 0, 0 } },
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.controller);
+        mController->SetOutputMidiController(test.controller, 1);
+        std::vector<int32_t> steps;
+        for (const float value : test.values)
+            steps.push_back(mController->GetEncoderSteps(cutoff, value));
+        EXPECT_EQ(steps, test.steps);
+    }
+    // A relative encoder's parameter is put back to the middle for the next turn.
+    EXPECT_FLOAT_EQ(Value(cutoff), centre);
+}
+
+TEST_F(ControllerMidi, NudgesMoveAtLeastOneItemAndLatchedButtonsToggleOnPresses)
+{
+    const uint32_t cutoff = Id("Wah_Cutoff");
+    const uint32_t mode = Id("Arp_Mode");
+    ASSERT_EQ(mController->GetParamInterface(mode)->GetNbItems(), 3u);
+    mController->NudgeParameter(cutoff, 2, 0.5f);
+    EXPECT_FLOAT_EQ(Value(cutoff), 2.5f / 127.0f);
+    mController->NudgeParameter(cutoff, -10, 0.0f);
+    EXPECT_FLOAT_EQ(Value(cutoff), 0.0f);
+    const float before = Value(mode);
+    mController->NudgeParameter(mode, 1, 0.0f);
+    EXPECT_FLOAT_EQ(Value(mode), std::min(1.0f, before + 1.0f / 3.0f));
+
+    // Only one keyboard, in one host, latches.
+    mController->SetOutputMidiController("Nimblet", 1);
+    EXPECT_FLOAT_EQ(mController->GetLatchedButtonValue(cutoff, 1.0f), 1.0f);
+    mController->SetHostFamily(10);
+    std::vector<float> latched;
+    for (const float pressed : { 1.0f, 0.0f, 1.0f, 0.0f, 1.0f })
+        latched.push_back(mController->GetLatchedButtonValue(cutoff, pressed));
+    EXPECT_EQ(latched, (std::vector<float> { 1.0f, 1.0f, 0.0f, 0.0f, 1.0f }));
+    // Each controller keeps its own latches.
+    IPtr<StartedController> other { new StartedController("/opt/plugins/libMidiInputTarsyn.so"), false };
+    other->SetOutputMidiController("Nimblet", 1);
+    other->SetHostFamily(10);
+    EXPECT_FLOAT_EQ(other->GetLatchedButtonValue(cutoff, 1.0f), 1.0f);
+}

@@ -560,7 +560,8 @@ int32_t BaseController::ScaleEncoderSteps(int32_t steps)
     if ((mEncoderAccumulator > 0.0f && sign < 0) || (mEncoderAccumulator < 0.0f && sign > 0))
         mEncoderAccumulator = 0.0f;
     mEncoderAccumulator += 0.2f * static_cast<float>(sign);
-    const int32_t whole = static_cast<int32_t>(std::lround(mEncoderAccumulator));
+    // Five fifths may add up to a hair under one.
+    const int32_t whole = static_cast<int32_t>(mEncoderAccumulator + 1e-4f * static_cast<float>(sign));
     if (whole == 0)
         return 0;
     mEncoderAccumulator = 0.0f;
