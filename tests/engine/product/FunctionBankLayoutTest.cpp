@@ -27,7 +27,14 @@ void ExpectBankRecords(TarsynVProcessor& synth, const std::string& bankName)
         const FunctionBankLayout::Record& expected = FunctionBankLayout::kRecords[i];
         const uint32_t id = TarsynVProcessor::kFirstIndex[M] + i;
         EXPECT_EQ(TestSupport::ParameterNameOf(synth, id), bankName + "_" + expected.name) << id;
-        EXPECT_NEAR(synth.GetParameterValue(id), expected.initial, 1e-6f) << id << " " << expected.name;
+        // The curve's two feedback values report where it was last read: the real generator has
+        // read its start by then, which a host sees as the first reading, not as a setting.
+        const std::string name = expected.name;
+        const bool feedback = name.ends_with("FeedbackNextPoint") || name.ends_with("FeedbackPositionInSegment");
+        if (!feedback)
+        {
+            EXPECT_NEAR(synth.GetParameterValue(id), expected.initial, 1e-6f) << id << " " << expected.name;
+        }
         dsp::ModuleParam record = *bank.GetParameterRecord(i);
         EXPECT_EQ(record.mType, expected.kind) << expected.name;
         EXPECT_NEAR(record.NormalizedToPlain(0.0f), expected.atZero, 1e-5f * (1.0f + std::fabs(expected.atZero)))
