@@ -120,31 +120,6 @@ Records GeneratorParameters()
     return Records(generator.mParams.begin(), generator.mParams.begin() + dsp::IGenerator::kBaseParamCount);
 }
 
-// An n-point curve block: its seven settings, then per-point positions, levels, segment
-// tensions and the two random lists; "Scale" 1 and the last active point 2 as built.
-Records CurvePoints(uint32_t points)
-{
-    Records out;
-    out.push_back(WithPlain(Stepped("LastActivePointIndex", points), 2.0f));
-    out.push_back(Raw("RandomAmount"));
-    out.push_back(Stepped("Bipolar", 2));
-    out.push_back(WithPlain(Linear("Scale", -1.0f, 1.0f), 1.0f));
-    out.push_back(Stepped("FeedbackNextPoint", points));
-    out.push_back(Raw("FeedbackPositionInSegment"));
-    out.push_back(Stepped("TensionMode", 2));
-    for (uint32_t k = 1; k <= points; ++k)
-        out.push_back(Raw("PointX" + std::to_string(k)));
-    for (uint32_t k = 1; k <= points; ++k)
-        out.push_back(Raw("PointY" + std::to_string(k)));
-    for (uint32_t k = 1; k < points; ++k)
-        out.push_back(Linear("Tension" + std::to_string(k), -1000.0f, 1000.0f));
-    for (uint32_t k = 1; k <= points; ++k)
-        out.push_back(Raw("RandomX" + std::to_string(k)));
-    for (uint32_t k = 1; k <= points; ++k)
-        out.push_back(Raw("RandomY" + std::to_string(k)));
-    return out;
-}
-
 // The effects' low-frequency oscillator: the generator's 14 and its own 11.
 void AppendEffectLfo(Records& out, const std::string& prefix)
 {
@@ -332,24 +307,6 @@ StandInLayout DispersedEnvelope()
         out.push_back(Linear(spread, -1.0f, 1.0f));
     out.push_back(Raw("DispersionAmount"));
     return { "ADSRDisp", 7, 1, std::move(out) };
-}
-
-StandInLayout MultiPointEnvelope()
-{
-    Records out = GeneratorParameters();
-    AppendAll(out, CurvePoints(64), "");
-    out.push_back(Raw("CntrlSrc"));
-    out.push_back(WithPlain(Linear("OutputValue", -1.0f, 1.0f), 0.0f));
-    out.push_back(Linear("Smooth", 0.00001f, 1.0f));
-    out.push_back(Raw("Destination"));
-    out.push_back(Linear("Amount", -1.0f, 1.0f));
-    out.push_back(Raw("GateOut"));
-    out.push_back(Raw("ConfResetToLastAfterOneIsFinished", 1.0f));
-    out.push_back(Stepped("LoopOn", 2));
-    out.push_back(Stepped("SustainPoint", 64, 1.0f));
-    out.push_back(Stepped("LoopStartPoint", 64, 1.0f));
-    out.push_back(WithPlain(Stepped("EnvMode", 2), 1.0f));
-    return { "MultiPointEnvelope", 2, 1, std::move(out) };
 }
 
 StandInLayout EffectsRack()
