@@ -12,9 +12,6 @@
 namespace EndToEnd {
 namespace {
 
-// About 0.2 s on the decay's exponential range 0.002..24.6 s (curve 6).
-constexpr float kDecayNear200Ms = 0.24f;
-
 class EndToEndVelocity : public EndToEndTest
 {
 protected:
@@ -37,7 +34,7 @@ protected:
 TEST_F(EndToEndVelocity, HardNotesStartLouderAndTheDifferenceDecays)
 {
     engine.SetNormalised("VCA1_InitialLevel", 1.0f);
-    engine.SetNormalised("InitialLevelEnv1_ADSRDisp_Decay", kDecayNear200Ms);
+    engine.SetPlain("InitialLevelEnv1_ADSRDisp_Decay", 0.2);
     const std::vector<float> soft = Strike(20);
     const std::vector<float> hard = Strike(127);
     const double startRatio = Rms(Slice(hard, kSampleRate, 0.02, 0.07)) / Rms(Slice(soft, kSampleRate, 0.02, 0.07));
@@ -50,7 +47,7 @@ TEST_F(EndToEndVelocity, HardNotesStartLouderAndTheDifferenceDecays)
 TEST_F(EndToEndVelocity, HardNotesStartBrighterAndTheDifferenceDecays)
 {
     engine.SetNormalised("VCF1_InitialBrilliance", 1.0f);
-    engine.SetNormalised("InitialBrillianceEnv1_ADSRDisp_Decay", kDecayNear200Ms);
+    engine.SetPlain("InitialBrillianceEnv1_ADSRDisp_Decay", 0.2);
     // A low cutoff leaves the tenth harmonic for the brilliance to open.
     engine.SetPlain("VCF1_LpfCutoffFreq", 400.0);
     const std::vector<float> soft = Strike(20);
