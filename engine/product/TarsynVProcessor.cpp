@@ -452,6 +452,12 @@ void TarsynVProcessor::SetEnvelopeGates(uint32_t voice, float gate)
     SetPlain(*GetChild<kVcaEnv2>().GetClone(voice), TarsynVcaEnv::kGateIn, gate);
 }
 
+TarsynVProcessor::SLostNotes TarsynVProcessor::TakeLostNotes()
+{
+    const engine::Arpeggiator::NoteListLosses losses = GetChild<kArp>().TakeNoteListLosses();
+    return { losses.refusedKeys, losses.heldTrims };
+}
+
 void TarsynVProcessor::SetDispersedEnvelopeGates(uint32_t voice, float gate)
 {
     SetPlain(*GetChild<kInitialLevelEnv1>().GetClone(voice), kEnvGateIn, gate);

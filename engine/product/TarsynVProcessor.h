@@ -182,6 +182,8 @@ public:
     uint32_t RenderVoices(BlockSpec& block) override;
     bool UpdateControls(BlockSpec& block) override;
     bool ProductQueryA() override;
+    // What the arpeggiator's full note lists lost.
+    SLostNotes TakeLostNotes() override;
 
     // --- the patch ---------------------------------------------------------------------------
 
