@@ -286,8 +286,6 @@ void AppendEffectSlot(Records& out, const std::string& slot)
 
 } // namespace
 
-}
-
 StandInLayout EffectsRack()
 {
     Records out;
