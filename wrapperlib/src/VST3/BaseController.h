@@ -6,6 +6,7 @@
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
 #include "wrapperlib/src/VST3/ControllerMessageQueue.h"
 #include "wrapperlib/src/VST3/ControllerSlots.h"
+#include "wrapperlib/src/VST3/NksParamTree.h"
 
 #include "platform/nks/NKSPlugin.h"
 #include "platform/vst3/SingleComponentEffect.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +26,7 @@ class IPlugView;
 
 namespace juce {
 class Component;
+class PopupMenu;
 }
 
 namespace Orvessa::WrapperLib {
@@ -197,6 +200,17 @@ public:
     int32_t readState(Steinberg::IBStream* stream, DuzeZeroduzOze::PresetData& target);
     const DuzeZeroduzOze::PresetData& GetHostState() const { return mHostState; }
     bool IsHostStateValid() const { return mHostStateValid; }
+
+    // NKS pages. The section tree of slot 0's host parameters and the performance list, built
+    // fresh on each call; the export writes both to "<instrument>_NKS2.txt" on the desktop and
+    // shows them as a menu.
+    std::vector<ParamSection> BuildParamSectionTree();
+    std::vector<NksPerformanceEntry> BuildNksPerformanceList();
+    void ExportNKSInfo();
+    // Controller number to parameter id of a named MIDI configuration; null when there is none.
+    virtual const std::map<int32_t, uint32_t>* FindMidiConfiguration(const std::string& name);
+    // Shows the export's menu and forgets what is chosen.
+    virtual void ShowNksMenu(juce::PopupMenu menu);
 
     OBJ_METHODS(BaseController, Steinberg::Vst::SingleComponentEffect)
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
