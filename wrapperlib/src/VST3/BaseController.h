@@ -8,6 +8,7 @@
 #include "wrapperlib/src/VST3/ControllerSlots.h"
 #include "wrapperlib/src/VST3/NksParamTree.h"
 
+#include "platform/nks/NKSMetadata.h"
 #include "platform/nks/NKSPlugin.h"
 #include "platform/vst3/SingleComponentEffect.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -211,6 +212,11 @@ public:
     virtual const std::map<int32_t, uint32_t>* FindMidiConfiguration(const std::string& name);
     // Shows the export's menu and forgets what is chosen.
     virtual void ShowNksMenu(juce::PopupMenu menu);
+    // What GetNKSMetadata hands over: the performance page, the tree as groups of sections, and
+    // the kind of control of bipolar knobs, on/off switches and waveform selectors.
+    nks::NKSMetadata BuildNKSMetadata();
+    // The metadata's bytes; non-zero when they could not be made.
+    virtual Steinberg::int32 EncodeNKSMetadata(const nks::NKSMetadata& metadata, std::string& bytes);
 
     OBJ_METHODS(BaseController, Steinberg::Vst::SingleComponentEffect)
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;

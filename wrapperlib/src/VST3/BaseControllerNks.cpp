@@ -1,5 +1,7 @@
 #include "wrapperlib/src/VST3/BaseController.h"
 
+#include "basictools/logging/LogText.h"
+#include "wrapperlib/src/OrvessaProcessor/ItemList.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
 #include "wrapperlib/src/Params/ParamDescriptor.h"
 
@@ -8,8 +10,11 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <optional>
 
 namespace Orvessa::WrapperLib {
+
+using LogText::Log;
 
 namespace {
 
@@ -45,6 +50,88 @@ Item& FindOrInsert(std::vector<Item>& items, const std::string& name, const char
     return items.emplace_back(std::move(item));
 }
 
+bool ShownOnPages(const ParamDescriptor& descriptor)
+{
+    return descriptor.mVst3Flags != kMidiCCHelperFlagsOnly
+        && (descriptor.mFlags & (ParamFlags::kSavedInState | ParamFlags::kSavedInPreset)) != 0;
+}
+
+std::string Lowered(const std::string& text)
+{
+    std::string lowered = text;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lowered;
+}
+
+bool Has(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// "Chorus On/Off" is shown as "Chorus"; "On/Off" alone stays.
+std::string WithoutOnOff(const std::string& name)
+{
+    const size_t at = Lowered(name).find("on/off");
+    if (at == std::string::npos)
+        return name;
+    std::string before = Trimmed(name.substr(0, at));
+    return before.empty() ? name : before;
+}
+
+// The icon of a waveform item; empty for an on/off item, which has none.
+std::string WaveIcon(const std::string& item)
+{
+    const std::string text = Lowered(item);
+    if (text == "on" || text == "off")
+        return {};
+    if (Has(text, "rand"))
+        return "Rand";
+    if (Has(text, "noise"))
+        return "noise";
+    if (Has(text, "square"))
+        return "square";
+    if (Has(text, "saw"))
+        return Has(text, "up") ? "saw" : Has(text, "down") ? "saw2" : "saw3";
+    if (Has(text, "sine"))
+        return "sine";
+    if (Has(text, "tri"))
+        return "triangle";
+    if (Has(text, "s & h") || Has(text, "s&h") || Has(text, "snh"))
+        return "S&H";
+    return "default";
+}
+
+std::optional<nks::NKSParameterInfo> ControlKind(const ParamDescriptor& d)
+{
+    const float low = d.mMapping.mMin;
+    if (low < 0.0f && d.mMapping.mMax == -low)
+        return nks::NKSParameterInfo { 1, 0, 0, {} };
+    if (Has(Lowered(d.mDisplayName), "on/off") && !d.mDiscrete)
+        return nks::NKSParameterInfo { 2, 0, 2, { "Off", "On" } };
+    const std::string name = Lowered(d.mName);
+    if (!d.mDiscrete || d.mItems == nullptr || d.mItems->mTexts.size() <= 2 || !(Has(name, "wave") || Has(name, "shape")))
+        return std::nullopt;
+    std::vector<std::string> icons;
+    for (const std::string& item : d.mItems->mTexts)
+    {
+        std::string icon = WaveIcon(item);
+        if (icon.empty())
+            return std::nullopt;
+        icons.push_back(std::move(icon));
+    }
+    const auto count = static_cast<uint32_t>(icons.size());
+    return nks::NKSParameterInfo { 3, 6, count, std::move(icons) };
+}
+
 void WriteLine(std::ofstream& file, const std::string& line)
 {
     file << line << '\n';
@@ -73,8 +160,7 @@ std::vector<ParamSection> BaseController::BuildParamSectionTree()
     for (int32_t index = 0; index < count; ++index)
     {
         const ParamDescriptor& descriptor = GetParamDescriptor(static_cast<uint32_t>(index));
-        if (descriptor.mVst3Flags == kMidiCCHelperFlagsOnly
-            || (descriptor.mFlags & (ParamFlags::kSavedInState | ParamFlags::kSavedInPreset)) == 0)
+        if (!ShownOnPages(descriptor))
             continue;
         const std::string section = descriptor.mParentGroup.empty() ? "Master" : descriptor.mParentGroup;
         std::string group = descriptor.mGroup.empty() ? "Main" : descriptor.mGroup;
@@ -169,6 +255,89 @@ void BaseController::ShowNksMenu(juce::PopupMenu menu)
 {
     // Modal loops are not allowed in a plug-in: the menu shows and the export returns at once.
     menu.showMenuAsync(juce::PopupMenu::Options());
+}
+
+nks::NKSMetadata BaseController::BuildNKSMetadata()
+{
+    nks::NKSMetadata metadata;
+    nks::NKSNavigationSection& performance = metadata.mPerformance.emplace_back();
+    performance.mName = "Main";
+    for (NksPerformanceEntry& entry : BuildNksPerformanceList())
+    {
+        Log("parameters", CLog::kInfo, "[NKS] Performance: ", entry.mLabel);
+        performance.mEntries.emplace_back(static_cast<int32_t>(entry.mParamId), std::move(entry.mLabel));
+    }
+
+    for (const ParamSection& treeSection : BuildParamSectionTree())
+    {
+        nks::NKSNavigationGroup& group = metadata.mGroups.emplace_back();
+        group.mName = treeSection.mName;
+        for (const ParamGroup& treeGroup : treeSection.mGroups)
+        {
+            nks::NKSNavigationSection& section = group.mSections.emplace_back();
+            section.mName = treeGroup.mName;
+            for (const ParamEntry& entry : treeGroup.mParams)
+            {
+                std::string shown = WithoutOnOff(entry.mName);
+                Log("parameters", CLog::kInfo, "[NKS] Group: ", treeSection.mName, " Section:", treeGroup.mName,
+                    " Parameter:", shown);
+                section.mEntries.emplace_back(entry.mIndex, std::move(shown));
+            }
+        }
+    }
+
+    const int32_t count = parameters.getParameterCount();
+    for (int32_t index = 0; index < count; ++index)
+    {
+        const ParamDescriptor& descriptor = GetParamDescriptor(static_cast<uint32_t>(index));
+        if (!ShownOnPages(descriptor))
+            continue;
+        if (std::optional<nks::NKSParameterInfo> info = ControlKind(descriptor))
+            metadata.mParameterInfos.emplace(index, std::move(*info));
+    }
+    return metadata;
+}
+
+Steinberg::int32 BaseController::EncodeNKSMetadata(const nks::NKSMetadata& metadata, std::string& bytes)
+{
+    return nks::WriteNKSMetadata(metadata, bytes);
+}
+
+Steinberg::int32 PLUGIN_API BaseController::GetNKSMetadata(Steinberg::IBStream* stream)
+{
+    if (stream == nullptr)
+        return 1;
+    try
+    {
+        std::string bytes;
+        if (EncodeNKSMetadata(BuildNKSMetadata(), bytes) != 0)
+        {
+            Log("parameters", CLog::kError, "[NKS] Failed to write");
+            return 1;
+        }
+        // A host stream that takes less than everything leaves the host with damaged metadata.
+        Steinberg::int32 written = 0;
+        const auto size = static_cast<Steinberg::int32>(bytes.size());
+        if (stream->write(bytes.data(), size, &written) != Steinberg::kResultOk || written != size)
+        {
+            Log("parameters", CLog::kError, "[NKS] Failed to write ", size, " bytes of metadata, the stream took ",
+                written);
+            return 1;
+        }
+        return 0;
+    }
+    catch (const std::exception& error)
+    {
+        Log("parameters", CLog::kError, "[NKS] Failed to write: ", error.what());
+        return 1;
+    }
+}
+
+bool PLUGIN_API BaseController::AnswerNKSHostQuery(Steinberg::int32 /*query*/, Steinberg::int32 /*value*/,
+                                                   Steinberg::int32& /*answer*/)
+{
+    // The host notifier that answers comes with the plug-in entry; until then there is no answer.
+    return false;
 }
 
 } // namespace Orvessa::WrapperLib
