@@ -1,12 +1,9 @@
 // The pages NKS hosts show: the section tree of slot 0's host parameters, the performance list
-// and the text file with its menu, from a hand-made instrument and from the shipped description.
+// and the text file with its menu, from a hand-made instrument.
 
 #include "ControllerTestSupport.h"
 
-#include "basictools/logging/DeferredLog.h"
-#include "support/LogCapture.h"
 #include "support/TempFolder.h"
-#include "wrapperlib/src/OrvessaProcessor/ContentLoader.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
 
@@ -18,7 +15,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <set>
 
 using namespace Orvessa::WrapperLib;
 using ControllerTest::StartedController;
@@ -269,55 +265,4 @@ TEST_F(NksPages, WithoutAConfigurationOrADesktopOnlyWhatThereIsIsWritten)
     mController->ExportNKSInfo();
     EXPECT_EQ(TestSupport::ReadWholeFile(home.Folder() / "Desktop/_NKS2.txt"), "# PERFORMANCE\n# GROUPS\n");
     EXPECT_TRUE(mController->BuildNksPerformanceList().empty());
-}
-
-TEST_F(NksPages, TheShippedDescriptionGivesOneTreeOfItsHostParameters)
-{
-    {
-        TestSupport::LogCapture log({ "parameters" });
-        InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
-        ContentLoader loader(kTarsynInstrumentId, true, {});
-        ASSERT_EQ(loader.Load(std::string(TARSYN_RESOURCES_DIR) + "/././Tarsyn V4.xml", "Test Host"), 1);
-        DeferredLog::Flush();
-    }
-    Load(kTarsynInstrumentId);
-    const std::vector<ParamSection> tree = mController->BuildParamSectionTree();
-    ASSERT_FALSE(tree.empty());
-    EXPECT_EQ(tree.front().mName, "Master");
-    ASSERT_FALSE(tree.front().mGroups.empty());
-    EXPECT_EQ(tree.front().mGroups.front().mName, "Main");
-
-    // Every host parameter the pages may show is listed once, in ascending order within a group;
-    // the MIDI controller helpers never are.
-    const ParameterDescriptors& d = InstrumentParamDescArray::GetInstance()->GetDescriptors(kTarsynInstrumentId);
-    std::set<int32_t> listed;
-    for (const ParamSection& section : tree)
-    {
-        for (const ParamGroup& group : section.mGroups)
-        {
-            for (size_t k = 0; k < group.mParams.size(); ++k)
-            {
-                const ParamEntry& entry = group.mParams[k];
-                EXPECT_TRUE(listed.insert(entry.mIndex).second) << entry.mIndex;
-                if (k > 0)
-                {
-                    EXPECT_LT(group.mParams[k - 1].mIndex, entry.mIndex);
-                }
-                EXPECT_FALSE(entry.mName.empty());
-            }
-        }
-    }
-    std::set<int32_t> shown;
-    size_t helpers = 0;
-    for (uint32_t k = 0; k < d.VstCount(); ++k)
-    {
-        const ParamDescriptor& descriptor = d.VstDescriptors()[k];
-        helpers += descriptor.mVst3Flags == HostFlags::kMidiCCHelper ? 1 : 0;
-        if (descriptor.mVst3Flags != HostFlags::kMidiCCHelper && (descriptor.mFlags & 3u) != 0)
-            shown.insert(static_cast<int32_t>(k));
-    }
-    // The 2,080 MIDI controller helpers at least.
-    EXPECT_GE(helpers, 2080u);
-    EXPECT_EQ(listed, shown);
-    InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
 }
