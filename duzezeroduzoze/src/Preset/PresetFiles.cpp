@@ -170,7 +170,11 @@ bool WritePresetFile(const std::string& path, PresetData& data)
     if (!WriteFileAtomically(path, text.str(), readsBackEqual))
     {
         if (!checked)
+        {
             ORV_PRESET_LOG(CLog::kError, "could not reopen preset for save for error checking permissions: ", path);
+            ORV_PRESET_LOG(CLog::kError, "Failed to write data to ", QuotedPath(path), " with error : ",
+                           "output stream error");
+        }
         return false;
     }
     CLog::GetInstance()->LogMessage(kPresetCategory, CLog::kNotice, "save preset to file : ", QuotedPath(path));

@@ -118,6 +118,58 @@ TEST(PresetFiles, ReadingMissingOrDamagedFilesFailsWithItsMessage)
     EXPECT_TRUE(AnyContains(log.Texts("error"), "PresetData version 10 is too high. Can't read preset."));
 }
 
+TEST(PresetFiles, FileErrorsAreLoggedWithTheirExactMessages)
+{
+    TempFolder folder;
+    LogCapture log;
+    const auto lastError = [&] { return log.Texts("error").empty() ? std::string() : log.Texts("error").back(); };
+    const auto endsWith = [](const std::string& text, const std::string& end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+
+    struct ReadCase
+    {
+        const char* mName;
+        std::string mContent;
+        bool mIdentityOnly;
+        std::string mError;
+    };
+    const std::vector<ReadCase> reads = {
+        { "HeaderOnly", "22 serialization::archive 10", false, "input stream error" },
+        { "HeaderOnlyIdentity", "22 serialization::archive 10", true, "input stream error" },
+        { "NewerLibrary", "22 serialization::archive 11 0 7 0 7", false, "unsupported version" },
+        { "Version10Identity", "22 serialization::archive 10 0 10 0 7", true,
+          "PresetData version 10 is too high. Can't read preset." },
+        { "OtherSignature", "22 serialization::archivX 10 0 7", true, "invalid signature" },
+    };
+    for (const ReadCase& c : reads)
+    {
+        SCOPED_TRACE(c.mName);
+        const std::string path = folder.Write(std::string("User/A&B \"q\"/") + c.mName, c.mContent);
+        PresetData data;
+        PresetDataId identity;
+        EXPECT_FALSE(c.mIdentityOnly ? ReadPresetId(path, identity, 0) : ReadPresetFile(path, data, 0));
+        // Reading shows the path plain between quotes: no ampersand is added.
+        EXPECT_TRUE(endsWith(lastError(), "Invalid preset : could not read data \"" + path + "\" with error : " + c.mError))
+            << lastError();
+    }
+
+    // A file name the file system takes, but no file beside it: the write cannot even open.
+    const std::string folderName = folder / "User/R&D \"x\"";
+    const std::string longPath = folderName + "/" + std::string(250, 'n');
+    PresetData preset = MakePreset("R&D \"x\"", std::string(250, 'n'));
+    EXPECT_FALSE(WritePresetFile(longPath, preset));
+    const std::vector<std::string> errors = log.Texts("error");
+    ASSERT_GE(errors.size(), 2u);
+    EXPECT_TRUE(endsWith(errors[errors.size() - 2],
+                         "could not reopen preset for save for error checking permissions: " + longPath));
+    EXPECT_TRUE(endsWith(errors.back(), "Failed to write data to \"" + folder.Path() + "/User/R&&D &\"x&\"/"
+                                            + std::string(250, 'n') + "\" with error : output stream error"))
+        << errors.back();
+    EXPECT_FALSE(fs::exists(longPath));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folderName), fs::directory_iterator()), 0);
+}
+
 TEST(PresetFiles, TheFileSystemCheckRepairsNameAndPackFromThePlaceOnDisk)
 {
     TempFolder folder;

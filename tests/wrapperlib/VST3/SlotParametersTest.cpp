@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 using namespace Orvessa::WrapperLib;
@@ -256,4 +257,48 @@ TEST_F(SlotParameters, OnlyTheSixteenChannelsOfTheEventInputHaveUnits)
         EXPECT_EQ(mController->getUnitByBus(c.type, c.dir, c.bus, c.channel, unit), c.result) << c.channel;
         EXPECT_EQ(unit, c.unit) << c.channel;
     }
+}
+
+TEST_F(SlotParameters, TheShippedDescriptionGivesOneNksTreeOfItsHostParameters)
+{
+    ASSERT_TRUE(sLoaded);
+    ASSERT_TRUE(Create(0, kTarsynInstrumentId));
+    const std::vector<ParamSection> tree = mController->BuildParamSectionTree();
+    ASSERT_FALSE(tree.empty());
+    EXPECT_EQ(tree.front().mName, "Master");
+    ASSERT_FALSE(tree.front().mGroups.empty());
+    EXPECT_EQ(tree.front().mGroups.front().mName, "Main");
+
+    // Every host parameter the pages may show is listed once, in ascending order within a group;
+    // the MIDI controller helpers never are.
+    const ParameterDescriptors& d = InstrumentParamDescArray::GetInstance()->GetDescriptors(kTarsynInstrumentId);
+    std::set<int32_t> listed;
+    for (const ParamSection& section : tree)
+    {
+        for (const ParamGroup& group : section.mGroups)
+        {
+            for (size_t k = 0; k < group.mParams.size(); ++k)
+            {
+                const ParamEntry& entry = group.mParams[k];
+                EXPECT_TRUE(listed.insert(entry.mIndex).second) << entry.mIndex;
+                if (k > 0)
+                {
+                    EXPECT_LT(group.mParams[k - 1].mIndex, entry.mIndex);
+                }
+                EXPECT_FALSE(entry.mName.empty());
+            }
+        }
+    }
+    std::set<int32_t> shown;
+    size_t helpers = 0;
+    for (uint32_t k = 0; k < d.VstCount(); ++k)
+    {
+        const ParamDescriptor& descriptor = d.VstDescriptors()[k];
+        helpers += descriptor.mVst3Flags == HostFlags::kMidiCCHelper ? 1 : 0;
+        if (descriptor.mVst3Flags != HostFlags::kMidiCCHelper && (descriptor.mFlags & 3u) != 0)
+            shown.insert(static_cast<int32_t>(k));
+    }
+    // The 2,080 MIDI controller helpers at least.
+    EXPECT_GE(helpers, 2080u);
+    EXPECT_EQ(listed, shown);
 }

@@ -106,16 +106,6 @@ bool BaseController::IsAAXWrapper() const
     return mHostName == kAaxWrapperName;
 }
 
-bool PLUGIN_API BaseController::AnswerNKSHostQuery(int32 /*query*/, int32 /*value*/, int32& /*answer*/)
-{
-    return false;
-}
-
-int32 PLUGIN_API BaseController::GetNKSMetadata(IBStream* /*stream*/)
-{
-    return 1;
-}
-
 tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
 {
     if (FUnknownPrivate::iidEqual(iid, Vst::IMidiMapping::iid))

@@ -8,7 +8,9 @@
 #include "wrapperlib/src/VST3/ControllerSlots.h"
 #include "wrapperlib/src/VST3/MidiConfigManager.h"
 #include "wrapperlib/src/VST3/MidiRPN.h"
+#include "wrapperlib/src/VST3/NksParamTree.h"
 
+#include "platform/nks/NKSMetadata.h"
 #include "platform/nks/NKSPlugin.h"
 #include "platform/vst3/SingleComponentEffect.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -28,6 +30,7 @@ class IPlugView;
 
 namespace juce {
 class Component;
+class PopupMenu;
 }
 
 namespace Orvessa::WrapperLib {
@@ -203,6 +206,22 @@ public:
     int32_t readState(Steinberg::IBStream* stream, DuzeZeroduzOze::PresetData& target);
     const DuzeZeroduzOze::PresetData& GetHostState() const { return mHostState; }
     bool IsHostStateValid() const { return mHostStateValid; }
+
+    // NKS pages. The section tree of slot 0's host parameters and the performance list, built
+    // fresh on each call; the export writes both to "<instrument>_NKS2.txt" on the desktop and
+    // shows them as a menu.
+    std::vector<ParamSection> BuildParamSectionTree();
+    std::vector<NksPerformanceEntry> BuildNksPerformanceList();
+    void ExportNKSInfo();
+    // Controller number to parameter id of a named MIDI configuration; null when there is none.
+    virtual const std::map<int32_t, uint32_t>* FindMidiConfiguration(const std::string& name);
+    // Shows the export's menu and forgets what is chosen.
+    virtual void ShowNksMenu(juce::PopupMenu menu);
+    // What GetNKSMetadata hands over: the performance page, the tree as groups of sections, and
+    // the kind of control of bipolar knobs, on/off switches and waveform selectors.
+    nks::NKSMetadata BuildNKSMetadata();
+    // The metadata's bytes; non-zero when they could not be made.
+    virtual Steinberg::int32 EncodeNKSMetadata(const nks::NKSMetadata& metadata, std::string& bytes);
 
     OBJ_METHODS(BaseController, Steinberg::Vst::SingleComponentEffect)
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
