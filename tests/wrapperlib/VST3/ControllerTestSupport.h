@@ -26,6 +26,8 @@ class StartedController : public Tarsyn::TarsynController
 public:
     using TarsynController::TarsynController;
     void MarkInitialised(bool initialised) { mInitialised = initialised; }
+    // Where initialize reads the description, as if the file search had found it there.
+    void SetParamXmlPath(const std::string& path) { mParamXML = path; }
 };
 
 class RecordingListener : public IParamListener
