@@ -243,6 +243,13 @@ public:
     bool CanReadInstrumentDescription(int32_t instrumentId) override;
     bool RestartComponent(int32_t flags) override;
 
+    // ---- termination (BaseControllerTerminate.cpp) ------------------------------------------------
+    // Stops the preset loader, forgets the view, drops the preset manager, every slot's
+    // parameters and the units; initialize may run again. A failing step is logged, the rest of
+    // the SDK's state released, and kResultFalse answered.
+    Steinberg::tresult PLUGIN_API terminate() override;
+    bool IsTerminating() const { return mTerminating; }
+
     OBJ_METHODS(BaseController, Steinberg::Vst::SingleComponentEffect)
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     REFCOUNT_METHODS(Steinberg::Vst::SingleComponentEffect)
@@ -326,6 +333,12 @@ protected:
     void ForEachSlotParameter(uint32_t slot, Visit&& visit);
     std::unique_ptr<DuzeZeroduzOze::PresetManager> mPresetManager;
     bool mUnverifiedPresetLoaded = false;
+
+    // ---- termination --------------------------------------------------------------------------------
+    // Waits, within a limit, while a slot's engine swap is in its first state.
+    void WaitForEngineSwaps();
+    // Both record sets' slots without parameters, instrument or name; reserved rows cleared.
+    void EmptySlots();
 };
 
 } // namespace Orvessa::WrapperLib

@@ -89,6 +89,8 @@ tresult BaseController::Initialize(FUnknown* context)
         return kResultFalse;
     }
 
+    // A controller terminated before is whole again.
+    mTerminating = false;
     CreateMessageListener();
     mListenerRegistry->EnableRemoval();
     mInstrumentId = kTarsynInstrumentId;

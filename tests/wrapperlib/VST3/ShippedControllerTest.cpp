@@ -1,6 +1,6 @@
-// The host state of an initialised controller of the shipped description: built through the
+// A controller initialised with the shipped description: its host state, built through the
 // preset manager, read back by another instance and made live by the restore message, with the
-// reserved entries of the chunk.
+// reserved entries of the chunk; and its terminate, after which it starts again.
 
 #include "../OrvessaProcessor/ContentDocumentSupport.h"
 #include "ControllerTestSupport.h"
@@ -12,12 +12,16 @@
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
 
 #include "public.sdk/source/common/memorystream.h"
+#include "public.sdk/source/common/pluginview.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 
 using namespace Orvessa;
 using namespace Orvessa::WrapperLib;
@@ -41,24 +45,28 @@ std::string Archive(PresetData record)
     return output.str();
 }
 
-class HostStateRestore : public ::testing::Test
+class ShippedController : public ::testing::Test
 {
 protected:
-    HostStateRestore()
+    // The description is read once for the suite: the first controller reads it.
+    static void SetUpTestSuite()
     {
-        AcquireLogging();
         ProcessorDescriptors::GetInstance()->Clear();
         InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
+    }
+    static void TearDownTestSuite()
+    {
+        ProcessorDescriptors::GetInstance()->Clear();
+        InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
+    }
+    ShippedController()
+    {
+        AcquireLogging();
         mRoot.Write("data/StateProduct_actions.xml", "<rootnode/>");
         mRoot.Write("data/StateProduct_gui.xml", "<rootnode/>");
         Resources::GetInstance()->AddNewResourcesPath(mRoot / "data");
     }
-    ~HostStateRestore() override
-    {
-        ProcessorDescriptors::GetInstance()->Clear();
-        InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
-        ReleaseLogging();
-    }
+    ~ShippedController() override { ReleaseLogging(); }
 
     // An initialised controller of the shipped description.
     IPtr<ControllerTest::StartedController> Start()
@@ -100,7 +108,7 @@ protected:
 
 } // namespace
 
-TEST_F(HostStateRestore, AStateRoundTripsThroughAnotherInstanceAndItsValuesBecomeLive)
+TEST_F(ShippedController, AStateRoundTripsThroughAnotherInstanceAndItsValuesBecomeLive)
 {
     auto first = Start();
     auto second = Start();
@@ -128,16 +136,14 @@ TEST_F(HostStateRestore, AStateRoundTripsThroughAnotherInstanceAndItsValuesBecom
     // byte. (The first instance never loaded a preset, so its identity has not been migrated.)
     const std::string restored = GetState(*second);
     EXPECT_EQ(Parse(restored).mParamValues, record.mParamValues);
-    auto third = Start();
-    ASSERT_EQ(SetState(*third, restored), kResultOk);
-    EXPECT_EQ(GetState(*third), restored);
+    ASSERT_EQ(SetState(*first, restored), kResultOk);
+    EXPECT_EQ(GetState(*first), restored);
 
-    third->terminate();
     second->terminate();
     first->terminate();
 }
 
-TEST_F(HostStateRestore, TheReservedEntriesAreTakenOutAndOnlyARestoreFromTheHostBringsBackTheModifiedMark)
+TEST_F(ShippedController, TheReservedEntriesAreTakenOutAndOnlyARestoreFromTheHostBringsBackTheModifiedMark)
 {
     auto controller = Start();
     DuzeZeroduzOze::PresetManager& manager = *controller->GetPresetManager();
@@ -175,7 +181,7 @@ TEST_F(HostStateRestore, TheReservedEntriesAreTakenOutAndOnlyARestoreFromTheHost
     controller->terminate();
 }
 
-TEST_F(HostStateRestore, WhileThePresetIsUnverifiedOnlyTheLastHostStateIsWritten)
+TEST_F(ShippedController, WhileThePresetIsUnverifiedOnlyTheLastHostStateIsWritten)
 {
     auto controller = Start();
     PresetData record = Parse(GetState(*controller));
@@ -193,4 +199,59 @@ TEST_F(HostStateRestore, WhileThePresetIsUnverifiedOnlyTheLastHostStateIsWritten
     controller->SetUnverifiedPresetLoaded(false);
     EXPECT_FLOAT_EQ(Parse(GetState(*controller)).mParamValues.at("VCF1_LpfCutoffFreq"), 0.125f);
     controller->terminate();
+}
+
+TEST_F(ShippedController, TerminateLeavesNothingAndAnotherInitializeStartsAfresh)
+{
+    auto controller = Start();
+    const int32 parameters = controller->getParameterCount();
+    const int32 units = controller->getUnitCount();
+    ASSERT_GT(parameters, 100);
+    Edit(*controller, "VCF1_LpfCutoffFreq", 0.125f);
+    const std::string before = GetState(*controller);
+    // The host's view: terminate forgets it and leaves its references alone.
+    IPtr<CPluginView> view(new CPluginView, false);
+    controller->SetPlugView(view);
+
+    EXPECT_EQ(controller->terminate(), kResultOk);
+    EXPECT_FALSE(controller->IsInitialised());
+    EXPECT_EQ(controller->GetPresetManager(), nullptr);
+    EXPECT_EQ(controller->getParameterCount(), 0);
+    EXPECT_EQ(controller->getUnitCount(), 0);
+    EXPECT_EQ(view->getRefCount(), 1u);
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot)
+    {
+        EXPECT_EQ(controller->GetSlotInstrumentId(slot), 0u) << slot;
+        EXPECT_TRUE(controller->GetSlotRecord(kLiveRecords, slot).mInternalParameters.empty()) << slot;
+        EXPECT_TRUE(controller->GetSlotRecord(kLoadingRecords, slot).mInternalParameters.empty()) << slot;
+    }
+    EXPECT_FALSE(controller->GetMandatoryParamId(9, 0).has_value());
+    // The host may call it again.
+    EXPECT_EQ(controller->terminate(), kResultOk);
+
+    ASSERT_EQ(controller->initialize(&mHost), kResultOk) << ::testing::PrintToString(mLog.Texts("error"));
+    EXPECT_FALSE(controller->IsTerminating());
+    EXPECT_EQ(controller->getParameterCount(), parameters);
+    EXPECT_EQ(controller->getUnitCount(), units);
+    EXPECT_NE(controller->GetPresetManager(), nullptr);
+    EXPECT_NE(Parse(GetState(*controller)).mParamValues.at("VCF1_LpfCutoffFreq"), 0.125f);
+    ASSERT_EQ(SetState(*controller, before), kResultOk);
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(Id("VCF1_LpfCutoffFreq")), 0.125);
+    EXPECT_EQ(controller->terminate(), kResultOk);
+}
+
+TEST_F(ShippedController, TerminateWaitsForAnEngineSwapInProgress)
+{
+    auto controller = Start();
+    std::atomic<int32_t>& swap = controller->GetSlotRecord(kLiveRecords, 1).mEngineSwapState;
+    swap.store(1);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread swapper([&swap] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        swap.store(3);
+    });
+    EXPECT_EQ(controller->terminate(), kResultOk);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(120));
+    swapper.join();
+    EXPECT_EQ(controller->getParameterCount(), 0);
 }
