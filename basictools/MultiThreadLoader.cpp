@@ -45,7 +45,7 @@ int32_t MultiThreadLoader::Load(const std::string& name, void* argument)
         entryLock = std::unique_lock<std::mutex>(entry->mutex);
     }
 
-    if (entry->status != 0)
+    if (entry->status != 0 && !IsItemGone())
         return entry->status;
 
     currentName = name;

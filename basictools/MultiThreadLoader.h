@@ -19,6 +19,9 @@ public:
 protected:
     // Loads the item named by currentName; its result becomes the name's status.
     virtual int32_t LoadItem(void* argument) = 0;
+    // Asked, under the name's lock, of a name already loaded: true when what the load made has
+    // since gone, so that the name is loaded again.
+    virtual bool IsItemGone() const { return false; }
 
     std::string currentName;
 };

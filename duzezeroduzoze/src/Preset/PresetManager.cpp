@@ -2,6 +2,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/logging/CLog.h"
+#include "basictools/stlutils/OnExit.h"
 #include "basictools/resources/Resources.h"
 #include "basictools/system/AtomicFile.h"
 #include "basictools/timing/CTiming.h"
@@ -41,20 +42,6 @@ bool IsOnMessageThread()
     juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
     return messages != nullptr && messages->isThisTheMessageThread();
 }
-
-// Runs `action` when the scope is left, however it is left.
-template <typename Action>
-class OnExit
-{
-public:
-    explicit OnExit(Action action) : mAction(std::move(action)) {}
-    ~OnExit() { mAction(); }
-    OnExit(const OnExit&) = delete;
-    OnExit& operator=(const OnExit&) = delete;
-
-private:
-    Action mAction;
-};
 
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
 
+#include <filesystem>
+
 using namespace Orvessa::WrapperLib;
 using WrapperTest::Document;
 using WrapperTest::kMandatoryVst;
@@ -65,6 +67,65 @@ TEST_F(ContentLoading, APathIsReadOncePerProcess)
     mFolder.Write("once.xml", "broken");
     ContentLoader second(kInstrument, true, {});
     EXPECT_EQ(second.Load(path, ""), 1);
+}
+
+TEST_F(ContentLoading, ADocumentIsOneWhateverItsPathSpelling)
+{
+    const std::string path = mFolder.Write("data/spelled.xml", Document(kMandatoryVst));
+    std::filesystem::create_directory_symlink(mFolder / "data", mFolder / "alias");
+    ContentLoader first(kInstrument, true, {});
+    ASSERT_EQ(first.Load(path, ""), 1);
+    const std::size_t parameters = Descriptors().VstCount();
+    for (const std::string& other : { mFolder / "data/./spelled.xml", mFolder / "data/../data/spelled.xml",
+                                      mFolder / "alias/spelled.xml" })
+    {
+        SCOPED_TRACE(other);
+        ContentLoader again(kInstrument, true, {});
+        EXPECT_EQ(again.Load(other, ""), 1);
+        EXPECT_EQ(Descriptors().VstCount(), parameters);
+    }
+    EXPECT_EQ(ProcessorDescriptors::GetInstance()->Size(), 1u);
+    const auto texts = mLog.Texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& t) { return t.find("Parsing processor contents file") != std::string::npos; }),
+              1);
+
+    // Once its instrument is gone, the document is read again into a new one.
+    InstrumentParamDescArray::GetInstance()->RemoveInstrument(kInstrument);
+    ContentLoader afterRemoval(kInstrument, true, {});
+    EXPECT_EQ(afterRemoval.Load(mFolder / "alias/spelled.xml", ""), 1);
+    EXPECT_EQ(Descriptors().VstCount(), parameters);
+}
+
+TEST_F(ContentLoading, DocumentsShareAProcessorOnlyOfTheSameLibrary)
+{
+    constexpr uint32_t kOther = kInstrument + 1;
+    InstrumentParamDescArray::GetInstance()->RemoveInstrument(kOther);
+    const std::string second = mFolder.Write("second.xml", Document(kMandatoryVst + "<param name=\"Other\"/>"));
+    ASSERT_EQ(Read(Document(kMandatoryVst), true, "first.xml"), 1);
+    {
+        ContentLoader loader(kOther, true, {});
+        EXPECT_EQ(loader.Load(second, ""), 1);
+        EXPECT_EQ(loader.GetMainProcessorName(), "Main");
+    }
+    EXPECT_FALSE(Logged("Duplicate processor name"));
+    ASSERT_EQ(ProcessorDescriptors::GetInstance()->Size(), 1u);
+    EXPECT_TRUE(ProcessorDescriptors::GetInstance()->Get(0).mIsMain);
+    EXPECT_TRUE(InstrumentParamDescArray::GetInstance()->GetDescriptors(kOther).FindParamId("Other").has_value());
+
+    // The same name in another engine library is another processor, which cannot share it.
+    InstrumentParamDescArray::GetInstance()->RemoveInstrument(kOther);
+    std::string foreign = Document(kMandatoryVst);
+    const std::string engine = "libname=\"engine\"";
+    foreign.replace(foreign.find(engine), engine.size(), "libname=\"other\"");
+    const std::string third = mFolder.Write("third.xml", foreign);
+    {
+        ContentLoader loader(kOther, true, {});
+        EXPECT_EQ(loader.Load(third, ""), 2);
+    }
+    EXPECT_TRUE(Logged("Duplicate processor name Main"));
+    EXPECT_EQ(ProcessorDescriptors::GetInstance()->Size(), 1u);
+    InstrumentParamDescArray::GetInstance()->RemoveInstrument(kOther);
 }
 
 TEST_F(ContentLoading, SeveralProcessorsNeedOneMarkedMain)

@@ -27,6 +27,8 @@ public:
     using TarsynController::TarsynController;
     void MarkInitialised(bool initialised) { mInitialised = initialised; }
     void SetHostFamily(int32_t family) { mHostFamily = family; }
+    // Where initialize reads the description, as if the file search had found it there.
+    void SetParamXmlPath(const std::string& path) { mParamXML = path; }
 };
 
 class RecordingListener : public IParamListener

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 using namespace Orvessa;
@@ -223,4 +224,31 @@ TEST_F(Initialize, TwoControllersOfOneProductStartWorkAndEndIndependently)
     EXPECT_EQ(third->initialize(&host), kResultOk) << ::testing::PrintToString(mLog.Texts("error"));
     EXPECT_EQ(third->getParameterCount(), parameters);
     third->terminate();
+}
+
+TEST_F(Initialize, ControllersReachingOneFileThroughOtherPathsShareItsDescription)
+{
+    Vst::HostApplication host;
+    const StartUpCase product { "paths", "InitPaths", true, true, "<rootnode/>", kResultOk, "" };
+    auto first = Make(product);
+    ASSERT_EQ(first->initialize(&host), kResultOk);
+    std::filesystem::create_directory_symlink(mRoot / "data", mRoot / "linked");
+    const std::vector<std::string> spellings = { mRoot / "data/./InitPaths.xml", mRoot / "linked/InitPaths.xml" };
+    std::vector<IPtr<ControllerTest::StartedController>> others;
+    for (const std::string& path : spellings)
+    {
+        SCOPED_TRACE(path);
+        others.push_back(Make(product));
+        others.back()->SetParamXmlPath(path);
+        EXPECT_EQ(others.back()->initialize(&host), kResultOk) << ::testing::PrintToString(mLog.Texts("error"));
+        EXPECT_EQ(others.back()->getParameterCount(), first->getParameterCount());
+    }
+    EXPECT_FALSE(AnyContains(mLog.Texts(), "Duplicate processor name"));
+    const auto texts = mLog.Texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& t) { return t.find("Parsing processor contents file") != std::string::npos; }),
+              1);
+    for (auto& other : others)
+        other->terminate();
+    first->terminate();
 }

@@ -57,10 +57,10 @@ protected:
     {
         TestSupport::LogCapture log({ "parameters" });
         InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
-        // A document is read once per process and path: a path of this suite's own spelling
-        // reads it again even when another suite of the program has read it before.
+        // A document is read once per process, and again once its instrument was removed, even
+        // when another suite of the program has read it before.
         ContentLoader loader(kTarsynInstrumentId, true, {});
-        sLoaded = loader.Load(std::string(TARSYN_RESOURCES_DIR) + "/./Tarsyn V4.xml", "Test Host") == 1;
+        sLoaded = loader.Load(std::string(TARSYN_RESOURCES_DIR) + "/Tarsyn V4.xml", "Test Host") == 1;
         DeferredLog::Flush();
         InstrumentParamDescArray::GetInstance()->RemoveInstrument(kSmallInstrument);
         AddSmallInstrument();

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -107,8 +108,9 @@ public:
     ContentLoader(uint32_t instrumentId, bool fullMode, std::vector<std::string> midiControllerNames);
     ~ContentLoader() override;
 
-    // Reads the document at `path` once per process (later calls answer the first result): 1 on
-    // success, 2 on failure, logged.
+    // Reads the document at `path` once per process, whatever spelling of the path names it
+    // (later calls answer the first result, unless the instrument's descriptors were removed
+    // since): 1 on success, 2 on failure, logged.
     int32_t Load(const std::string& path, const std::string& hostName);
     // The instrument's descriptors; throws std::out_of_range when it has none.
     ParameterDescriptors& GetParameterDescriptors() const;
@@ -188,6 +190,7 @@ public:
 
 protected:
     int32_t LoadItem(void* argument) override;
+    bool IsItemGone() const override;
 
     // Reads the document; 1 on success, 2 on failure.
     virtual int32_t ReadContent(const std::string& hostName);
@@ -218,6 +221,8 @@ private:
     const XmlNode* mRootNode = nullptr;
     std::string mHostName;
     std::string mMainProcessorName;
+    // Processor names this read has declared; another document's are reused, not redeclared.
+    std::set<std::string> mProcessorsOfThisRead;
     bool mKelmoraParams = true;
     bool mAllowAssignableInternalParam = false;
     bool mMidiAssignableByDefault = true;

@@ -79,7 +79,15 @@ ContentLoader::~ContentLoader() = default;
 int32_t ContentLoader::Load(const std::string& path, const std::string& hostName)
 {
     std::string argument = hostName;
-    return MultiThreadLoader::Load(path, &argument);
+    // One file reached through another folder spelling or a link is still one document.
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    return MultiThreadLoader::Load(error || path.empty() ? path : canonical.string(), &argument);
+}
+
+bool ContentLoader::IsItemGone() const
+{
+    return InstrumentParamDescArray::GetInstance()->GetDescriptorsIfAny(mInstrumentId) == nullptr;
 }
 
 int32_t ContentLoader::LoadItem(void* argument)
@@ -161,6 +169,7 @@ int32_t ContentLoader::ReadContent(const std::string& hostName)
 
 void ContentLoader::ReadDocument(const XmlNode& root)
 {
+    mProcessorsOfThisRead.clear();
     ParameterDescriptors& descriptors = *mParameterDescriptors;
     int major = 0;
     int minor = 0;
@@ -218,8 +227,17 @@ void ContentLoader::ReadProcessorNode(const XmlNode& node, bool onlyOne)
     const bool isMain = main != nullptr ? GetBoolAttribute(main, "processor") : onlyOne;
 
     ProcessorDescriptors& processors = *ProcessorDescriptors::GetInstance();
-    if (processors.FindByInstanceName(instance).mProcessorId >= 0)
+    if (!mProcessorsOfThisRead.insert(instance).second)
         ORV_THROW("Duplicate processor name " + instance);
+    // Another document of the process declared it: the same engine library is the same processor.
+    const ProcessorDescriptor known = processors.FindByInstanceName(instance);
+    if (known.mProcessorId >= 0)
+    {
+        if (known.mLibraryPath != libraryPath)
+            ORV_THROW("Duplicate processor name " + instance);
+        Log(CLog::kInfo, "Processor : id=", instance, ", name=", libraryPath, " (already declared)");
+        return;
+    }
     if (!processors.AddProcessorDescriptor(libraryPath, instance, isMain))
         Log(CLog::kError, "processor descriptor could not be added", LogText::Value("instance_name", instance));
     Log(CLog::kInfo, "Processor : id=", instance, ", name=", libraryPath);

@@ -4,6 +4,7 @@
 #include "basictools/logging/LogText.h"
 #include "basictools/resources/Resources.h"
 #include "basictools/system/SystemUtils.h"
+#include "duzezeroduzoze/src/Preset/PresetManager.h"
 #include "wrapperlib/src/OrvessaProcessor/ContentLoader.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
@@ -57,7 +58,8 @@ BaseController::~BaseController()
     if (mPlugView != nullptr)
         Log("internal", CLog::kError, "Condition failed  => mPlugView == 0\n", ORV_LOCATION(),
             "PlugView should have been reset in terminate");
-    // Nothing queued or timed may run while the rest goes.
+    // The preset loader's worker and nothing queued or timed may run while the rest goes.
+    mPresetManager.reset();
     mMessageListener.reset();
     ReleaseLogging();
 }

@@ -2,6 +2,7 @@
 // The one object per plug-in instance that the host talks to: component, audio processor and
 // edit controller at once, owner of the instrument slots' records, parameters and managers.
 
+#include "duzezeroduzoze/src/Preset/IPresetController.h"
 #include "duzezeroduzoze/src/Preset/PresetData.h"
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
 #include "wrapperlib/src/VST3/ControllerMessageQueue.h"
@@ -33,6 +34,10 @@ class Component;
 class PopupMenu;
 }
 
+namespace Orvessa::DuzeZeroduzOze {
+class PresetManager;
+}
+
 namespace Orvessa::WrapperLib {
 
 class BaseControllerMessageListener;
@@ -47,7 +52,8 @@ class BaseController : public BaseControllerInitFirst,
                        public Steinberg::Vst::SingleComponentEffect,
                        public Steinberg::Vst::IMidiMapping,
                        public nks::INKS1Plugin,
-                       public nks::INKSMetadataPlugin
+                       public nks::INKSMetadataPlugin,
+                       public DuzeZeroduzOze::IPresetController
 {
 public:
     // The product name comes from the file that holds this code.
@@ -222,6 +228,51 @@ public:
     nks::NKSMetadata BuildNKSMetadata();
     // The metadata's bytes; non-zero when they could not be made.
     virtual Steinberg::int32 EncodeNKSMetadata(const nks::NKSMetadata& metadata, std::string& bytes);
+    // ---- preset manager and host-state restore (BaseControllerPresets.cpp) -----------------------
+    // Null until initialize has made it.
+    DuzeZeroduzOze::PresetManager* GetPresetManager() { return mPresetManager.get(); }
+    // Applies a record through the preset manager, its reserved entries first; with
+    // `restoreModified`, a stored modified mark comes back. kResultOk without a manager.
+    virtual Steinberg::tresult setStateFromPresetData(DuzeZeroduzOze::PresetData& data, bool restoreModified);
+    // Message kind 2: the host state read by the last setState becomes live.
+    void RestoreHostState();
+    // Set by the preset manager while the current preset failed its signature check: getState
+    // then writes only the last host state.
+    void SetUnverifiedPresetLoaded(bool unverified) { mUnverifiedPresetLoaded = unverified; }
+    static constexpr const char* kModifiedEntry = "__STATE__RESERVED__MODIFIED";
+    static constexpr const char* kLikedEntry = "__STATE__RESERVED__LIKED";
+    static constexpr const char* kPlaylistEntry = "__STATE__RESERVED__PL";
+    static constexpr const char* kPlaylistEntryId = "__STATE__RESERVED__PL__UUID";
+    static constexpr const char* kStageViewEntry = "__STATE__RESERVED__STAGE_VIEW";
+    static constexpr const char* kMidiConfigEntry = "__STATE__RESERVED__MIDICONFIG";
+
+    // What the preset manager asks of its controller. Loads write the live records on the
+    // message thread; the controller has no engine manager or mixer of its own yet.
+    int32_t GetSlotInstrumentId(int slot, int layout) const override;
+    BaseParameter* FindParameter(uint32_t id) override;
+    void PushParamValue(uint32_t id, ParamValue&& value) override;
+    void PrepareSlotInstrument(int, int32_t) override {}
+    bool HasEngineManager() const override { return false; }
+    bool HasMixer() const override { return false; }
+    int32_t GetPresetTransitionKind() const override { return 0; }
+    uint32_t GetEngineSlotCount() const override { return 0; }
+    void SetSlotsLocked(bool, uint32_t) override {}
+    void SwapSlotParameterSets(uint32_t, int32_t) override {}
+    bool SendSlotParametersToEngine(uint32_t slot) override;
+    void NotifySlotParameters(uint32_t slot, uint32_t origin) override;
+    std::optional<uint32_t> GetMandatoryParamId(uint32_t index, uint32_t slot) override;
+    std::optional<uint32_t> GetReservedInternalParamId(uint32_t index, uint32_t slot) override;
+    Preferences* GetSlotPreferences(int slot) override;
+    bool SetStateFromPresetData(DuzeZeroduzOze::PresetData& preset) override;
+    bool CanReadInstrumentDescription(int32_t instrumentId) override;
+    bool RestartComponent(int32_t flags) override;
+
+    // ---- termination (BaseControllerTerminate.cpp) ------------------------------------------------
+    // Stops the preset loader, forgets the view, drops the preset manager, every slot's
+    // parameters and the units; initialize may run again. A failing step is logged, the rest of
+    // the SDK's state released, and kResultFalse answered.
+    Steinberg::tresult PLUGIN_API terminate() override;
+    bool IsTerminating() const { return mTerminating; }
 
     OBJ_METHODS(BaseController, Steinberg::Vst::SingleComponentEffect)
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
@@ -394,6 +445,20 @@ protected:
     float mEncoderAccumulator = 0.0f;
     std::map<uint32_t, bool> mLatchedButtons;
     std::unique_ptr<IParamListener> mReservedListener;
+    // ---- preset manager and host-state restore -----------------------------------------------------
+    // Makes the preset manager and its browser controller for slot 0's parameters.
+    void CreatePresetManager();
+    // Every parameter of the slot's live records, slot 0's host-visible ones included.
+    template <typename Visit>
+    void ForEachSlotParameter(uint32_t slot, Visit&& visit);
+    std::unique_ptr<DuzeZeroduzOze::PresetManager> mPresetManager;
+    bool mUnverifiedPresetLoaded = false;
+
+    // ---- termination --------------------------------------------------------------------------------
+    // Waits, within a limit, while a slot's engine swap is in its first state.
+    void WaitForEngineSwaps();
+    // Both record sets' slots without parameters, instrument or name; reserved rows cleared.
+    void EmptySlots();
 };
 
 } // namespace Orvessa::WrapperLib

@@ -89,6 +89,8 @@ tresult BaseController::Initialize(FUnknown* context)
         return kResultFalse;
     }
 
+    // A controller terminated before is whole again.
+    mTerminating = false;
     CreateMessageListener();
     mListenerRegistry->EnableRemoval();
     mInstrumentId = kTarsynInstrumentId;
@@ -124,6 +126,7 @@ tresult BaseController::Initialize(FUnknown* context)
     if (const std::optional<uint32_t> panic = GetParamIdByName(instrument, "Panic"))
         mPanicParamId = *panic;
     ListenToReservedParams();
+    CreatePresetManager();
     mInitialised = true;
     Log("init", CLog::kDebug, "BaseController::initialize done");
     return kResultOk;

@@ -99,6 +99,9 @@ void BaseController::HandleControllerMessage(SControllerMessage& message)
     case eNotifySamplerateUnsupported:
         NotifySamplerateUnsupported();
         break;
+    case eRestoreMidiControllerState:
+        RestoreHostState();
+        break;
     default:
         // Kinds whose work lives with the host state, slot reload and default preset.
         Log("message", CLog::kDebug, "controller message ", message.mKind, " not handled");

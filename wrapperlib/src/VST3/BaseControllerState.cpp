@@ -6,7 +6,9 @@
 #include "basictools/logging/CLog.h"
 #include "basictools/logging/LogText.h"
 #include "duzezeroduzoze/src/Preset/PresetArchive.h"
+#include "duzezeroduzoze/src/Preset/PresetManager.h"
 #include "duzezeroduzoze/src/Preset/PresetMigration.h"
+#include "duzezeroduzoze/src/PresetBrowser/PresetBrowserController.h"
 #include "platform/vst3/Vst2StateReader.h"
 
 #include <exception>
@@ -176,26 +178,58 @@ tresult PLUGIN_API BaseController::setComponentState(IBStream* /*stream*/)
     return kResultOk;
 }
 
+namespace {
+
+// The record (a copy: the writer stamps its version) as one archive in one write; a short write
+// is a failure.
+tresult WriteRecord(IBStream& stream, PresetData record)
+{
+    std::ostringstream output;
+    DuzeZeroduzOze::WritePresetArchive(output, record);
+    const std::string bytes = output.str();
+    int32 written = 0;
+    if (stream.write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written) != kResultOk
+        || written != static_cast<int32>(bytes.size()))
+    {
+        Log("preset", CLog::kError, "error while writing in IBstream");
+        return kResultFalse;
+    }
+    return kResultOk;
+}
+
+} // namespace
+
 tresult PLUGIN_API BaseController::getState(IBStream* stream)
 {
     Log("state", CLog::kDebug, "In : ", ORV_LOCATION());
-    // Without a preset manager to build a record from, the state is the one the host gave.
-    if (stream == nullptr || !mHostStateValid)
+    if (stream == nullptr)
         return kResultFalse;
     try
     {
-        PresetData record = mHostState;
-        std::ostringstream output;
-        DuzeZeroduzOze::WritePresetArchive(output, record);
-        const std::string bytes = output.str();
-        int32 written = 0;
-        if (stream->write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written) != kResultOk
-            || written != static_cast<int32>(bytes.size()))
+        // An unverified preset is never exported: the host keeps what it gave. Without a preset
+        // manager there is nothing else to build a record from.
+        if (mUnverifiedPresetLoaded || mPresetManager == nullptr)
+            return mHostStateValid ? WriteRecord(*stream, mHostState) : kResultFalse;
+
+        DuzeZeroduzOze::PresetManager& manager = *mPresetManager;
+        manager.CheckPresetParamWrapper();
+        manager.GetPresetParamWrapper()->SelectStateParams();
+        PresetData record = manager.BuildPresetFromParameters(0, false);
+        const PresetData& current = manager.GetCurrentPreset();
+        record.mId = current.mId;
+        if (record.mId.mName.empty() || record.mId.mBankName.empty())
         {
-            Log("preset", CLog::kError, "error while writing in IBstream");
-            return kResultFalse;
+            record.mId.mName = "STATE";
+            record.mId.mBankName = "STATE";
         }
-        return kResultOk;
+        record.mChildren = current.mChildren;
+        record.mGrandChildren = current.mGrandChildren;
+        record.mDataValues[kModifiedEntry] = manager.IsEdited() ? "1" : "0";
+        const DuzeZeroduzOze::PresetBrowserController& browser = manager.GetPresetBrowserController();
+        if (browser.GetBrowseMode() == 1 && record.mId.mIsFavorite)
+            record.mDataValues[kLikedEntry] = "1";
+        Log("state", CLog::kInfo, "[getState] Bank:", record.mId.mBankName, " Preset:", record.mId.mName);
+        return WriteRecord(*stream, std::move(record));
     }
     catch (const std::exception& error)
     {
