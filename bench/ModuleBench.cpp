@@ -10,6 +10,7 @@
 #include "engine/framework/Module.h"
 #include "engine/framework/ParamNameWriter.h"
 #include "engine/framework/UnitModule.h"
+#include "engine/instrument/ADSR.h"
 #include "engine/instrument/TarsynChorus.h"
 #include "engine/instrument/TarsynLfo.h"
 #include "engine/instrument/TarsynStereoRingMod.h"
@@ -200,6 +201,8 @@ void Envelopes(benchmark::State& state)
 }
 BENCHMARK_TEMPLATE(Envelopes, TarsynVcaEnv);
 BENCHMARK_TEMPLATE(Envelopes, TarsynVcfEnv);
+// The per-voice initial level and brilliance envelope.
+BENCHMARK_TEMPLATE(Envelopes, dsp::ADSRDisp);
 
 void Lfo(benchmark::State& state)
 {

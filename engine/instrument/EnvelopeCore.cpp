@@ -5,6 +5,7 @@
 #include "engine/framework/FastMath.h"
 
 #include <cmath>
+#include <utility>
 
 namespace Orvessa::Processor {
 
@@ -12,7 +13,13 @@ namespace Law = EnvelopeTimeLaw;
 using namespace EnvelopeStageTools;
 
 EnvelopeCore::EnvelopeCore(const EnvelopeOptions& options, uint32_t inputCount, uint32_t parameterCount)
-    : UnitModule("", inputCount, 1, parameterCount)
+    : EnvelopeCore("", options, inputCount, parameterCount)
+{
+}
+
+EnvelopeCore::EnvelopeCore(std::string name, const EnvelopeOptions& options, uint32_t inputCount,
+    uint32_t parameterCount)
+    : UnitModule(std::move(name), inputCount, 1, parameterCount)
     , mOptions(options)
     , mControlRate(options.controlRate)
 {
@@ -59,8 +66,14 @@ void EnvelopeCore::RenderSustainLevel(uint32_t frameCount, float level)
 void EnvelopeCore::UpdateReleaseIncrement()
 {
     const EnvelopeLayout& at = mOptions.layout;
-    mReleaseIncrement = ComputeReleaseIncrement(
-        Law::ReleaseTime(GetParameterPlainValue(at.release), GetParameterPlainValue(at.releaseOffset)));
+    mReleaseIncrement = ReleaseLinked()
+        ? mDecayIncrement
+        : ComputeReleaseIncrement(Law::ReleaseTime(GetParameterPlainValue(at.release), PlainOrZero(at.releaseOffset)));
+}
+
+float EnvelopeCore::AttackPhaseAt(float level) const
+{
+    return dsp::FastLog2(level * mOptions.attackNormaliser + 1.0f) * (dsp::kFastLn2 / mOptions.attackCurvature);
 }
 
 void EnvelopeCore::ApplyEnvelopeMode()
@@ -92,22 +105,22 @@ void EnvelopeCore::ApplyDispersion()
         const float scale = 1.0f + depth * dispersion * mDispersionAmount;
         return floored && !(scale > Law::kShortestTime) ? Law::kShortestTime : scale;
     };
-    const bool amountChanged = mDirty[at.dispersionAmount] != 0;
-    mDispersionAmount = GetParameterPlainValue(at.dispersionAmount);
-    if (amountChanged || mDirty[at.attackDispersion] != 0)
+    const bool amountChanged = Changed(at.dispersionAmount);
+    mDispersionAmount = PlainOrZero(at.dispersionAmount);
+    if (amountChanged || Changed(at.attackDispersion))
     {
-        mAttackDispersion = GetParameterPlainValue(at.attackDispersion);
-        mAttackScale = spread(kAttackSpreadDepth, mAttackDispersion, mOptions.floorAttackDecaySpread);
+        mAttackDispersion = PlainOrZero(at.attackDispersion);
+        mAttackScale = spread(mOptions.attackSpreadDepth, mAttackDispersion, mOptions.floorAttackDecaySpread);
     }
-    if (amountChanged || mDirty[at.decayDispersion] != 0)
+    if (amountChanged || Changed(at.decayDispersion))
     {
-        mDecayDispersion = GetParameterPlainValue(at.decayDispersion);
-        mDecayScale = spread(kDecayReleaseSpreadDepth, mDecayDispersion, mOptions.floorAttackDecaySpread);
+        mDecayDispersion = PlainOrZero(at.decayDispersion);
+        mDecayScale = spread(mOptions.decayReleaseSpreadDepth, mDecayDispersion, mOptions.floorAttackDecaySpread);
     }
-    if (amountChanged || mDirty[at.releaseDispersion] != 0)
+    if (amountChanged || Changed(at.releaseDispersion))
     {
-        mReleaseDispersion = GetParameterPlainValue(at.releaseDispersion);
-        mReleaseScale = spread(kDecayReleaseSpreadDepth, mReleaseDispersion, false);
+        mReleaseDispersion = PlainOrZero(at.releaseDispersion);
+        mReleaseScale = spread(mOptions.decayReleaseSpreadDepth, mReleaseDispersion, false);
     }
     mAttackIncrement = ComputeAttackIncrement(GetParameterPlainValue(at.attack));
     mDecayIncrement = ComputeDecayIncrement(GetParameterPlainValue(at.decay));
@@ -120,16 +133,17 @@ bool EnvelopeCore::PrepareBlock(BlockSpec&)
         return true;
     const EnvelopeLayout& at = mOptions.layout;
     // Each step sees the flags the earlier ones raised (the envelope mode marks the times).
-    if (mDirty[at.envelopeMode] != 0)
+    if (Changed(at.envelopeMode))
         ApplyEnvelopeMode();
-    if (mDirty[at.dispersionAmount] != 0 || mDirty[at.attackDispersion] != 0 || mDirty[at.decayDispersion] != 0
-        || mDirty[at.releaseDispersion] != 0)
+    if (Changed(at.dispersionAmount) || Changed(at.attackDispersion) || Changed(at.decayDispersion)
+        || Changed(at.releaseDispersion))
         ApplyDispersion();
     if (mDirty[at.attack] != 0)
         mAttackIncrement = ComputeAttackIncrement(GetParameterPlainValue(at.attack));
     if (mDirty[at.decay] != 0)
         mDecayIncrement = ComputeDecayIncrement(GetParameterPlainValue(at.decay));
-    if (mDirty[at.release] != 0 || mDirty[at.releaseOffset] != 0)
+    if (mDirty[at.release] != 0 || Changed(at.releaseOffset) || Changed(at.releaseLink)
+        || (mDirty[at.decay] != 0 && ReleaseLinked()))
         UpdateReleaseIncrement();
 
     if (mDirty[at.adrMode] != 0)
@@ -150,9 +164,7 @@ bool EnvelopeCore::PrepareBlock(BlockSpec&)
             mCurvePosition = 0.0f;
             // Without a hard retrigger the attack resumes at the point of its curve the output
             // stands at, so a new note does not click.
-            mPhase = mHardRetrig ? 0.0f
-                                 : dsp::FastLog2(mResumePoint * mOptions.attackNormaliser + 1.0f)
-                    * (dsp::kFastLn2 / mOptions.attackCurvature);
+            mPhase = mHardRetrig ? 0.0f : AttackPhaseAt(mResumePoint);
         }
         else if (!mADRMode)
         {

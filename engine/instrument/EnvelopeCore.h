@@ -9,8 +9,12 @@
 #include "engine/instrument/EnvelopeSustainRamp.h"
 
 #include <cstdint>
+#include <string>
 
 namespace Orvessa::Processor {
+
+// A layout entry for a parameter the envelope does not have.
+inline constexpr uint32_t kNoEnvelopeParameter = UINT32_MAX;
 
 // Where an envelope keeps the parameters and modulation inputs the core reads.
 struct EnvelopeLayout
@@ -35,6 +39,8 @@ struct EnvelopeLayout
     uint32_t decayInput;
     uint32_t sustainInput;
     uint32_t releaseInput;
+    // On: the release takes the decay's time.
+    uint32_t releaseLink = kNoEnvelopeParameter;
 };
 
 // The layout of an envelope that names its parameters and inputs as the amplifier envelope does.
@@ -80,6 +86,9 @@ struct EnvelopeOptions
     bool floorAttackDecaySpread;
     // One output value per block until the "ControlRate" parameter says otherwise.
     bool controlRate;
+    // How far the voice's time spread at full amount stretches or shrinks each stage.
+    float attackSpreadDepth = EnvelopeStageTools::kAttackSpreadDepth;
+    float decayReleaseSpreadDepth = EnvelopeStageTools::kDecayReleaseSpreadDepth;
 };
 
 class EnvelopeCore : public dsp::UnitModule
@@ -111,6 +120,17 @@ public:
 
 protected:
     EnvelopeCore(const EnvelopeOptions& options, uint32_t inputCount, uint32_t parameterCount);
+    EnvelopeCore(std::string name, const EnvelopeOptions& options, uint32_t inputCount, uint32_t parameterCount);
+
+    // Where on its attack curve a soft retrigger resumes for the level the output stands at
+    // (0..1 of the attack curve's rise).
+    virtual float AttackPhaseAt(float level) const;
+
+    float SampleRate() const { return mSampleRate; }
+    // The voice's time spread of each stage (1 without one).
+    float AttackScale() const { return mAttackScale; }
+    float DecayScale() const { return mDecayScale; }
+    float ReleaseScale() const { return mReleaseScale; }
 
     // Renders one block through the stages. Curves draws the stage curves of one envelope:
     //   Output(y)                       the value written for a level y
@@ -126,6 +146,15 @@ protected:
     bool RenderStages(BlockSpec& block, const Curves& curves);
 
 private:
+    bool Changed(uint32_t index) const { return index != kNoEnvelopeParameter && mDirty[index] != 0; }
+    float PlainOrZero(uint32_t index)
+    {
+        return index != kNoEnvelopeParameter ? GetParameterPlainValue(index) : 0.0f;
+    }
+    bool ReleaseLinked()
+    {
+        return PlainOrZero(mOptions.layout.releaseLink) > EnvelopeStageTools::kSwitchThreshold;
+    }
     void ApplyEnvelopeMode();
     void ApplyDispersion();
     void UpdateReleaseIncrement();
@@ -181,9 +210,10 @@ bool EnvelopeCore::RenderStages(BlockSpec& block, const Curves& curves)
     float decayIncrement = ChannelActive(block, at.decayInput)
         ? ComputeDecayIncrement(mParams[at.decay].GetModulatedValue(block, at.decayInput))
         : mDecayIncrement;
-    float releaseIncrement = ChannelActive(block, at.releaseInput)
+    float releaseIncrement = ReleaseLinked() ? decayIncrement
+        : ChannelActive(block, at.releaseInput)
         ? ComputeReleaseIncrement(Law::ReleaseTime(mParams[at.release].GetModulatedValue(block, at.releaseInput),
-              GetParameterPlainValue(at.releaseOffset)))
+              PlainOrZero(at.releaseOffset)))
         : mReleaseIncrement;
 
     const bool sustainModulated = ChannelActive(block, at.sustainInput);

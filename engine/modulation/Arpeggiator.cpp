@@ -121,22 +121,25 @@ Arpeggiator::~Arpeggiator()
     ReportNoteListOverflows();
 }
 
-void Arpeggiator::ReportNoteListOverflows()
+Arpeggiator::NoteListLosses Arpeggiator::TakeNoteListLosses()
 {
     const uint32_t refused = mRefusedKeys.load(std::memory_order_relaxed);
-    if (refused != mReportedRefusedKeys)
-    {
+    const uint32_t trims = mHeldOverflows.load(std::memory_order_relaxed);
+    const NoteListLosses losses { refused - mReportedRefusedKeys, trims - mReportedHeldOverflows };
+    mReportedRefusedKeys = refused;
+    mReportedHeldOverflows = trims;
+    return losses;
+}
+
+void Arpeggiator::ReportNoteListOverflows()
+{
+    const NoteListLosses losses = TakeNoteListLosses();
+    if (losses.refusedKeys != 0)
         CLog::GetInstance()->LogMessage("audio_engine", CLog::kError, "NoteStack is full, note could not be push (",
-            refused - mReportedRefusedKeys, " times)");
-        mReportedRefusedKeys = refused;
-    }
-    const uint32_t overflows = mHeldOverflows.load(std::memory_order_relaxed);
-    if (overflows != mReportedHeldOverflows)
-    {
+            losses.refusedKeys, " times)");
+    if (losses.heldTrims != 0)
         CLog::GetInstance()->LogMessage("audio_engine", CLog::kNotice, "NoteStack is full, discarding 25% of the queue (",
-            overflows - mReportedHeldOverflows, " times)");
-        mReportedHeldOverflows = overflows;
-    }
+            losses.heldTrims, " times)");
 }
 
 void Arpeggiator::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)

@@ -94,7 +94,16 @@ public:
     void Restart() override;
     void Generate(BlockSpec& block) override;
 
-    // Logs, off the audio thread, the notes that full note lists refused since the last report.
+    // What full note lists lost since the last report: keys refused outright, and the times the
+    // held list dropped its oldest quarter.
+    struct NoteListLosses
+    {
+        uint32_t refusedKeys = 0;
+        uint32_t heldTrims = 0;
+    };
+    // Hands the losses since the last report to the caller, who reports them; off the audio thread.
+    NoteListLosses TakeNoteListLosses();
+    // Logs, off the audio thread, the losses no caller has taken since the last report.
     void ReportNoteListOverflows();
 
     // The owner may only hand itself over once it is built.

@@ -300,8 +300,8 @@ public:
         return true;
     }
 
-    // Tells the host how many MIDI messages and packets full queues dropped since the last
-    // report. Runs only where no block is being processed: sample-rate changes, resets and
+    // Tells the host how many MIDI messages, packets and notes full queues and note lists dropped
+    // since the last report. Runs only where no block is being processed: sample-rate changes, resets and
     // destruction.
     void ReportDroppedEvents()
     {
@@ -310,6 +310,15 @@ public:
             LogToHost("OutputPacketManager buffer full : " + std::to_string(packets) + " packets dropped", kSeverityError);
         ReportQueueDrops(mMidiIn, mReportedMidiInDrops, "MIDI input queue full : ");
         ReportQueueDrops(mMidiOut, mReportedMidiOutDrops, "MIDI output queue full : ");
+        if constexpr (requires { mSynth.TakeLostNotes(); })
+        {
+            const auto lost = mSynth.TakeLostNotes();
+            if (lost.refused != 0)
+                LogToHost("Arpeggiator key list full : " + std::to_string(lost.refused) + " keys dropped", kSeverityError);
+            if (lost.trims != 0)
+                LogToHost("Arpeggiator held notes full : oldest quarter dropped " + std::to_string(lost.trims) + " times",
+                    kSeverityWarning);
+        }
     }
 
 private:

@@ -145,6 +145,15 @@ public:
     // The data block of a data parameter: size in bytes and where it is; (0, null) for none.
     virtual std::pair<uint32_t, const void*> GetParameterData(uint32_t id) const { return { 0u, nullptr }; }
 
+    // Notes the instrument's own note lists lost since the last call: keys refused outright, and
+    // the times a full list of held notes dropped its oldest quarter. Off the audio thread.
+    struct SLostNotes
+    {
+        uint32_t refused = 0;
+        uint32_t trims = 0;
+    };
+    virtual SLostNotes TakeLostNotes() { return {}; }
+
     // --- for the adapter and the product ------------------------------------------------------------
 
     OutputPacketManager<ParameterPacket>& ValuePackets() { return mValuePackets; }

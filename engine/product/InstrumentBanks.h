@@ -3,6 +3,7 @@
 // that the processor hands to them when it builds them.
 
 #include "engine/framework/ModuleCloner.h"
+#include "engine/instrument/ADSR.h"
 #include "engine/instrument/TarsynLfo.h"
 #include "engine/instrument/TarsynNoise.h"
 #include "engine/instrument/TarsynVcaEnv.h"
@@ -32,6 +33,8 @@ using VcfBank = engine::ModuleCloner<VCF, kVoices, engine::ClonerMode::PolyOnly,
 using VcaBank = engine::ModuleCloner<VCA, kVoices, engine::ClonerMode::PolyOnly, 0>;
 using VcfEnvBank = engine::ModuleCloner<TarsynVcfEnv, kVoices, engine::ClonerMode::PolyOnly, 3>;
 using VcaEnvBank = engine::ModuleCloner<TarsynVcaEnv, kVoices, engine::ClonerMode::PolyOnly, 3>;
+// The initial level and brilliance envelopes; their one spread list sets each voice's decay spread.
+using DispersedEnvBank = engine::ModuleCloner<dsp::ADSRDisp, kVoices, engine::ClonerMode::PolyOnly, 1>;
 // One wah per output channel, side by side.
 using WahBank = engine::ModuleCloner<TarsynWah, 2, engine::ClonerMode::PolyOnly, 0>;
 

@@ -286,27 +286,6 @@ void AppendEffectSlot(Records& out, const std::string& slot)
 
 } // namespace
 
-StandInLayout DispersedEnvelope()
-{
-    Records out;
-    out.push_back(Raw("Attack"));
-    out.push_back(Linear("AttackCurve", -20.0f, 20.0f));
-    out.push_back(Raw("Decay"));
-    out.push_back(Linear("DecayCurve", -20.0f, 20.0f));
-    out.push_back(Raw("Sustain"));
-    out.push_back(Raw("Release"));
-    out.push_back(WithPlain(Linear("ReleaseCurve", -20.0f, 20.0f), -5.0f));
-    out.push_back(Stepped("ReleaseLink", 2));
-    out.push_back(Raw("ADRMode"));
-    out.push_back(Raw("HardRetrig", 1.0f));
-    out.push_back(Raw("GateIn"));
-    out.push_back(Raw("ControlRate"));
-    out.push_back(Stepped("OutState", 5));
-    out.push_back(Raw("OutStatePhase"));
-    for (const char* spread : { "_DispersionAttack", "_DispersionDecay", "_DispersionRelease" })
-        out.push_back(Linear(spread, -1.0f, 1.0f));
-    out.push_back(Raw("DispersionAmount"));
-    return { "ADSRDisp", 7, 1, std::move(out) };
 }
 
 StandInLayout EffectsRack()

@@ -47,8 +47,6 @@ public:
 // The layouts, one per module type still to come.
 namespace StandIns {
 
-// One copy of the dispersed ADSR envelope, named "ADSRDisp".
-StandInLayout DispersedEnvelope();
 // The effects rack (empty name): three effect slots, the bypass slot and its own three.
 StandInLayout EffectsRack();
 

@@ -36,12 +36,13 @@ constexpr uint32_t kGenAllRateSynced = dsp::IGenerator::kAllRateSynced;
 constexpr uint32_t kGenGateIn = dsp::IGenerator::kGateIn;
 constexpr uint32_t kGenPhaseInit = dsp::IGenerator::kPhaseInit;
 constexpr uint32_t kGenControlRate = dsp::IGenerator::kControlRate;
-constexpr uint32_t kEnvAttack = 0;
-constexpr uint32_t kEnvDecay = 2;
-constexpr uint32_t kEnvDecayCurve = 3;
-constexpr uint32_t kEnvSustain = 4;
-constexpr uint32_t kEnvRelease = 5;
-constexpr uint32_t kEnvHardRetrig = 9;
+constexpr uint32_t kEnvAttack = dsp::ADSR::kAttack;
+constexpr uint32_t kEnvDecay = dsp::ADSR::kDecay;
+constexpr uint32_t kEnvDecayCurve = dsp::ADSR::kDecayCurve;
+constexpr uint32_t kEnvSustain = dsp::ADSR::kSustain;
+constexpr uint32_t kEnvRelease = dsp::ADSR::kRelease;
+constexpr uint32_t kEnvHardRetrig = dsp::ADSR::kHardRetrig;
+constexpr uint32_t kEnvDispersionAmount = dsp::ADSRDisp::kDispersionAmount;
 constexpr uint32_t kArpSpread = 15;
 constexpr uint32_t kArpAllowDuplicatedNotes = 18;
 constexpr uint32_t kArpPattern = 37;
@@ -236,12 +237,12 @@ void TarsynVProcessor::LinkAndAdjust()
 
     SetLinks(kEnvTimeDispAmt1,
         { Global(kVcfEnv1, TarsynVcfEnv::kEnvTimeDispersionAmount),
-            Global(kVcaEnv1, TarsynVcaEnv::kEnvTimeDispersionAmount), Global(kInitialBrillianceEnv1, 17),
-            Global(kInitialLevelEnv1, 17) });
+            Global(kVcaEnv1, TarsynVcaEnv::kEnvTimeDispersionAmount), Global(kInitialBrillianceEnv1, kEnvDispersionAmount),
+            Global(kInitialLevelEnv1, kEnvDispersionAmount) });
     SetLinks(kEnvTimeDispAmt2,
         { Global(kVcfEnv2, TarsynVcfEnv::kEnvTimeDispersionAmount),
-            Global(kVcaEnv2, TarsynVcaEnv::kEnvTimeDispersionAmount), Global(kInitialBrillianceEnv2, 17),
-            Global(kInitialLevelEnv2, 17) });
+            Global(kVcaEnv2, TarsynVcaEnv::kEnvTimeDispersionAmount), Global(kInitialBrillianceEnv2, kEnvDispersionAmount),
+            Global(kInitialLevelEnv2, kEnvDispersionAmount) });
 
     SetParameterValue(Global(kKbdCurve, kCurveBipolar), 1.0f);
     for (EModule bank : { kFunction1, kFunction2, kFunction3 })
@@ -421,7 +422,7 @@ void Restart(Copy& copy)
     copy.SetDirty(true);
 }
 
-constexpr uint32_t kEnvGateIn = 10;
+constexpr uint32_t kEnvGateIn = dsp::ADSR::kGateIn;
 // Read-back parameters of the function generators shown for the displayed voice.
 constexpr uint32_t kFunctionShownFirst = 18;
 constexpr uint32_t kFunctionShownLast = 19;
@@ -449,6 +450,12 @@ void TarsynVProcessor::SetEnvelopeGates(uint32_t voice, float gate)
     SetPlain(*GetChild<kVcfEnv2>().GetClone(voice), TarsynVcfEnv::kGateIn, gate);
     SetPlain(*GetChild<kVcaEnv1>().GetClone(voice), TarsynVcaEnv::kGateIn, gate);
     SetPlain(*GetChild<kVcaEnv2>().GetClone(voice), TarsynVcaEnv::kGateIn, gate);
+}
+
+TarsynVProcessor::SLostNotes TarsynVProcessor::TakeLostNotes()
+{
+    const engine::Arpeggiator::NoteListLosses losses = GetChild<kArp>().TakeNoteListLosses();
+    return { losses.refusedKeys, losses.heldTrims };
 }
 
 void TarsynVProcessor::SetDispersedEnvelopeGates(uint32_t voice, float gate)

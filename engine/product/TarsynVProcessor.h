@@ -54,7 +54,7 @@ using VcfBank = Processor::VcfBank;
 using VcaBank = Processor::VcaBank;
 using VcfEnvBank = Processor::VcfEnvBank;
 using VcaEnvBank = Processor::VcaEnvBank;
-using EnvelopeBank = engine::ModuleCloner<StandInCopy<&StandIns::DispersedEnvelope>, 8, ClonerMode::PolyOnly, 1>;
+using EnvelopeBank = Processor::DispersedEnvBank;
 using PitchGlider = engine::Glider<8, dsp::SmootherSRL>;
 using RingModulator = TarsynStereoRingMod;
 using WahBank = Processor::WahBank;
@@ -120,7 +120,6 @@ public:
     // the size of its layout. The constructor checks every one against the built module.
     static constexpr std::array<uint32_t, kModuleCount> kParameterCounts = [] {
         using namespace TarsynVModules;
-        constexpr uint32_t kEnvelopeLayout = 18 + EnvelopeBank::kDispersedCount;
         constexpr uint32_t kEffectsRackLayout = 1573;
         return std::array<uint32_t, kModuleCount> { dsp::StaticParameterCountOf<Arpeggiator>(), dsp::StaticParameterCountOf<VcoBank>(),
             dsp::StaticParameterCountOf<VcoBank>(), dsp::StaticParameterCountOf<NoiseBank>(),
@@ -128,8 +127,9 @@ public:
             dsp::StaticParameterCountOf<VcfBank>(), dsp::StaticParameterCountOf<VcfBank>(),
             dsp::StaticParameterCountOf<VcaBank>(), dsp::StaticParameterCountOf<VcaBank>(),
             dsp::StaticParameterCountOf<VcfEnvBank>(), dsp::StaticParameterCountOf<VcfEnvBank>(),
-            dsp::StaticParameterCountOf<VcaEnvBank>(), dsp::StaticParameterCountOf<VcaEnvBank>(), kEnvelopeLayout,
-            kEnvelopeLayout, kEnvelopeLayout, kEnvelopeLayout, dsp::StaticParameterCountOf<TarsynLfo>(),
+            dsp::StaticParameterCountOf<VcaEnvBank>(), dsp::StaticParameterCountOf<VcaEnvBank>(), dsp::StaticParameterCountOf<EnvelopeBank>(),
+            dsp::StaticParameterCountOf<EnvelopeBank>(), dsp::StaticParameterCountOf<EnvelopeBank>(),
+            dsp::StaticParameterCountOf<EnvelopeBank>(), dsp::StaticParameterCountOf<TarsynLfo>(),
             dsp::StaticParameterCountOf<PitchGlider>(), dsp::StaticParameterCountOf<PitchGlider>(),
             dsp::StaticParameterCountOf<RingModulator>(), dsp::StaticParameterCountOf<WahBank>(),
             dsp::StaticParameterCountOf<TarsynHWOutput>(), dsp::StaticParameterCountOf<TarsynChorus>(),
@@ -183,6 +183,8 @@ public:
     uint32_t RenderVoices(BlockSpec& block) override;
     bool UpdateControls(BlockSpec& block) override;
     bool ProductQueryA() override;
+    // What the arpeggiator's full note lists lost.
+    SLostNotes TakeLostNotes() override;
 
     // --- the patch ---------------------------------------------------------------------------
 

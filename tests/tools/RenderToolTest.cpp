@@ -254,8 +254,7 @@ TEST(RenderTool, RendersEveryShippedMidiFileWithTheDefaultPatch)
 
 // The shipped arpeggiator example: a held C major chord at 120 beats per minute, then a G major
 // chord after the file's tempo turns to 150, heard as single notes in eighths on the file's beat,
-// each sounding half its step. (Which pitches the steps play is measured through the engine
-// library, on a patch whose notes have a clear pitch.)
+// each sounding half its step, upwards through the held keys at their pitches.
 TEST(RenderTool, ArpeggiatedChordIsHeardNoteByNoteOnTheFilesBeat)
 {
     TempFolder folder;
@@ -271,6 +270,8 @@ TEST(RenderTool, ArpeggiatedChordIsHeardNoteByNoteOnTheFilesBeat)
         left.push_back(samples[i]);
 
     const std::vector<Orvessa::Test::SHeardNote> notes = Orvessa::Test::HeardNotes(left, rate);
+    constexpr double kFirstChord[] = { 60.0, 64.0, 67.0 };
+    constexpr double kSecondChord[] = { 55.0, 59.0, 62.0 };
     ASSERT_EQ(notes.size(), 24u) << Orvessa::Test::Describe(notes);
     for (size_t i = 0; i < notes.size(); ++i)
     {
@@ -279,6 +280,8 @@ TEST(RenderTool, ArpeggiatedChordIsHeardNoteByNoteOnTheFilesBeat)
         const double step = first ? 0.25 : 0.2;
         EXPECT_NEAR(notes[i].onset, first ? step * static_cast<double>(i) : 4.0 + step * static_cast<double>(i - 16), 0.006);
         EXPECT_NEAR(notes[i].duration, 0.5 * step, 0.02);
+        const double expectedNote = first ? kFirstChord[i % 3] : kSecondChord[(i - 16) % 3];
+        EXPECT_NEAR(notes[i].note, expectedNote, 0.2);
     }
 }
 

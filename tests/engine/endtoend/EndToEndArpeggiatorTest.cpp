@@ -95,6 +95,29 @@ TEST_F(EndToEndArpeggiator, ModeSpreadTransposeAndScaleChooseThePitches)
     }
 }
 
+// Keys past the arpeggiator's list of 128 are lost; the host hears how many at the next set-up
+// call, once, and nothing while blocks run.
+TEST_F(EndToEndArpeggiator, KeysAFullKeyListRefusedReachTheHostsReportOfDroppedEvents)
+{
+    for (uint32_t i = 0; i < 130; ++i)
+    {
+        engine.NoteOn(static_cast<uint8_t>(i % 128), 100, static_cast<uint8_t>(i / 128));
+        if (i % 64 == 63)
+            engine.Render(engine.BlockSize());
+    }
+    engine.Render(engine.BlockSize());
+    const auto lines = [&](const std::string& start) {
+        return std::count_if(engine.HostLog().begin(), engine.HostLog().end(),
+            [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(lines("Arpeggiator"), 0);
+    ASSERT_TRUE(engine.Processor().Reset());
+    EXPECT_EQ(lines("Arpeggiator key list full : 2 keys dropped"), 1);
+    EXPECT_EQ(lines("Arpeggiator held notes full : oldest quarter dropped 1 times"), 1);
+    ASSERT_TRUE(engine.Processor().Reset());
+    EXPECT_EQ(lines("Arpeggiator"), 2);
+}
+
 } // namespace
 } // namespace EndToEnd
 

@@ -15,7 +15,11 @@ using namespace Orvessa::Processor;
 
 namespace EndToEnd {
 
-void EndToEndEngine::Log::LogMessage(const char*, int32_t) {}
+// Only tests read it, never the audio thread: the engine logs to the host between blocks.
+void EndToEndEngine::Log::LogMessage(const char* text, int32_t)
+{
+    lines.emplace_back(text != nullptr ? text : "");
+}
 
 EndToEndEngine::EndToEndEngine() : mLibrary(dlopen(TARSYN_ENGINE_LIBRARY, RTLD_NOW | RTLD_LOCAL))
 {

@@ -71,6 +71,8 @@ public:
     // The three editor feedback channels of the last block.
     const std::vector<std::vector<float>>& Feedback() const { return mFeedbackStore; }
     const std::vector<std::string>& Names() const { return mNames; }
+    // What the engine told the host through its log, in order.
+    const std::vector<std::string>& HostLog() const { return mLog.lines; }
 
 private:
     void* mLibrary = nullptr;
@@ -79,6 +81,7 @@ private:
     struct Log : Orvessa::Processor::IProcessorHandler
     {
         void LogMessage(const char* text, int32_t severity) override;
+        std::vector<std::string> lines;
     } mLog;
 
     uint32_t mBlockSize = 0;

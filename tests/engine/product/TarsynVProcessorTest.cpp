@@ -518,9 +518,6 @@ TEST_F(TarsynVProcessorTest, StartsWithItsOwnMembersInPlace)
     EXPECT_TRUE(synth->ProductQueryA());
 }
 
-TARSYN_REGISTER_MODULE_SWEEP(StandInEnvelope,
-    { "StandInModule (dispersed envelope)", [] { return std::make_unique<StandInModule>(StandIns::DispersedEnvelope()); },
-        18, 0 });
 TARSYN_REGISTER_MODULE_SWEEP(DigitalPPMN2,
     { "DigitalPPMN<2>", [] { return std::make_unique<dsp::DigitalPPMN<2>>(); }, 2, 2 });
 

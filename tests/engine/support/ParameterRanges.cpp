@@ -183,6 +183,18 @@ void AddVoiceModules(RangeTable& table)
             { "ModWheelSubOscPan", Mapped(kCodeReverse, 0.0f, 0.5f) },
         });
 
+    // The ring modulator's mix: full with the knob at 0.
+    AddModule(table, { "RingMod" }, { { "Amount", Mapped(kCodeReverse, 0.0f, 1.0f) } });
+    // The initial level and brilliance envelopes: raw seconds but for the ranged decay.
+    AddModule(table, { "InitialLevelEnv1", "InitialLevelEnv2", "InitialBrillianceEnv1", "InitialBrillianceEnv2" },
+        {
+            { "ADSRDisp_Attack", Raw() },
+            { "ADSRDisp_Decay", Exponential(6.0f, 0.002f, 24.6f) },
+            { "ADSRDisp_DecayCurve", Linear(-20.0f, 20.0f) },
+            { "ADSRDisp_Sustain", Raw() },
+            { "ADSRDisp_DispersionAmount", Raw() },
+        });
+
     AddModule(table, { "VCO1", "VCO2" },
         {
             { "GenerateOutput", Switch() },
