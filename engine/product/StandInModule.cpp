@@ -4,7 +4,6 @@
 #include "engine/modulation/IGenerator.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <utility>
 
 namespace Orvessa::Processor {
@@ -51,7 +50,6 @@ namespace StandIns {
 namespace {
 
 using Records = std::vector<ModuleParam>;
-using Names = std::initializer_list<const char*>;
 
 ModuleParam Raw(std::string name, float normalized = 0.0f)
 {
@@ -75,11 +73,6 @@ ModuleParam Linear(std::string name, float min, float max)
     return Mapped(std::move(name), MappingTools::kCodeLinear, min, max);
 }
 
-ModuleParam Exponential(std::string name, float curve, float min, float max)
-{
-    return Mapped(std::move(name), MappingTools::kCodeExp, min, max, curve);
-}
-
 // The record then holds plain as its newer value; the normalised one follows on the next read.
 ModuleParam WithPlain(ModuleParam record, float plain)
 {
@@ -91,12 +84,6 @@ ModuleParam Prefixed(ModuleParam record, const std::string& prefix)
 {
     record.mName = prefix + record.mName;
     return record;
-}
-
-void AppendRaw(Records& out, const std::string& prefix, Names names)
-{
-    for (const char* name : names)
-        out.push_back(Raw(prefix + name));
 }
 
 void AppendAll(Records& out, const Records& records, const std::string& prefix)
@@ -145,170 +132,6 @@ Records CurvePoints(uint32_t points)
     return out;
 }
 
-// The effects' low-frequency oscillator: the generator's 14 and its own 11.
-void AppendEffectLfo(Records& out, const std::string& prefix)
-{
-    AppendAll(out, GeneratorParameters(), prefix);
-    AppendRaw(out, prefix,
-        { "Waveform", "Amp", "Smooth", "SmoothRateLinked", "Fade", "Stereo", "StereoSpread", "SnHStereoMode",
-            "Unipolar", "CurrentPhaseFeedback", "CurrentValueLFeedback" });
-}
-
-void AppendChorus(Records& out, const std::string& prefix)
-{
-    AppendRaw(out, prefix,
-        { "DryWet", "Delay", "Depth", "Freq", "Feedback", "FBPolarity", "StereoMode", "Voices", "LFOShape", "MidiSync",
-            "RateSyncedType", "RateSynced", "LPFfc", "HPFfc", "LPFOn", "HPFOn" });
-}
-
-void AppendPitchShiftDelay(Records& out, const std::string& prefix)
-{
-    AppendRaw(out, prefix,
-        { "Stereo", "DelayTimeMs", "DelayTimeSynced", "Feedback", "PitchShift", "Window", "Spray", "HPFreq", "LPFreq",
-            "MidiSync", "RateSyncedType", "DelayOffset", "Detune", "ModDelayConnected", "ModOffsetConnected",
-            "ModPitchShiftConnected" });
-}
-
-void AppendBandSplitter(Records& out, const std::string& prefix)
-{
-    AppendRaw(out, prefix, { "LowMidCrossover", "MidHighCrossover", "LowOnOff", "HighOnOff", "Stereo" });
-}
-
-void AppendMultiModeFilter(Records& out, const std::string& prefix)
-{
-    AppendRaw(out, prefix,
-        { "Stereo", "Mode", "Freq", "CombFreq", "Q", "Gain", "FMAmount", "ConfBypassOnOpen", "ConfFadeOnModeChange",
-            "ConfGainCompensationOn", "BassComp", "ConfFMAudioRate" });
-}
-
-void AppendUpDownCompressor(Records& out, const std::string& prefix)
-{
-    AppendRaw(out, prefix,
-        { "ConfOnlyComputeGain", "InputGain", "OutputGain", "AttackGR", "ReleaseGR", "EnvFollowerAttack",
-            "EnvFollowerRelease", "ThresholdBelow", "ThresholdAbove", "RatioBelow", "RatioAbove", "KneeWidth",
-            "StereoMode", "RMS", "Amount", "Time", "OutInputLevelL", "OutInputLevelR", "OutOutputLevelL",
-            "OutOutputLevelR", "LinkedInputGains", "Attack", "Release", "BelowEnabled" });
-}
-
-// The 506 parameters of one slot's seventeen alternatives, in alternative order, then the
-// slot's 17 own.
-void AppendEffectSlot(Records& out, const std::string& slot)
-{
-    const std::string p = slot + "_";
-    AppendRaw(out, p, { "BypassUselessParam" });
-
-    const std::string reverb = p + "Reverb_";
-    AppendRaw(out, reverb,
-        { "Predelay", "E_Id1", "E_Id2", "Decay", "E_Dd1", "E_Dd2", "Damping", "E_Excursion", "E_MKFosc", "E_MDFosc",
-            "E_Size", "SmoothTimeDelay", "Freeze", "LPBandWith", "HPBandWith", "Wet", "OutputGain", "MSMix" });
-
-    AppendRaw(out, p + "Delay_",
-        { "DelayTimeMs", "Feedback", "Wet", "HPFreq", "LPFreq", "StereoWidth", "StereoWidthPP", "StereoMode", "MidiSync",
-            "RateSyncedType", "DelayTimeSynced", "DelayFineMs", "VibratoMaxAmount" });
-
-    AppendRaw(out, p + "TapeEcho_",
-        { "InputVolume", "DelayTime", "DelayTimeFine", "Intensity", "DryWet", "DelayTimeType", "DelayTimeSynced",
-            "DelayType", "StereoWidth", "StereoWidthPP", "LPFreq", "HPFreq", "PeakMeter", "ConfInGainCompensated" });
-
-    const std::string octaver = p + "OctaverDelay_";
-    AppendPitchShiftDelay(out, octaver + "PitchShiftDelay1_");
-    AppendPitchShiftDelay(out, octaver + "PitchShiftDelay2_");
-    AppendRaw(out, octaver,
-        { "Mode", "Stereo", "DryWet", "DelayTimeMs", "DelayTimeSynced", "Feedback", "PitchShift", "Window", "Spray",
-            "HPFreq", "LPFreq", "MidiSync", "RateSyncedType", "DelayOffset", "Detune" });
-
-    AppendChorus(out, p + "Chorus_");
-
-    const std::string brennic = p + "BrennicChorus_";
-    AppendEffectLfo(out, brennic + "LFO_");
-    AppendRaw(out, brennic,
-        { "ModeSelector", "WetMix", "RateHz", "MidiSync", "RateSync", "DepthMs", "ManLFOPhase", "NoiseGaindB",
-            "WetMixKnobOn", "DistA", "DistB", "OutputGainLin" });
-
-    const std::string flanger = p + "Flanger_";
-    AppendChorus(out, flanger + "Chorus_");
-    AppendRaw(out, flanger, { "MinDelay", "DepthFlanger" });
-
-    const std::string phaser = p + "Phaser_";
-    AppendEffectLfo(out, phaser + "LFO_");
-    AppendRaw(out, phaser, { "Gain", "Freq", "NPoles", "Feedback", "LFOAmount", "Stereo", "LFOWaveform" });
-
-    AppendRaw(out, p + "Compressor_",
-        { "ConfOnlyComputeGain", "Wet", "InGainCompensated", "InputGain", "OutputGain", "Attack", "Release",
-            "Threshold", "Ratio", "RatioInfinite", "KneeWidth", "Makeup", "StereoMode", "OutGainReduction",
-            "LevelMeasureSmoothAR", "LevelMeasureAtMs", "LevelMeasureReMs", "LookaheadEnable", "LookaheadTimeMs",
-            "ConfStereo", "SideChain", "GRLimitEnable", "GRLimit" });
-
-    const std::string multiband = p + "MultibandCompressor_";
-    AppendBandSplitter(out, multiband + "MultibandSplitter_");
-    AppendUpDownCompressor(out, multiband + "CompressorLow_");
-    AppendUpDownCompressor(out, multiband + "CompressorMid_");
-    AppendUpDownCompressor(out, multiband + "CompressorHigh_");
-    AppendRaw(out, multiband,
-        { "LowOnOff", "HighOnOff", "RMS", "KneeWidth", "StereoLinked", "Output", "Time", "Amount", "Stereo", "Attack",
-            "Release", "Input", "Mode", "ConfInGainCompensated" });
-
-    AppendRaw(out, p + "BitCrusher_",
-        { "Wet", "Bitdepth", "Downsample", "Frequency", "StereoBC", "Aliasing", "Jitter", "JitterRate", "JitterMode",
-            "Mode", "Scale", "ConfDownSample", "ConfAliasing", "ConfScale", "ConfFeedbackOn", "InGainCompensated" });
-
-    const std::string filter = p + "MultiModeFilter_";
-    AppendMultiModeFilter(out, filter + "MultiModeFilter_");
-    AppendRaw(out, filter, { "Wet", "Mode", "Freq", "Q", "Slope", "CombFreq" });
-
-    const std::string eq = p + "ParamEq_";
-    AppendRaw(out, eq, { "Stereo", "Scale", "SmoothOn" });
-    for (const char* word : { "On", "Mode", "Gain", "Cutoff", "Q" })
-    {
-        for (int band = 1; band <= 5; ++band)
-            out.push_back(Raw(eq + word + std::to_string(band)));
-    }
-
-    const std::string pan = p + "StereoPan_";
-    AppendEffectLfo(out, pan + "LFO_");
-    AppendBandSplitter(out, pan + "MultibandSplitter_");
-    AppendRaw(out, pan, { "Amount", "LoMono", "LoMonoCutoff", "Pan", "PanMode", "Invert" });
-
-    const std::string disto = p + "Distortion_";
-    AppendRaw(out, disto + "Waveshaper_", { "Drive", "OutGain", "Wet", "Overload", "Stereo", "AutoComp" });
-    AppendRaw(out, disto + "Grindle_",
-        { "DryWet", "Drive", "Tone", "Level", "Stereo", "InGainCompensated", "ClippingLED" });
-    AppendRaw(out, disto + "Wavefolder_",
-        { "Type", "Wet", "Drive", "OutputGain", "Overload", "Stereo", "Upsmp", "AntiAl", "AutoComp", "eConfFeedbackOn",
-            "ConfGainStagingIn", "ConfGainStagingOut" });
-    AppendRaw(out, disto + "MultiDist_",
-        { "Stereo", "DistType", "Drive", "OutputGain", "AutoComp", "ConfFeedbackOn", "ConfGainStagingIn",
-            "ConfGainStagingOut", "ConfAntiAl", "ConfUpsamp" });
-    AppendRaw(out, disto,
-        { "ModuleType", "Bypass", "CopyOnBypass", "CrossfadeOnBypass", "FadeOnModuleChange", "InternalDistoType",
-            "Drive", "AutoGain", "OutputGain" });
-    AppendMultiModeFilter(out, disto + "Filter_");
-    AppendRaw(out, disto,
-        { "DryWet", "Type", "Filter_Routing", "Filter_OnOff", "Filter_Type", "Filter_Slope", "Filter_DarkOn",
-            "__InGainCompensated" });
-
-    const std::string vantre = p + "FlangerVantreLite_";
-    AppendEffectLfo(out, vantre + "LFO_");
-    AppendRaw(out, vantre,
-        { "MixWet", "Regen", "AutoRateUnSync", "AutoRateSync", "AutoSync", "AutoDepth", "ManualRange", "ReverseMod",
-            "Stereo Input Mix" });
-
-    // The slot's own: the switch's five, then the twelve of the slot.
-    out.push_back(Stepped(p + "ModuleType", 17));
-    out.push_back(Stepped(p + "Bypass", 2));
-    out.push_back(WithPlain(Stepped(p + "CopyOnBypass", 2), 1.0f));
-    out.push_back(WithPlain(Stepped(p + "CrossfadeOnBypass", 2), 1.0f));
-    out.push_back(Stepped(p + "FadeOnModuleChange", 2));
-    out.push_back(Raw(p + "Dry_Wet"));
-    for (const char* rateType : { "StereoPan_LFOSimple_RateType", "OctaverDelay_RateType", "BrennicChorus_RateType",
-             "Delay_RateType", "Phaser_RateType", "FlangerVantreLite_RateType", "Flanger_RateType",
-             "TranceGate_RateType" })
-        out.push_back(Stepped(p + rateType, 4));
-    out.push_back(Stepped(p + "RoutingMode", 2));
-    out.push_back(Exponential(p + "SendLevel", -1.5f, -70.0f, 0.0f));
-    out.push_back(Raw(p + "Dry_Wet_Internal"));
-}
-
 } // namespace
 
 StandInLayout DispersedEnvelope()
@@ -350,19 +173,6 @@ StandInLayout MultiPointEnvelope()
     out.push_back(Stepped("LoopStartPoint", 64, 1.0f));
     out.push_back(WithPlain(Stepped("EnvMode", 2), 1.0f));
     return { "MultiPointEnvelope", 2, 1, std::move(out) };
-}
-
-StandInLayout EffectsRack()
-{
-    Records out;
-    out.reserve(1573);
-    for (const char* slot : { "FX1", "FX2", "FX3" })
-        AppendEffectSlot(out, slot);
-    out.push_back(Raw("FX4_BypassUselessParam"));
-    out.push_back(Stepped("FX_Routing", 2));
-    out.push_back(Stepped("FX_Enable", 2));
-    out.push_back(Linear("__FX_InGainCompensated", -40.0f, 40.0f));
-    return { "", 8, 2, std::move(out) };
 }
 
 } // namespace StandIns

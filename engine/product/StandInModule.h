@@ -51,8 +51,6 @@ namespace StandIns {
 StandInLayout DispersedEnvelope();
 // One copy of the 64-point function envelope, named "MultiPointEnvelope".
 StandInLayout MultiPointEnvelope();
-// The effects rack (empty name): three effect slots, the bypass slot and its own three.
-StandInLayout EffectsRack();
 
 } // namespace StandIns
 

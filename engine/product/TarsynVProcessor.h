@@ -4,6 +4,7 @@
 // them.
 
 #include "engine/Glider.h"
+#include "engine/effects/FX9Container.h"
 #include "engine/framework/AlignedFloatVector.h"
 #include "engine/framework/Contract.h"
 #include "engine/framework/MidiEventQueue.h"
@@ -60,7 +61,7 @@ using WahBank = Processor::WahBank;
 using ModulationRouting = ModulationsHandler;
 using CurveTool = dsp::FunctionTool<4, false>;
 using FunctionBank = engine::ModuleCloner<StandInCopy<&StandIns::MultiPointEnvelope>, 8, ClonerMode::MonoOrPoly, 0>;
-using EffectsRack = StandInModule;
+using EffectsRack = FX9Container<FX9ContainerMode::kDefault, false>;
 
 using Base = SynthProcessor<Arpeggiator, VcoBank, VcoBank, NoiseBank, LfoBank, LfoBank, VcfBank, VcfBank,
     VcaBank, VcaBank, VcfEnvBank, VcfEnvBank, VcaEnvBank, VcaEnvBank, EnvelopeBank, EnvelopeBank, EnvelopeBank,
@@ -121,7 +122,6 @@ public:
         using namespace TarsynVModules;
         constexpr uint32_t kEnvelopeLayout = 18 + EnvelopeBank::kDispersedCount;
         constexpr uint32_t kFunctionLayout = 351;
-        constexpr uint32_t kEffectsRackLayout = 1573;
         return std::array<uint32_t, kModuleCount> { dsp::StaticParameterCountOf<Arpeggiator>(), dsp::StaticParameterCountOf<VcoBank>(),
             dsp::StaticParameterCountOf<VcoBank>(), dsp::StaticParameterCountOf<NoiseBank>(),
             dsp::StaticParameterCountOf<LfoBank>(), dsp::StaticParameterCountOf<LfoBank>(),
@@ -136,7 +136,7 @@ public:
             dsp::StaticParameterCountOf<ModulationRouting>(), dsp::StaticParameterCountOf<CurveTool>(),
             dsp::StaticParameterCountOf<CurveTool>(), dsp::StaticParameterCountOf<CurveTool>(),
             dsp::StaticParameterCountOf<CurveTool>(), kFunctionLayout, kFunctionLayout, kFunctionLayout,
-            kEffectsRackLayout };
+            dsp::StaticParameterCountOf<EffectsRack>() };
     }();
 
     // First engine index of each module, and the end of the module parameters.
