@@ -5,6 +5,7 @@
 
 #include "engine/effects/Chorus.h"
 #include "engine/effects/Flanger.h"
+#include "engine/effects/FlangerVantreLite.h"
 #include "engine/effects/Phaser.h"
 #include "engine/framework/Module.h"
 #include "engine/framework/ParamNameWriter.h"
@@ -272,6 +273,27 @@ void RackFlanger(benchmark::State& state)
     Render(state, flanger, harness, NoChange);
 }
 BENCHMARK(RackFlanger);
+
+// The rack's circuit-modelled flanger, half wet with regeneration, in stereo. Its cost follows
+// the bucket clock: range 0 holds the shortest delay (the fastest clock, about 24 ticks per
+// sample), range 1 sweeps the whole range.
+void RackFlangerVantre(benchmark::State& state)
+{
+    using dsp::FlangerVantreLite;
+    FlangerVantreLite flanger;
+    ModuleHarness harness(FlangerVantreLite::kInputCount, 2, kFrames);
+    FeedAudio(harness, FlangerVantreLite::kInputCount, { FlangerVantreLite::kLeftInput, FlangerVantreLite::kRightInput });
+    flanger.SetParameterPlainValue(FlangerVantreLite::kMixWet, 0.7f);
+    flanger.SetParameterPlainValue(FlangerVantreLite::kRegen, 0.5f);
+    if (state.range(0) == 1)
+    {
+        flanger.SetParameterPlainValue(FlangerVantreLite::kAutoDepth, FlangerVantreLite::kTopVoltage);
+        flanger.SetParameterPlainValue(FlangerVantreLite::kAutoRateUnSync, 0.5f);
+    }
+    flanger.SetSampleRate(kFrames, kSampleRate);
+    Render(state, flanger, harness, NoChange);
+}
+BENCHMARK(RackFlangerVantre)->Arg(0)->Arg(1);
 
 // The rack's phaser, fully wet with feedback and its LFO sweeping: range 0 stages.
 void RackPhaser(benchmark::State& state)

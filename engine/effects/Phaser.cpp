@@ -191,12 +191,9 @@ void Phaser::ComputeSweepTargets(BlockSpec& block)
 bool Phaser::ProcessBlock(BlockSpec& block)
 {
     const uint32_t frames = block.frameCount;
-    const float* left = block.inputs != nullptr && block.inputCount > kLeftInput ? block.inputs[kLeftInput] : nullptr;
-    if (frames > mStride || left == nullptr || block.outputs == nullptr || block.outputCount == 0)
-    {
-        PassInput(block, 2);
+    const StereoInputs inputs = StereoInputsOrPassOn(block, mStride);
+    if (inputs.left == nullptr)
         return false;
-    }
     const ScopedDenormalFlush flushDenormals;
 
     float* gain = Buffer(kPhaserGainRamp);
@@ -217,15 +214,14 @@ bool Phaser::ProcessBlock(BlockSpec& block)
     mCoefficientSmoothers[0].FillBlock(Buffer(kPhaserLeftCoefficient), frames);
     mCoefficientSmoothers[1].FillBlock(Buffer(kPhaserRightCoefficient), frames);
 
-    const float* right = block.inputCount > kRightInput && block.inputs[kRightInput] != nullptr ? block.inputs[kRightInput] : left;
-    const float* inputs[2] = { left, right };
+    const float* channels[2] = { inputs.left, inputs.right };
     const uint32_t last = mStages - 1;
     for (uint32_t c = 0; c < 2; ++c)
     {
         float* out = c < block.outputCount ? block.outputs[c] : nullptr;
         if (out == nullptr)
             continue;
-        const float* in = inputs[c];
+        const float* in = channels[c];
         const float* coefficient = Buffer(c == 0 ? kPhaserLeftCoefficient : kPhaserRightCoefficient);
         Cascade& cascade = mCascades[c];
         for (uint32_t i = 0; i < frames; ++i)
