@@ -37,6 +37,7 @@ enum class EScenario
     kRackChorus,
     kRackFlanger,
     kRackPhaser,
+    kRackModelledFlanger,
 };
 
 // The eight voices through the enabled rack, its first slot running one modulation effect fully
@@ -60,6 +61,11 @@ std::vector<SSetting> RackSettings(EScenario scenario)
         settings.push_back({ "FX1_ModuleType", type(8) });
         settings.push_back({ "FX1_Phaser_LFOAmount", 1.0f });
         settings.push_back({ "FX1_Phaser_NPoles", 1.0f }); // twelve stages
+        break;
+    case EScenario::kRackModelledFlanger:
+        settings.push_back({ "FX1_ModuleType", type(16) });
+        settings.push_back({ "FX1_FlangerVantreLite_AutoDepth", 1.0f });
+        settings.push_back({ "FX1_FlangerVantreLite_Regen", 0.5f });
         break;
     default:
         break;
@@ -196,6 +202,7 @@ BENCHMARK_CAPTURE(Engine, EightVoicesRackEmpty, EScenario::kRackEmpty);
 BENCHMARK_CAPTURE(Engine, EightVoicesRackChorus, EScenario::kRackChorus);
 BENCHMARK_CAPTURE(Engine, EightVoicesRackFlanger, EScenario::kRackFlanger);
 BENCHMARK_CAPTURE(Engine, EightVoicesRackPhaser, EScenario::kRackPhaser);
+BENCHMARK_CAPTURE(Engine, EightVoicesRackModelledFlanger, EScenario::kRackModelledFlanger);
 
 } // namespace
 

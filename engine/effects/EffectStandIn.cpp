@@ -276,16 +276,6 @@ EffectLayout Distortion()
     return Make("Distortion", 8, std::move(out));
 }
 
-EffectLayout FlangerVantreLite()
-{
-    Records out;
-    AppendLfo(out, "LFO_");
-    AppendRaw(out, "",
-        { "MixWet", "Regen", "AutoRateUnSync", "AutoRateSync", "AutoSync", "AutoDepth", "ManualRange", "ReverseMod",
-            "Stereo Input Mix" });
-    return Make("FlangerVantreLite", 4, std::move(out));
-}
-
 } // namespace EffectStandIns
 
 } // namespace Orvessa::Processor

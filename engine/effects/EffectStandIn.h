@@ -56,7 +56,6 @@ EffectLayout MultiModeFilterPreset();
 EffectLayout ParamEq();
 EffectLayout StereoPan();
 EffectLayout Distortion();
-EffectLayout FlangerVantreLite();
 
 } // namespace EffectStandIns
 

@@ -111,8 +111,6 @@ enum ESlotId : uint32_t
     kDistoFilterFmAmount = 458,
     kDistoDryWet = 464,
     kDistoInGain = 471,
-    kVantreRateSynced = 475,
-    kVantreAllRateSynced = 476,
     kVantreLfoRateSyncedType = 477,
     kVantreMixWet = 497,
     kVantreAutoRateSync = 500,
@@ -183,6 +181,7 @@ Adjustment SetPlain(uint32_t id, float value)
 }
 
 const std::vector<float> kEightRates = { 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f };
+const std::vector<float> kGeneratorRates = { 8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f };
 
 } // namespace
 
@@ -291,9 +290,8 @@ void FXVariant::AdjustAlternatives()
         SetNormalized(kEqOn1 + 4, 1.0f),
         Continuous(kPanRateUnSynced, kExp, 6.0f, 0.1f, 20.0f),
         SetPlain(kMultibandRms, 1.0f),
-        // The modelled flanger's oscillator keeps the generator's nine synced rates.
-        Stepped(kVantreRateSynced, 9, 0.0f, 1.0f),
-        Stepped(kVantreAllRateSynced, 27, 0.0f, 1.0f),
+        // One sync step per entry of the generator's default table, which the modelled
+        // flanger's oscillator is given below.
         Stepped(kVantreAutoRateSync, 9, 0.0f, 1.0f),
         SetPlain(kDistoInGain, -18.0f),
         SetPlain(kBitCrusherInGain, -6.0f),
@@ -328,6 +326,7 @@ void FXVariant::AdjustAlternatives()
     GetChild<kPhaser>().GetLfo().SetSyncedRates(kEightRates, {});
     for (const Adjustment& change : afterPhaserRates)
         apply(change);
+    GetChild<kFlangerVantreLite>().GetLfo().SetSyncedRates(kGeneratorRates, {});
 }
 
 bool FXVariant::SetParameterValue(uint32_t index, float normalized)

@@ -8,6 +8,7 @@
 #include "engine/effects/Chorus.h"
 #include "engine/effects/EffectStandIn.h"
 #include "engine/effects/Flanger.h"
+#include "engine/effects/FlangerVantreLite.h"
 #include "engine/effects/ModuleVariant.h"
 #include "engine/effects/Phaser.h"
 #include "engine/framework/AlignedFloatVector.h"
@@ -33,14 +34,13 @@ using MultiModeFilterPreset = EffectStandInCopy<&EffectStandIns::MultiModeFilter
 using ParamEq = EffectStandInCopy<&EffectStandIns::ParamEq>;
 using StereoPan = EffectStandInCopy<&EffectStandIns::StereoPan>;
 using Distortion = EffectStandInCopy<&EffectStandIns::Distortion>;
-using FlangerVantreLite = EffectStandInCopy<&EffectStandIns::FlangerVantreLite>;
 } // namespace SlotEffects
 
 using FXVariantBase = engine::ModuleVariant<2, 2, BypassedModule, SlotEffects::Reverb, SlotEffects::Delay,
     SlotEffects::TapeEcho, SlotEffects::OctaverDelay, dsp::Chorus, SlotEffects::BrennicChorus, dsp::Flanger,
     dsp::Phaser, SlotEffects::Compressor, SlotEffects::MultibandCompressor, SlotEffects::BitCrusher,
     SlotEffects::MultiModeFilterPreset, SlotEffects::ParamEq, SlotEffects::StereoPan, SlotEffects::Distortion,
-    SlotEffects::FlangerVantreLite>;
+    dsp::FlangerVantreLite>;
 
 class FXVariant : public FXVariantBase
 {

@@ -394,6 +394,8 @@ TEST(EffectsRack, SlotsStartWithTheProductsRangesAndSettings)
     for (const Steps& s : steps)
         EXPECT_EQ(rack.GetParameterRecord(s.id)->mStepCount, s.count) << NameOf(rack, s.id);
     EXPECT_EQ(rack.Slot(0).GetChild<FXVariant::kPhaser>().GetLfo().GetSyncedRates().size(), 8u);
+    EXPECT_EQ(rack.Slot(0).GetChild<FXVariant::kFlangerVantreLite>().GetLfo().GetSyncedRates(),
+        (std::vector<float> { 8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f }));
     const float modes[] = { 3.0f, 4.0f, 4.0f, 4.0f, 5.0f };
     for (uint32_t band = 0; band < 5; ++band)
     {

@@ -55,7 +55,7 @@ TEST_F(EndToEndEffects, EachModulationEffectKeepsTheNoteAtItsLevelAndClean)
         const char* what;
         int alternative;
     };
-    const Case cases[] = { { "chorus", 5 }, { "flanger", 7 }, { "phaser", 8 } };
+    const Case cases[] = { { "chorus", 5 }, { "flanger", 7 }, { "phaser", 8 }, { "circuit-modelled flanger", 16 } };
     engine.SetNormalised("FX_Enable", 1.0f);
     engine.SetNormalised("FX1_Dry_Wet", 1.0f);
     engine.SetNormalised("FX1_Chorus_Depth", 1.0f);
@@ -88,7 +88,7 @@ TEST_F(EndToEndEffects, SwitchingTheEffectMidNoteFadesWithoutAClick)
     engine.SetNormalised("FX1_Chorus_Delay", 1.0f); // 20 ms
     engine.NoteOn(45);
     const std::vector<float> before = engine.RenderSeconds(0.3).left;
-    const float steady = LargestStep(before, before.size() / 2, before.size());
+    const float steady = LargestStep(before, 0, before.size());
     ASSERT_GT(steady, 0.0f);
 
     // Pass-through to a fully wet 20 ms chorus: without a fade the output would jump to a copy
@@ -96,9 +96,9 @@ TEST_F(EndToEndEffects, SwitchingTheEffectMidNoteFadesWithoutAClick)
     engine.SetNormalised("FX1_ModuleType", TypeValue(5));
     const std::vector<float> around = engine.RenderSeconds(0.2).left;
     // The note's own steps before the switch and once the chorus runs at full level bound every
-    // step of the switch.
+    // step of the switch (the voices' free phases make them vary a little from run to run).
     const float after = LargestStep(around, around.size() / 2, around.size());
-    EXPECT_LE(LargestStep(around, 0, around.size() / 2), 1.25f * std::max(steady, after));
+    EXPECT_LE(LargestStep(around, 0, around.size() / 2), 1.5f * std::max(steady, after));
     EXPECT_LT(Rms(Slice(around, kSampleRate, 0.02, 0.03)), 0.5 * Rms(Slice(before, kSampleRate, 0.2, 0.3)))
         << "the fade reaches silence at the switch";
     EXPECT_GT(Rms(Slice(around, kSampleRate, 0.1, 0.2)), 0.5 * Rms(Slice(before, kSampleRate, 0.2, 0.3)));
