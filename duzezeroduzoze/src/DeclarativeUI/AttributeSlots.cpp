@@ -12,8 +12,6 @@ namespace Orvessa::DuzeZeroduzOze::DeclarativeUI {
 
 namespace {
 
-constexpr const char* kGuiCategory = "gui";
-
 constexpr bool IsCapital(char c)
 {
     return c >= 'A' && c <= 'Z';

@@ -40,6 +40,9 @@ public:
         return static_cast<Signal<Sig>*>(it->second.object.get());
     }
 
+    // Destroys every signal object; the registry's entries for them must not be used afterwards.
+    void Clear() { mSignals.clear(); }
+
 private:
     struct Owned
     {

@@ -22,6 +22,7 @@ class Slots;
 
 inline constexpr const char* kDescriptionCategory = "description";
 inline constexpr const char* kInternalCategory = "internal";
+inline constexpr const char* kGuiCategory = "gui";
 
 namespace Detail {
 // Lets a lookup by a view find a std::string key without building one.

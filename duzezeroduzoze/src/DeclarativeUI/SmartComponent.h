@@ -1,0 +1,197 @@
+#pragma once
+// The base of every editor component: a JUCE component that is also its own normal-state
+// drawable (with hover and disabled looks inheriting from it), a registry of named signals and
+// slots made on demand, the owner of its named children, and a source of events for listeners.
+
+#include "duzezeroduzoze/src/DeclarativeUI/IRegisterSignalSlotListener.h"
+#include "duzezeroduzoze/src/DeclarativeUI/ISmartComponent.h"
+#include "duzezeroduzoze/src/DeclarativeUI/ISmartComponentListener.h"
+#include "duzezeroduzoze/src/DeclarativeUI/SignalStore.h"
+#include "duzezeroduzoze/src/DeclarativeUI/Signals.h"
+#include "duzezeroduzoze/src/graphics/ComponentFXStack.h"
+#include "duzezeroduzoze/src/graphics/ODrawable.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <climits>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Orvessa::DuzeZeroduzOze {
+class BaseLookAndFeel;
+}
+
+namespace Orvessa::DuzeZeroduzOze::DeclarativeUI {
+
+class SmartComponent : public juce::Component,
+                       public ODrawable,
+                       public IDrawable::RepaintHandler,
+                       public Slots,
+                       public Signals,
+                       public ISmartComponent
+{
+public:
+    // One owned child with where it sat when added: relative to this component's size, and in
+    // unscaled pixels.
+    struct ChildEntry
+    {
+        std::string name;
+        std::unique_ptr<SmartComponent> child;
+        double relativeX = 0, relativeY = 0, relativeW = 0, relativeH = 0;
+        double baseX = 0, baseY = 0, baseW = 0, baseH = 0;
+    };
+
+    static constexpr int32_t kPopupPositionUnset = INT32_MAX;
+    static constexpr juce::uint32 kNoColour = 0x00FFFFFF;
+
+    explicit SmartComponent(const std::string& name);
+    ~SmartComponent() override;
+
+    // Listeners, called in the order of their addresses; not owned.
+    void AddListener(ISmartComponentListener* listener);
+    void RemoveListener(ISmartComponentListener* listener);
+    const std::set<ISmartComponentListener*>& GetListeners() const { return mListeners; }
+
+    // The parameter binding that answers for names the component does not offer; not owned.
+    void SetSignalSlotListener(IRegisterSignalSlotListener* listener) { mSignalSlotListener = listener; }
+    IRegisterSignalSlotListener* GetSignalSlotListener() const { return mSignalSlotListener; }
+
+    // Owned children. A child added here must already be a JUCE child of this component.
+    virtual void AddChild(std::unique_ptr<SmartComponent> child);
+    // The first child of that name, handed to the caller; it stays a JUCE child.
+    virtual std::unique_ptr<SmartComponent> RemoveChild(const std::string& name);
+    // Forgets the child without deleting it: the caller owns it from now on.
+    virtual void ReleaseChild(SmartComponent* child);
+    virtual void DeleteChild(SmartComponent* child);
+    virtual void DeleteAllChildren();
+    // Like RemoveChild, also taking the child out of the JUCE tree; `recursive` searches as FindChild.
+    std::unique_ptr<SmartComponent> DetachChild(const std::string& name, bool recursive, int counter = 0);
+    // The first owned child of that name; with `recursive`, depth-first through the owned
+    // children. Logged when nothing is found at the top of a search.
+    SmartComponent* FindChild(const std::string& name, bool recursive, int counter = 0);
+    // FindChild, throwing `message` (or a default text) when the child is missing.
+    SmartComponent* GetRequiredChild(const std::string& name, bool recursive, const std::string& message = {});
+    const std::vector<ChildEntry>& GetChildEntries() const { return mChildren; }
+    const std::string& GetLastAddedChildName() const { return mLastAddedChildName; }
+
+    // Visibility: listeners may veto a change, the signals follow the request regardless.
+    void setVisible(bool shouldBeVisible) override;
+    virtual void Show() { setVisible(true); }
+    virtual void Hide() { setVisible(false); }
+    virtual void ShowIfPositive(int value);
+    virtual void HideIfPositive(int value);
+    virtual void OnShowingChanged(bool showing);
+    bool IsVisibleRequested() const { return mVisibleRequested; }
+
+    virtual bool GetShouldSaveBounds() const { return mShouldSaveBounds; }
+    virtual void SetShouldSaveBounds(bool save) { mShouldSaveBounds = save; }
+    std::pair<int32_t, int32_t> GetPopupPosition() const { return mPopupPosition; }
+
+    // The drawable of the current state: disabled, else hovered, else normal.
+    virtual ODrawable* GetCurrentDrawable();
+    ODrawable& GetHoverDrawable() { return mHoverDrawable; }
+    ODrawable& GetDisableDrawable() { return mDisableDrawable; }
+    virtual DrawableShape GetCurrentShape() const;
+    virtual DrawableShape GetCurrentInnerShape() const;
+    // The component or one of its ancestors is disabled.
+    bool IsDisabled() const { return !isEnabled(); }
+
+    // IDrawable::RepaintHandler
+    void RepaintDrawable(IDrawable& changed) override;
+
+    // ISmartComponent
+    juce::Component& GetComponent() override { return *this; }
+    float GetScaleFactor() const override { return ODrawable::GetScaleFactor(); }
+    DrawableShape GetDropShadowShape() const override { return GetCurrentShape(); }
+    DrawableShape GetInnerShadowShape() const override { return GetCurrentInnerShape(); }
+    bool IsHovered() const override;
+    std::unique_ptr<ComponentFXStack>& GetFXStack() override { return mEffects; }
+
+    // ODrawable's shape queries answer for the current state.
+    DrawableShape GetShapePath() const override { return GetCurrentShape(); }
+    DrawableShape HitTestShape() const override { return GetCurrentInnerShape(); }
+
+protected:
+    // The built-in signal of that name, then the parameter binding's.
+    bool RegisterSignalImpl(const std::string& name) override;
+    // The parameter binding's slots, then the attribute-setting slots.
+    bool RegisterSlotImpl(const std::string& name) override;
+
+    // The signal `name` when something asked for it; emits nothing otherwise.
+    template <typename Sig, typename... Args>
+    void Emit(std::string_view name, Args&&... args)
+    {
+        if (auto* signal = mSignalStore.Find<Sig>(name))
+            (*signal)(std::forward<Args>(args)...);
+    }
+
+    const ODrawable& CurrentDrawable() const;
+
+    // Drawing flags and colours.
+    bool mHighlight = false;
+    bool mContrastOutline = false;
+    // Flex item.
+    int32_t mAlignSelf = 0;
+    int32_t mFlexOrder = 0;
+    int32_t mFlex = -1;
+    int32_t mMinWidth = 0, mMaxWidth = -1, mMinHeight = 0, mMaxHeight = -1;
+    int32_t mFlexMarginLeft = -1, mFlexMarginRight = -1, mFlexMarginTop = -1, mFlexMarginBottom = -1;
+    bool mForceScaleResize = true;
+    // Not owned; set by the accessibility layer.
+    juce::Component* mAccessibilityLayer = nullptr;
+    std::unique_ptr<ComponentFXStack> mEffects;
+    // Fractions of the width and height.
+    juce::Rectangle<float> mExcludedRegion;
+    juce::Rectangle<double> mExtendedPaintingBounds;
+    juce::Rectangle<int> mInitialBounds;
+    bool mFrozen = false;
+    bool mRefreshRequested = false;
+    bool mAncestorFrozen = false;
+    juce::Image mFrozenImage;
+    juce::Image mOverrideImage;
+    ODrawable mHoverDrawable;
+    ODrawable mDisableDrawable;
+    juce::Colour mDisabledOverlayColour { 0xD4555555 };
+    juce::Colour mOpenGLOverlayColour { kNoColour };
+    std::string mUrl;
+    bool mNoise = false;
+    float mNoiseAlpha = 1.0f;
+    float mRotate = 0.0f;
+    bool mCheckBounds = true;
+    bool mShouldSaveBounds = true;
+    bool mOpenGLRendered = false;
+    bool mHovered = false;
+    bool mVisibleRequested = true;
+    bool mReactToMouseWhenDisabled = false;
+    bool mHitTestByBounds = false;
+    float mAlphaHitTestThreshold = 64.0f / 255.0f;
+    bool mBgImageCorners = false;
+    float mBgImageMarginX = 0.0f, mBgImageMarginY = 0.0f;
+    bool mClipChildren = false, mClipInsideBorders = false;
+    bool mFitHeightToText = false, mFitWidthToText = false;
+    int32_t mPaddingForFitToText = 0;
+    std::pair<int32_t, int32_t> mPopupPosition { kPopupPositionUnset, kPopupPositionUnset };
+    int32_t mTooltipDelayMs = 350;
+    bool mTooltipOnlyParamName = false;
+    // Image attribute name → resolved path, or "NO_IMAGE".
+    std::unordered_map<std::string, std::string> mImageAttributes;
+    std::unique_ptr<BaseLookAndFeel> mOwnLookAndFeel;
+    std::vector<std::unique_ptr<IDrawable>> mExtraDrawables;
+    bool mReturnKeyClicks = true;
+    bool mClickOnMouseDown = false;
+    // 0 not placed, 1 relative, 2 by the parent's scale, 3 by the desktop scale.
+    int32_t mLayoutMode = 1;
+
+private:
+    std::set<ISmartComponentListener*> mListeners;
+    IRegisterSignalSlotListener* mSignalSlotListener = nullptr;
+    std::vector<ChildEntry> mChildren;
+    std::string mLastAddedChildName;
+    SignalStore mSignalStore;
+};
+
+} // namespace Orvessa::DuzeZeroduzOze::DeclarativeUI
