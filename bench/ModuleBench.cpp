@@ -17,6 +17,7 @@
 #include "engine/instrument/TarsynVcfEnv.h"
 #include "engine/instrument/VCA.h"
 #include "engine/instrument/VCO.h"
+#include "engine/modulation/MultiPointEnvelope.h"
 #include "support/ModuleHarness.h"
 #if __has_include("engine/instrument/VCF.h")
 #include "engine/instrument/VCF.h"
@@ -214,6 +215,34 @@ void Lfo(benchmark::State& state)
 }
 // 0: audio rate, as the voice LFOs run; 1: one value per block.
 BENCHMARK(Lfo)->Arg(0)->Arg(1);
+
+// One copy of a function generator bank: a 16-point envelope looping between points 4 and 12
+// while its gate is held, with curved segments.
+void FunctionEnvelope(benchmark::State& state)
+{
+    using Envelope = dsp::MultiPointEnvelope<64>;
+    Envelope envelope;
+    ModuleHarness harness(Envelope::kInputCount, 1, kFrames);
+    FeedAudio(harness, Envelope::kInputCount, {});
+    envelope.SetParameterValue(dsp::IGenerator::kControlRate, static_cast<float>(state.range(0)));
+    envelope.SetSampleRate(kFrames, kSampleRate);
+    envelope.SetParameterPlainValue(Envelope::kLastActivePointIndex, 15.0f);
+    for (uint32_t k = 0; k < 16; ++k)
+    {
+        envelope.SetParameterPlainValue(Envelope::PointX(k), static_cast<float>(k) / 16.0f);
+        envelope.SetParameterPlainValue(Envelope::PointY(k), (k % 3) * 0.4f);
+        if (k < 15)
+            envelope.SetParameterPlainValue(Envelope::Tension(k), 3.0f);
+    }
+    envelope.SetParameterPlainValue(Envelope::kSustainPoint, 12.0f);
+    envelope.SetParameterPlainValue(Envelope::kLoopStartPoint, 4.0f);
+    envelope.SetParameterValue(Envelope::kLoopOn, 1.0f);
+    envelope.SetParameterPlainValue(dsp::IGenerator::kRateUnSynced, 4.0f);
+    envelope.SetParameterValue(dsp::IGenerator::kGateIn, 1.0f);
+    Render(state, envelope, harness, NoChange);
+}
+// 0: audio rate; 1: one value per block, as the instrument runs its function generators.
+BENCHMARK(FunctionEnvelope)->Arg(0)->Arg(1);
 
 void Chorus(benchmark::State& state)
 {

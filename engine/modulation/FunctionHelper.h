@@ -3,8 +3,13 @@
 // that owns its block of parameters (starting at First): the module rebuilds the curve's tables
 // with PreparePoints when its parameters change and reads the curve with Evaluate.
 //
-// The owner must be a UnitModule (or expose mDirty and GetParameterPlainValue) and provide
-// WriteCurveFeedback(index, plain), through which Evaluate reports where the position fell.
+// The owner must be a UnitModule (or expose mDirty, GetParameterPlainValue, AddParameter and
+// SetParameterPlainValue) and provide WriteCurveFeedback(index, plain), through which Evaluate
+// reports where the position fell.
+
+#include "engine/framework/ModuleParam.h"
+
+#include "basictools/math/mapping/PotardMappingUtils.h"
 
 #include <array>
 #include <cmath>
@@ -63,6 +68,14 @@ public:
     // current segment's first point; -1 for none. Writes the two feedback parameters.
     float Evaluate(float t, float startLevel);
 
+    // The block's records, in index order, for the owner to add when its own records reach First.
+    void RegisterCurveParameters();
+    // "Scale" 1, the last active point 2, no randomness, exponential tensions.
+    void SetInitialCurveValues();
+
+    // A curve level (0..1) as Evaluate outputs it: made bipolar when asked, and scaled.
+    float ShapeLevel(float level);
+
     // The last active point (0..N-1) as of the last PreparePoints.
     uint32_t GetLastActivePoint() const { return mLastPoint; }
     float GetPointPosition(uint32_t k) const { return mX[k] + mRandomX[k]; }
@@ -86,6 +99,7 @@ private:
     uint32_t ReadLastPoint();
     // A mode parameter as an integer; values that are no integer mode at all give -1.
     int32_t ReadMode();
+    float Shape(float level, float bipolar) const;
 
     // Per point; the random offsets stay 0 (no random source is attached in this system).
     std::array<float, N> mX {};
@@ -249,12 +263,60 @@ float FunctionHelper<N, Owner, First, Flag>::Evaluate(float t, float startLevel)
     Owner& owner = Self();
     owner.WriteCurveFeedback(First + kFeedbackPositionInSegment, position);
     owner.WriteCurveFeedback(First + kFeedbackNextPoint, nextPoint);
+    return Shape(level, bipolar);
+}
 
+template <uint32_t N, typename Owner, uint32_t First, bool Flag>
+float FunctionHelper<N, Owner, First, Flag>::ShapeLevel(float level)
+{
+    return Shape(level, P(kBipolar));
+}
+
+template <uint32_t N, typename Owner, uint32_t First, bool Flag>
+float FunctionHelper<N, Owner, First, Flag>::Shape(float level, float bipolar) const
+{
     const float scale = mScale;
     if (bipolar >= 0.5f)
         return (2.0f * level - 1.0f) * scale;
     const float out = level * scale;
     return scale < 0.0f ? out - scale : out;
+}
+
+template <uint32_t N, typename Owner, uint32_t First, bool Flag>
+void FunctionHelper<N, Owner, First, Flag>::RegisterCurveParameters()
+{
+    Owner& owner = Self();
+    owner.AddParameter(ModuleParam::InitStepped("LastActivePointIndex", N, 0.0f, 1.0f));
+    owner.AddParameter(ModuleParam::InitLinear("RandomAmount"));
+    owner.AddParameter(ModuleParam::InitStepped("Bipolar", 2, 0.0f, 1.0f));
+    owner.AddParameter(
+        ModuleParam::InitContinuous("Scale", MappingTools::kCodeLinear, false, -1.0f, 1.0f, 0.0f, 0.0f));
+    owner.AddParameter(ModuleParam::InitStepped("FeedbackNextPoint", N, 0.0f, 1.0f));
+    owner.AddParameter(ModuleParam::InitLinear("FeedbackPositionInSegment"));
+    owner.AddParameter(ModuleParam::InitStepped("TensionMode", 2, 0.0f, 1.0f));
+    for (uint32_t k = 0; k < N; ++k)
+        owner.AddParameter(ModuleParam::InitLinear("PointX" + std::to_string(k + 1)));
+    for (uint32_t k = 0; k < N; ++k)
+        owner.AddParameter(ModuleParam::InitLinear("PointY" + std::to_string(k + 1)));
+    for (uint32_t k = 0; k + 1 < N; ++k)
+    {
+        owner.AddParameter(ModuleParam::InitContinuous("Tension" + std::to_string(k + 1), MappingTools::kCodeLinear,
+            false, -1000.0f, 1000.0f, 0.0f, 0.0f));
+    }
+    for (uint32_t k = 0; k < N; ++k)
+        owner.AddParameter(ModuleParam::InitLinear("RandomX" + std::to_string(k + 1)));
+    for (uint32_t k = 0; k < N; ++k)
+        owner.AddParameter(ModuleParam::InitLinear("RandomY" + std::to_string(k + 1)));
+}
+
+template <uint32_t N, typename Owner, uint32_t First, bool Flag>
+void FunctionHelper<N, Owner, First, Flag>::SetInitialCurveValues()
+{
+    Owner& owner = Self();
+    owner.SetParameterPlainValue(First + kScale, 1.0f);
+    owner.SetParameterPlainValue(First + kLastActivePointIndex, 2.0f);
+    owner.SetParameterPlainValue(First + kRandomAmount, 0.0f);
+    owner.SetParameterPlainValue(First + kTensionMode, 0.0f);
 }
 
 } // namespace Orvessa::dsp

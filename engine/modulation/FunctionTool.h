@@ -5,8 +5,6 @@
 #include "engine/framework/UnitModule.h"
 #include "engine/modulation/FunctionHelper.h"
 
-#include "basictools/math/mapping/PotardMappingUtils.h"
-
 #include <cstdint>
 #include <string>
 
@@ -39,31 +37,8 @@ template <uint32_t N, bool Flag>
 FunctionTool<N, Flag>::FunctionTool(std::string name)
     : UnitModule(std::move(name), 0, 0, kParamCount)
 {
-    AddParameter(ModuleParam::InitStepped("LastActivePointIndex", N, 0.0f, 1.0f));
-    AddParameter(ModuleParam::InitLinear("RandomAmount"));
-    AddParameter(ModuleParam::InitStepped("Bipolar", 2, 0.0f, 1.0f));
-    AddParameter(ModuleParam::InitContinuous("Scale", MappingTools::kCodeLinear, false, -1.0f, 1.0f, 0.0f, 0.0f));
-    AddParameter(ModuleParam::InitStepped("FeedbackNextPoint", N, 0.0f, 1.0f));
-    AddParameter(ModuleParam::InitLinear("FeedbackPositionInSegment"));
-    AddParameter(ModuleParam::InitStepped("TensionMode", 2, 0.0f, 1.0f));
-    for (uint32_t k = 0; k < N; ++k)
-        AddParameter(ModuleParam::InitLinear("PointX" + std::to_string(k + 1)));
-    for (uint32_t k = 0; k < N; ++k)
-        AddParameter(ModuleParam::InitLinear("PointY" + std::to_string(k + 1)));
-    for (uint32_t k = 0; k + 1 < N; ++k)
-    {
-        AddParameter(ModuleParam::InitContinuous("Tension" + std::to_string(k + 1), MappingTools::kCodeLinear, false,
-            -1000.0f, 1000.0f, 0.0f, 0.0f));
-    }
-    for (uint32_t k = 0; k < N; ++k)
-        AddParameter(ModuleParam::InitLinear("RandomX" + std::to_string(k + 1)));
-    for (uint32_t k = 0; k < N; ++k)
-        AddParameter(ModuleParam::InitLinear("RandomY" + std::to_string(k + 1)));
-
-    SetParameterPlainValue(Helper::kScale, 1.0f);
-    SetParameterPlainValue(Helper::kLastActivePointIndex, 2.0f);
-    SetParameterPlainValue(Helper::kRandomAmount, 0.0f);
-    SetParameterPlainValue(Helper::kTensionMode, 0.0f);
+    Helper::RegisterCurveParameters();
+    Helper::SetInitialCurveValues();
 }
 
 template <uint32_t N, bool Flag>

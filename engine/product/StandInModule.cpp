@@ -1,7 +1,6 @@
 #include "engine/product/StandInModule.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
-#include "engine/modulation/IGenerator.h"
 
 #include <algorithm>
 #include <utility>
@@ -80,58 +79,6 @@ ModuleParam WithPlain(ModuleParam record, float plain)
     return record;
 }
 
-ModuleParam Prefixed(ModuleParam record, const std::string& prefix)
-{
-    record.mName = prefix + record.mName;
-    return record;
-}
-
-void AppendAll(Records& out, const Records& records, const std::string& prefix)
-{
-    for (const ModuleParam& record : records)
-        out.push_back(Prefixed(record, prefix));
-}
-
-// The generator base alone, with no shape of its own.
-class BareGenerator final : public dsp::IGenerator
-{
-public:
-    BareGenerator() : IGenerator(std::string(), 0, 0, std::vector<std::string> {}) {}
-    void Generate(BlockSpec&) override {}
-};
-
-// The fourteen parameters of the generator base, as the base itself declares them.
-Records GeneratorParameters()
-{
-    const BareGenerator generator;
-    return Records(generator.mParams.begin(), generator.mParams.begin() + dsp::IGenerator::kBaseParamCount);
-}
-
-// An n-point curve block: its seven settings, then per-point positions, levels, segment
-// tensions and the two random lists; "Scale" 1 and the last active point 2 as built.
-Records CurvePoints(uint32_t points)
-{
-    Records out;
-    out.push_back(WithPlain(Stepped("LastActivePointIndex", points), 2.0f));
-    out.push_back(Raw("RandomAmount"));
-    out.push_back(Stepped("Bipolar", 2));
-    out.push_back(WithPlain(Linear("Scale", -1.0f, 1.0f), 1.0f));
-    out.push_back(Stepped("FeedbackNextPoint", points));
-    out.push_back(Raw("FeedbackPositionInSegment"));
-    out.push_back(Stepped("TensionMode", 2));
-    for (uint32_t k = 1; k <= points; ++k)
-        out.push_back(Raw("PointX" + std::to_string(k)));
-    for (uint32_t k = 1; k <= points; ++k)
-        out.push_back(Raw("PointY" + std::to_string(k)));
-    for (uint32_t k = 1; k < points; ++k)
-        out.push_back(Linear("Tension" + std::to_string(k), -1000.0f, 1000.0f));
-    for (uint32_t k = 1; k <= points; ++k)
-        out.push_back(Raw("RandomX" + std::to_string(k)));
-    for (uint32_t k = 1; k <= points; ++k)
-        out.push_back(Raw("RandomY" + std::to_string(k)));
-    return out;
-}
-
 } // namespace
 
 StandInLayout DispersedEnvelope()
@@ -155,24 +102,6 @@ StandInLayout DispersedEnvelope()
         out.push_back(Linear(spread, -1.0f, 1.0f));
     out.push_back(Raw("DispersionAmount"));
     return { "ADSRDisp", 7, 1, std::move(out) };
-}
-
-StandInLayout MultiPointEnvelope()
-{
-    Records out = GeneratorParameters();
-    AppendAll(out, CurvePoints(64), "");
-    out.push_back(Raw("CntrlSrc"));
-    out.push_back(WithPlain(Linear("OutputValue", -1.0f, 1.0f), 0.0f));
-    out.push_back(Linear("Smooth", 0.00001f, 1.0f));
-    out.push_back(Raw("Destination"));
-    out.push_back(Linear("Amount", -1.0f, 1.0f));
-    out.push_back(Raw("GateOut"));
-    out.push_back(Raw("ConfResetToLastAfterOneIsFinished", 1.0f));
-    out.push_back(Stepped("LoopOn", 2));
-    out.push_back(Stepped("SustainPoint", 64, 1.0f));
-    out.push_back(Stepped("LoopStartPoint", 64, 1.0f));
-    out.push_back(WithPlain(Stepped("EnvMode", 2), 1.0f));
-    return { "MultiPointEnvelope", 2, 1, std::move(out) };
 }
 
 } // namespace StandIns

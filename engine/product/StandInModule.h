@@ -49,8 +49,6 @@ namespace StandIns {
 
 // One copy of the dispersed ADSR envelope, named "ADSRDisp".
 StandInLayout DispersedEnvelope();
-// One copy of the 64-point function envelope, named "MultiPointEnvelope".
-StandInLayout MultiPointEnvelope();
 
 } // namespace StandIns
 

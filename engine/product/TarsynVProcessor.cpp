@@ -489,13 +489,20 @@ void TarsynVProcessor::OnVoiceStart(uint32_t voice, const engine::NoteInfo& note
     }
 
     TarsynVcaEnv& ampEnvelope = *GetChild<kVcaEnv1>().GetClone(voice);
+    const uint32_t held = KeysHeld();
     // A voice taken while sounding closes its gates first, so that its envelopes start again.
-    if (PlainOf(ampEnvelope, TarsynVcaEnv::kGateIn) > 0.5f && mPlayMode != 1)
+    const bool sounding = PlainOf(ampEnvelope, TarsynVcaEnv::kGateIn) > 0.5f;
+    if (sounding && mPlayMode != 1)
     {
         SetEnvelopeGates(voice, 0.0f);
         SetFunctionGates(voice, 0.0f, true);
     }
-    const uint32_t held = KeysHeld();
+    else if (!sounding)
+    {
+        // The function gates are built open: a silent voice's first note must still see its
+        // gate rise (the shared copy only for the first key, as on release).
+        SetFunctionGates(voice, 0.0f, held <= 1);
+    }
     if (!(mPlayMode == 1 && PlainOf(ampEnvelope, TarsynVcaEnv::kGateIn) > 0.5f && held > 1))
         SetDispersedEnvelopeGates(voice, 0.0f);
     SetEnvelopeGates(voice, 1.0f);

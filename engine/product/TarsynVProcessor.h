@@ -26,6 +26,7 @@
 #include "engine/modulation/FunctionTool.h"
 #include "engine/modulation/LegacyArpeggiatorAdapter.h"
 #include "engine/modulation/ModulationsHandler.h"
+#include "engine/modulation/MultiPointEnvelope.h"
 #include "engine/product/StandInModule.h"
 #include "engine/product/TarsynVChannelRecords.h"
 #include "engine/product/TarsynVControlState.h"
@@ -60,7 +61,7 @@ using RingModulator = TarsynStereoRingMod;
 using WahBank = Processor::WahBank;
 using ModulationRouting = ModulationsHandler;
 using CurveTool = dsp::FunctionTool<4, false>;
-using FunctionBank = engine::ModuleCloner<StandInCopy<&StandIns::MultiPointEnvelope>, 8, ClonerMode::MonoOrPoly, 0>;
+using FunctionBank = engine::ModuleCloner<dsp::MultiPointEnvelope<64>, 8, ClonerMode::MonoOrPoly, 0>;
 using EffectsRack = FX9Container<FX9ContainerMode::kDefault, false>;
 
 using Base = SynthProcessor<Arpeggiator, VcoBank, VcoBank, NoiseBank, LfoBank, LfoBank, VcfBank, VcfBank,
@@ -121,7 +122,6 @@ public:
     static constexpr std::array<uint32_t, kModuleCount> kParameterCounts = [] {
         using namespace TarsynVModules;
         constexpr uint32_t kEnvelopeLayout = 18 + EnvelopeBank::kDispersedCount;
-        constexpr uint32_t kFunctionLayout = 351;
         return std::array<uint32_t, kModuleCount> { dsp::StaticParameterCountOf<Arpeggiator>(), dsp::StaticParameterCountOf<VcoBank>(),
             dsp::StaticParameterCountOf<VcoBank>(), dsp::StaticParameterCountOf<NoiseBank>(),
             dsp::StaticParameterCountOf<LfoBank>(), dsp::StaticParameterCountOf<LfoBank>(),
@@ -135,7 +135,8 @@ public:
             dsp::StaticParameterCountOf<TarsynHWOutput>(), dsp::StaticParameterCountOf<TarsynChorus>(),
             dsp::StaticParameterCountOf<ModulationRouting>(), dsp::StaticParameterCountOf<CurveTool>(),
             dsp::StaticParameterCountOf<CurveTool>(), dsp::StaticParameterCountOf<CurveTool>(),
-            dsp::StaticParameterCountOf<CurveTool>(), kFunctionLayout, kFunctionLayout, kFunctionLayout,
+            dsp::StaticParameterCountOf<CurveTool>(), dsp::StaticParameterCountOf<FunctionBank>(),
+            dsp::StaticParameterCountOf<FunctionBank>(), dsp::StaticParameterCountOf<FunctionBank>(),
             dsp::StaticParameterCountOf<EffectsRack>() };
     }();
 

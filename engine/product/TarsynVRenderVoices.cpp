@@ -21,8 +21,6 @@ constexpr float kOutputGain = 2.1583407f;
 // Matrix sources recomputed before the voices: velocity, aftertouch and mod-wheel curves.
 constexpr std::array<uint32_t, 3> kCurveSources = { kSrcVelocityCurve, kSrcAfterTouchCurve, kSrcModWheelCurve };
 
-constexpr bool kFunctionsAreStandIns =
-    std::is_base_of_v<StandInModule, std::remove_pointer_t<decltype(std::declval<FunctionBank&>().GetClone(0))>>;
 
 struct NoteFrequencyTable
 {
@@ -79,6 +77,30 @@ template <typename Bank, typename Record, typename List>
 void RunBank(Bank& bank, const BlockSpec& context, Record& record, const List& voices)
 {
     RunBank(bank, context, record, voices.data(), static_cast<uint32_t>(voices.size()));
+}
+
+// A function generator writes one value per block into its matrix cell at control rate, but a
+// whole block once its "ControlRate" is switched off (a host or preset can write it): the bank
+// renders into the nine buffers given, and each cell takes the newest value of its copy.
+template <typename List>
+void RunFunctionBank(FunctionBank& bank, const BlockSpec& context, const ChannelRecord<18, 9>& record,
+    const List& voices, float* const* rendered)
+{
+    const uint32_t frames = context.frameCount;
+    if (frames == 0)
+        return;
+    ChannelRecord<18, 9> through = record;
+    for (uint32_t k = 0; k < 9; ++k)
+    {
+        through.outputs[k] = rendered[k];
+        std::fill_n(rendered[k], frames, record.outputs[k] != nullptr ? *record.outputs[k] : 0.0f);
+    }
+    RunBank(bank, context, through, voices);
+    for (uint32_t k = 0; k < 9; ++k)
+    {
+        if (record.outputs[k] != nullptr)
+            *record.outputs[k] = rendered[k][bank.GetClone(k < 8 ? k : 0)->IsControlRate() ? 0 : frames - 1];
+    }
 }
 
 void Silence(float** channels, uint32_t count, uint32_t frames)
@@ -476,20 +498,16 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
     RunBank(GetChild<kInitialBrillianceEnv1>(), block, mIO.dispersedEnv[2], active);
     RunBank(GetChild<kInitialBrillianceEnv2>(), block, mIO.dispersedEnv[3], active);
     RunSubOscillator(block);
-    if constexpr (kFunctionsAreStandIns)
-    {
-        // The generators write one value per block into the matrix's source cells; a stand-in
-        // would fill a whole block there. It renders nothing, so it only drops its flags.
-        GetChild<kFunction1>().SetDirty(false);
-        GetChild<kFunction2>().SetDirty(false);
-        GetChild<kFunction3>().SetDirty(false);
-    }
-    else
-    {
-        RunBank(GetChild<kFunction1>(), block, mIO.function[0], mControls.functionPoly[0] ? renderList : slots);
-        RunBank(GetChild<kFunction2>(), block, mIO.function[1], mControls.functionPoly[1] ? renderList : slots);
-        RunBank(GetChild<kFunction3>(), block, mIO.function[2], mControls.functionPoly[2] ? renderList : slots);
-    }
+    // The filters' outputs are free until the filters run.
+    float* functionBlocks[9];
+    for (uint32_t k = 0; k < 9; ++k)
+        functionBlocks[k] = ScratchBuffer(kVcfOut1 + k);
+    RunFunctionBank(GetChild<kFunction1>(), block, mIO.function[0], mControls.functionPoly[0] ? renderList : slots,
+        functionBlocks);
+    RunFunctionBank(GetChild<kFunction2>(), block, mIO.function[1], mControls.functionPoly[1] ? renderList : slots,
+        functionBlocks);
+    RunFunctionBank(GetChild<kFunction3>(), block, mIO.function[2], mControls.functionPoly[2] ? renderList : slots,
+        functionBlocks);
     RunModule(handler, block, nullptr, 0, nullptr, 0);
     static constexpr std::array<uint32_t, 2> kNoiseCopies = { 0, 1 };
     RunBank(GetChild<kNoise>(), block, mIO.noise, kNoiseCopies);

@@ -3,6 +3,7 @@
 #include "basictools/CException.h"
 #include "basictools/logging/CLog.h"
 #include "duzezeroduzoze/src/BaseLookAndFeel.h"
+#include "duzezeroduzoze/src/OrvessaImageManager.h"
 #include "duzezeroduzoze/src/DeclarativeUI/AttributeSlots.h"
 
 #include <algorithm>
@@ -288,6 +289,290 @@ void SmartComponent::RepaintDrawable(IDrawable& changed)
     const auto area = changed.GetEffectiveBounds().getSmallestIntegerContainer().getIntersection(getLocalBounds());
     if (area.getWidth() > 0 && area.getHeight() > 0)
         repaint(area);
+}
+
+const AttributesMap& SmartComponent::GetAttributesMap() const
+{
+    static const AttributesMap map = [] {
+        using S = SmartComponent;
+        using M = AttributesMap;
+        const auto self = [](const AttributesHolder& h) -> const S& { return M::Cast<S>(h); };
+        const auto edit = [](AttributesHolder& h) -> S& { return M::Cast<S>(h); };
+        const auto component = [](const AttributesHolder& h) -> const juce::Component& { return M::Cast<juce::Component>(h); };
+        const AttributeValue noColour = juce::Colour(kNoColour);
+
+        const M& drawableMap = ODrawable().GetAttributesMap();
+        M m("smartcomponent", drawableMap);
+        m.DefSubMap("hover-", &S::mHoverDrawable, drawableMap);
+        m.DefSubMap("disable-", &S::mDisableDrawable, drawableMap);
+
+        m.DefAccessors(
+            "title", [self](const AttributesHolder& h) { return AttributeValue::Reference(self(h).GetTitle()); },
+            [edit](AttributesHolder& h, const AttributeValue& v) {
+                S& c = edit(h);
+                const std::string& title = v.ToString();
+                c.SetTitle(title);
+                c.setName(juce::String(title));
+            },
+            std::string(), AttributeFlags::NotCopied);
+        m.DefAccessors(
+            "x", [component](const AttributesHolder& h) -> AttributeValue { return M::ToValue(component(h).getX()); },
+            [edit](AttributesHolder& h, const AttributeValue& v) {
+                S& c = edit(h);
+                c.setBounds(M::FromValue<int>(v), c.getY(), c.getWidth(), c.getHeight());
+            },
+            M::ToValue(0));
+        m.DefAccessors(
+            "y", [component](const AttributesHolder& h) -> AttributeValue { return M::ToValue(component(h).getY()); },
+            [edit](AttributesHolder& h, const AttributeValue& v) {
+                S& c = edit(h);
+                c.setBounds(c.getX(), M::FromValue<int>(v), c.getWidth(), c.getHeight());
+            },
+            M::ToValue(0));
+        m.DefAccessors(
+            "w", [component](const AttributesHolder& h) -> AttributeValue { return M::ToValue(component(h).getWidth()); },
+            [edit](AttributesHolder& h, const AttributeValue& v) { edit(h).SetWidth(M::FromValue<int>(v)); },
+            M::ToValue(0));
+        m.DefAccessors(
+            "h", [component](const AttributesHolder& h) -> AttributeValue { return M::ToValue(component(h).getHeight()); },
+            [edit](AttributesHolder& h, const AttributeValue& v) { edit(h).SetHeight(M::FromValue<int>(v)); },
+            M::ToValue(0));
+        m.DefImage(kBgImage).DefImage(kBgImageHover).DefImage(kDisableBgImage);
+        m.DefReadWrite("bg-image-margin-x", &S::mBgImageMarginX, 0.0f);
+        m.DefReadWrite("bg-image-margin-y", &S::mBgImageMarginY, 0.0f);
+        m.DefReadWrite("bg-image-corners", &S::mBgImageCorners, false);
+        m.DefAccessors(
+            "hover-color",
+            [self](const AttributesHolder& h) -> AttributeValue {
+                return self(h).mHoverDrawable.GetBackground().GetColour();
+            },
+            [edit](AttributesHolder& h, const AttributeValue& v) {
+                S& c = edit(h);
+                const juce::Colour colour = M::FromValue<juce::Colour>(v);
+                const bool set = colour.getARGB() != kNoColour;
+                if (set)
+                    c.mHoverDrawable.GetBackground().SetColour(colour);
+                else
+                    c.mHoverDrawable.GetBackground().ClearColour();
+                c.SetRepaintsOnMouseActivity(set);
+            },
+            noColour);
+        m.DefAccessors(
+            "disable", [self](const AttributesHolder& h) -> AttributeValue { return self(h).IsDisabled(); },
+            [edit](AttributesHolder& h, const AttributeValue& v) { edit(h).setEnabled(!M::FromValue<bool>(v)); },
+            false);
+        m.DefReadWrite("tooltip", &S::mTooltip, "");
+        m.DefReadWrite("react-to-mouse-when-disabled", &S::mReactToMouseWhenDisabled, false);
+        m.DefAccessors(
+            "bg-disable-color",
+            [self](const AttributesHolder& h) -> AttributeValue {
+                return self(h).mDisableDrawable.GetBackground().GetColour();
+            },
+            [edit](AttributesHolder& h, const AttributeValue& v) {
+                edit(h).mDisableDrawable.GetBackground().SetColour(M::FromValue<juce::Colour>(v));
+            },
+            noColour);
+        m.DefAccessors(
+            "text-disable-color",
+            [self](const AttributesHolder& h) -> AttributeValue { return self(h).mDisableDrawable.GetTextColour(); },
+            [edit](AttributesHolder& h, const AttributeValue& v) {
+                edit(h).mDisableDrawable.SetTextColour(M::FromValue<juce::Colour>(v));
+            },
+            noColour);
+        m.DefAccessors(
+            "border-disable-color",
+            [self](const AttributesHolder& h) -> AttributeValue {
+                return self(h).mDisableDrawable.GetBorder().GetColour();
+            },
+            [edit](AttributesHolder& h, const AttributeValue& v) {
+                edit(h).mDisableDrawable.GetBorder().SetColour(M::FromValue<juce::Colour>(v));
+            },
+            noColour);
+        m.DefAccessors(
+            "url", [self](const AttributesHolder& h) { return AttributeValue::Reference(self(h).mUrl); },
+            [edit](AttributesHolder& h, const AttributeValue& v) { edit(h).SetUrl(v.ToString()); }, std::string());
+        m.DefReadWrite("tooltip-delay-ms", &S::mTooltipDelayMs, 350);
+        m.DefReadWrite("check-bounds", &S::mCheckBounds, true);
+        m.DefAccessors(
+            "should-save-bounds",
+            [self](const AttributesHolder& h) -> AttributeValue { return self(h).GetShouldSaveBounds(); },
+            [edit](AttributesHolder& h, const AttributeValue& v) { edit(h).SetShouldSaveBounds(M::FromValue<bool>(v)); },
+            true);
+        m.DefAccessors(
+            "alpha-hit-test", [self](const AttributesHolder& h) -> AttributeValue { return !self(h).mHitTestByBounds; },
+            [edit](AttributesHolder& h, const AttributeValue& v) { edit(h).mHitTestByBounds = !M::FromValue<bool>(v); },
+            true);
+        m.DefReadWrite("alpha-hit-test-threshold", &S::mAlphaHitTestThreshold, 64.0f / 255.0f);
+        // JUCE keeps both click flags in one call: each entry changes its own and keeps the other.
+        const auto clickFlag = [&](std::string_view name, bool forChildren, bool declared) {
+            m.DefAccessors(
+                name,
+                [component, forChildren](const AttributesHolder& h) -> AttributeValue {
+                    bool flags[2] = { false, false };
+                    component(h).getInterceptsMouseClicks(flags[0], flags[1]);
+                    return flags[forChildren ? 1 : 0];
+                },
+                [edit, forChildren](AttributesHolder& h, const AttributeValue& v) {
+                    S& c = edit(h);
+                    bool flags[2] = { false, false };
+                    c.getInterceptsMouseClicks(flags[0], flags[1]);
+                    flags[forChildren ? 1 : 0] = M::FromValue<bool>(v);
+                    c.setInterceptsMouseClicks(flags[0], flags[1]);
+                },
+                declared);
+        };
+        clickFlag("intercept-mouse", false, true);
+        clickFlag("allow-click-on-children", true, false);
+        m.DefAccessors(
+            "hide", [self](const AttributesHolder& h) -> AttributeValue { return !self(h).isVisible(); },
+            [edit](AttributesHolder& h, const AttributeValue& v) { edit(h).HideIfPositive(M::FromValue<int>(v)); },
+            false);
+        m.DefAccessors(
+            "is-resizing", [self](const AttributesHolder& h) -> AttributeValue { return self(h).mLayoutMode != 0; },
+            [edit](AttributesHolder& h, const AttributeValue& v) {
+                edit(h).mLayoutMode = M::FromValue<bool>(v) ? kLayoutResizing : kLayoutNone;
+            },
+            true);
+        // Switching a scaled mode on selects it; switching it off changes nothing.
+        const auto scaleMode = [&](std::string_view name, int32_t mode) {
+            m.DefAccessors(
+                name, [mode](const AttributesHolder& h) -> AttributeValue { return M::Cast<S>(h).mLayoutMode == mode; },
+                [mode](AttributesHolder& h, const AttributeValue& v) {
+                    if (M::FromValue<bool>(v))
+                        M::Cast<S>(h).mLayoutMode = mode;
+                },
+                false);
+        };
+        scaleMode("using-scale", kLayoutScale);
+        scaleMode("using-desktop-scale", kLayoutDesktopScale);
+        m.DefAccessors(
+            "save-buffer-to-image",
+            [self](const AttributesHolder& h) -> AttributeValue {
+                return self(h).getCachedComponentImage() != nullptr;
+            },
+            [edit](AttributesHolder& h, const AttributeValue& v) { edit(h).setBufferedToImage(M::FromValue<bool>(v)); },
+            false);
+        m.DefAccessors(
+            "is-opaque", [component](const AttributesHolder& h) -> AttributeValue { return component(h).isOpaque(); },
+            [](AttributesHolder& h, const AttributeValue& v) {
+                M::Cast<juce::Component>(h).setOpaque(M::FromValue<bool>(v));
+            },
+            false);
+        // The two fit flags exclude each other: setting one clears the other.
+        const auto fitFlag = [&](std::string_view name, bool S::*field, bool S::*other) {
+            m.DefAccessors(
+                name, [field](const AttributesHolder& h) -> AttributeValue { return M::Cast<S>(h).*field; },
+                [field, other](AttributesHolder& h, const AttributeValue& v) {
+                    S& c = M::Cast<S>(h);
+                    c.*field = M::FromValue<bool>(v);
+                    if (c.*field)
+                        c.*other = false;
+                },
+                false);
+        };
+        fitFlag("fit-height-to-text", &S::mFitHeightToText, &S::mFitWidthToText);
+        fitFlag("fit-width-to-text", &S::mFitWidthToText, &S::mFitHeightToText);
+        m.DefReadWrite("padding-for-fit-to-text", &S::mPaddingForFitToText, 0);
+        const auto flexField = [&](std::string_view name, int32_t S::*field, int32_t declared) {
+            m.DefAccessors(
+                name, [field](const AttributesHolder& h) -> AttributeValue { return M::ToValue(M::Cast<S>(h).*field); },
+                [field](AttributesHolder& h, const AttributeValue& v) { M::Cast<S>(h).*field = M::FromValue<int>(v); },
+                M::ToValue(declared));
+        };
+        flexField("flex", &S::mFlex, -1);
+        flexField("flex-order", &S::mFlexOrder, 0);
+        flexField("flex-margin-left", &S::mFlexMarginLeft, 0);
+        flexField("flex-margin-right", &S::mFlexMarginRight, 0);
+        flexField("flex-margin-top", &S::mFlexMarginTop, 0);
+        flexField("flex-margin-bottom", &S::mFlexMarginBottom, 0);
+        flexField("min-width", &S::mMinWidth, 0);
+        flexField("max-width", &S::mMaxWidth, -1);
+        flexField("min-height", &S::mMinHeight, 0);
+        flexField("max-height", &S::mMaxHeight, -1);
+        flexField("align-self", &S::mAlignSelf, 0);
+        m.DefAccessors(
+            "force-scale-resize", [self](const AttributesHolder& h) -> AttributeValue { return self(h).mForceScaleResize; },
+            [edit](AttributesHolder& h, const AttributeValue& v) { edit(h).mForceScaleResize = M::FromValue<bool>(v); },
+            true);
+        m.DefAccessors(
+            "bring-to-front-on-click",
+            [component](const AttributesHolder& h) -> AttributeValue { return component(h).isBroughtToFrontOnMouseClick(); },
+            [](AttributesHolder& h, const AttributeValue& v) {
+                M::Cast<juce::Component>(h).setBroughtToFrontOnMouseClick(M::FromValue<bool>(v));
+            },
+            false);
+        m.DefAccessors(
+            "juceRepaintOnMouseActivity",
+            [self](const AttributesHolder& h) -> AttributeValue { return self(h).mRepaintsOnMouseActivity; },
+            [edit](AttributesHolder& h, const AttributeValue& v) {
+                edit(h).SetRepaintsOnMouseActivity(M::FromValue<bool>(v));
+            },
+            false);
+        return m;
+    }();
+    return map;
+}
+
+std::string SmartComponent::GetImageAttributeValue(std::string_view attribute) const
+{
+    const auto it = mImageAttributes.find(std::string(attribute));
+    return it != mImageAttributes.end() ? it->second : std::string();
+}
+
+bool SmartComponent::SetImageAttribute(const std::string& attribute, const std::string& image, bool /*flag*/)
+{
+    if (image.empty())
+        return false;
+    if (image == kNoImage)
+    {
+        mImageAttributes[attribute] = image;
+        return true;
+    }
+    std::string resolved;
+    if (!OrvessaImageManager::GetInstance()->GetImage(image, resolved))
+        return false;
+    mImageAttributes[attribute] = resolved;
+    return true;
+}
+
+juce::Rectangle<int> SmartComponent::GetPaintBounds() const
+{
+    juce::Rectangle<int> r = getBounds();
+    const auto& e = mExtendedPaintingBounds;
+    if (e.getWidth() > 0 && e.getHeight() > 0)
+    {
+        const double w = getWidth(), h = getHeight();
+        r = { getX() + static_cast<int>(w * e.getX()), getY() + static_cast<int>(h * e.getY()),
+              static_cast<int>(w * e.getWidth()), static_cast<int>(h * e.getHeight()) };
+    }
+    if (mEffects != nullptr)
+    {
+        const juce::Rectangle<int> effects = mEffects->GetPaintingBounds(*this);
+        r = r.isEmpty() ? effects : (effects.isEmpty() ? r : r.getUnion(effects));
+    }
+    return r;
+}
+
+void SmartComponent::RepaintPaintedArea()
+{
+    // A stock JUCE component repaints only inside itself: what effects draw beyond it is the parent's.
+    const juce::Rectangle<int> area = GetPaintBounds();
+    if (auto* parent = getParentComponent(); parent != nullptr && !getBounds().contains(area))
+        parent->repaint(area);
+    else
+        repaint(area - getPosition());
+}
+
+void SmartComponent::SetUrl(const std::string& url)
+{
+    mUrl = url;
+    setMouseCursor(juce::MouseCursor::PointingHandCursor);
+}
+
+void SmartComponent::SetRepaintsOnMouseActivity(bool repaint)
+{
+    mRepaintsOnMouseActivity = repaint;
+    setRepaintsOnMouseActivity(repaint);
 }
 
 bool SmartComponent::RegisterSignalImpl(const std::string& name)

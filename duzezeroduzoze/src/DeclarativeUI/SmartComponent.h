@@ -32,7 +32,8 @@ class SmartComponent : public juce::Component,
                        public IDrawable::RepaintHandler,
                        public Slots,
                        public Signals,
-                       public ISmartComponent
+                       public ISmartComponent,
+                       public IImageAttributeTable
 {
 public:
     // One owned child with where it sat when added: relative to this component's size, and in
@@ -47,6 +48,16 @@ public:
 
     static constexpr int32_t kPopupPositionUnset = INT32_MAX;
     static constexpr juce::uint32 kNoColour = 0x00FFFFFF;
+    // Layout modes: how the parent places this component.
+    static constexpr int32_t kLayoutNone = 0;
+    static constexpr int32_t kLayoutResizing = 1;
+    static constexpr int32_t kLayoutScale = 2;
+    static constexpr int32_t kLayoutDesktopScale = 3;
+    // The image attributes every component has; "NO_IMAGE" stored under one means no image.
+    static constexpr const char* kBgImage = "bg-image";
+    static constexpr const char* kBgImageHover = "bg-image-hover";
+    static constexpr const char* kDisableBgImage = "disable-bg-image";
+    static constexpr const char* kNoImage = "NO_IMAGE";
 
     explicit SmartComponent(const std::string& name);
     ~SmartComponent() override;
@@ -90,6 +101,31 @@ public:
     virtual bool GetShouldSaveBounds() const { return mShouldSaveBounds; }
     virtual void SetShouldSaveBounds(bool save) { mShouldSaveBounds = save; }
     std::pair<int32_t, int32_t> GetPopupPosition() const { return mPopupPosition; }
+
+    // The class's attribute table: the drawable's, its "hover-" and "disable-" variants and the
+    // component's own entries. Subclasses build theirs from it.
+    const AttributesMap& GetAttributesMap() const override;
+
+    // IImageAttributeTable
+    std::string GetImageAttributeValue(std::string_view attribute) const override;
+    // Empty: false, nothing stored; "NO_IMAGE": stored; else stored when the image manager finds it.
+    bool SetImageAttribute(const std::string& attribute, const std::string& image, bool flag) override;
+
+    // The bounds the component paints in, in its parent's coordinates: its bounds or its
+    // extended painting bounds, together with what its effects draw.
+    virtual juce::Rectangle<int> GetPaintBounds() const;
+    // Repaints the paint bounds, through the parent where they reach beyond the component.
+    virtual void RepaintPaintedArea();
+
+    virtual void SetSize(int width, int height) { setBounds(getX(), getY(), width, height); }
+    virtual void SetWidth(int width) { SetSize(width, getHeight()); }
+    virtual void SetHeight(int height) { SetSize(getWidth(), height); }
+    // Opened in the browser on a click; the cursor becomes the pointing hand.
+    virtual void SetUrl(const std::string& url);
+    // JUCE's switch, mirrored because JUCE offers no getter.
+    void SetRepaintsOnMouseActivity(bool repaint);
+    bool GetRepaintsOnMouseActivity() const { return mRepaintsOnMouseActivity; }
+    int GetLayoutMode() const { return mLayoutMode; }
 
     // The drawable of the current state: disabled, else hovered, else normal.
     virtual ODrawable* GetCurrentDrawable();
@@ -158,6 +194,8 @@ protected:
     juce::Colour mDisabledOverlayColour { 0xD4555555 };
     juce::Colour mOpenGLOverlayColour { kNoColour };
     std::string mUrl;
+    std::string mTooltip;
+    bool mRepaintsOnMouseActivity = false;
     bool mNoise = false;
     float mNoiseAlpha = 1.0f;
     float mRotate = 0.0f;
@@ -184,7 +222,7 @@ protected:
     bool mReturnKeyClicks = true;
     bool mClickOnMouseDown = false;
     // 0 not placed, 1 relative, 2 by the parent's scale, 3 by the desktop scale.
-    int32_t mLayoutMode = 1;
+    int32_t mLayoutMode = kLayoutResizing;
 
 private:
     std::set<ISmartComponentListener*> mListeners;

@@ -21,6 +21,14 @@ public:
 
     juce::Colour GetColour() const { return NearestOr(this, &ColouredDrawable::mColour, juce::Colour(0x00000000u)); }
     void SetColour(juce::Colour colour) { SetProperty(mColour, colour); }
+    // Unsets the own colour, so that the chain's colour shows again.
+    void ClearColour()
+    {
+        if (!mColour.has_value())
+            return;
+        mColour.reset();
+        AnnounceChange();
+    }
     bool IsGradientEnabled() const { return NearestOr(this, &ColouredDrawable::mGradientEnabled, false); }
     void SetGradientEnabled(bool on) { SetProperty(mGradientEnabled, on); }
     const Gradient& GetGradient() const;

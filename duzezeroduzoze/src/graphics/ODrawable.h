@@ -64,7 +64,9 @@ public:
     static Sides GetSidesFromAttribute(const std::string& value, const std::string& title, uint8_t maxLetters);
 
     FilledDrawable& GetBackground() { return mBackground; }
+    const FilledDrawable& GetBackground() const { return mBackground; }
     StrokeDrawable& GetBorder() { return mBorder; }
+    const StrokeDrawable& GetBorder() const { return mBorder; }
     TextDrawable& GetTextPart() { return mText; }
     const TextDrawable& GetTextPart() const { return mText; }
     FilledDrawable& GetForeground() { return mForeground; }

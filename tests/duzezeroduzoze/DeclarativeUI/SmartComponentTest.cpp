@@ -8,10 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace DZ = Orvessa::DuzeZeroduzOze;
 namespace UI = Orvessa::DuzeZeroduzOze::DeclarativeUI;
 using TestSupport::LogCapture;
 using TestSupport::WiredObject;
@@ -388,6 +390,195 @@ TEST(SmartComponentSignals, AConnectionIntoAComponentEndsWithIt)
     component.reset();
     source.number(0.5);
     EXPECT_EQ(binding.calls, 1) << "an ended connection calls nothing";
+}
+
+namespace {
+
+// Counts the repaints the attribute table asks for.
+class Counting : public UI::SmartComponent
+{
+public:
+    using SmartComponent::SmartComponent;
+    int repaints = 0;
+    void RepaintPaintedArea() override
+    {
+        ++repaints;
+        SmartComponent::RepaintPaintedArea();
+    }
+};
+
+DZ::AttributeValue Get(const UI::SmartComponent& c, const char* name)
+{
+    return c.GetAttributesMap().GetAttribute(name).getter(c);
+}
+void Set(UI::SmartComponent& c, const char* name, const DZ::AttributeValue& value)
+{
+    c.GetAttributesMap().GetAttribute(name).setter(c, value);
+}
+
+} // namespace
+
+TEST(SmartComponentAttributes, TheTableHoldsTheDrawableItsStateVariantsAndTheComponentEntries)
+{
+    UI::SmartComponent component("c");
+    const DZ::AttributesMap& map = component.GetAttributesMap();
+    EXPECT_EQ(map.GetTag(), "smartcomponent");
+    EXPECT_EQ(&static_cast<const DZ::AttributesHolder&>(component).GetAttributesMap(), &map)
+        << "asked through its drawable base, a component answers with its own table";
+
+    const DZ::AttributesMap& drawable = DZ::ODrawable().GetAttributesMap();
+    for (const auto& [name, entry] : drawable.GetEntries())
+    {
+        EXPECT_NE(map.Find(name), nullptr) << name;
+        EXPECT_NE(map.Find("hover-" + name), nullptr) << name;
+        EXPECT_NE(map.Find("disable-" + name), nullptr) << name;
+    }
+    struct Row
+    {
+        const char* name;
+        DZ::AttributeKind kind;
+        int flags;
+    };
+    for (const Row& row : { Row { "title", DZ::AttributeKind::String, DZ::AttributeFlags::NotCopied },
+                            Row { "x", DZ::AttributeKind::Int, 0 },
+                            Row { "bg-image", DZ::AttributeKind::String, DZ::AttributeFlags::Image },
+                            Row { "bg-image-hover", DZ::AttributeKind::String, DZ::AttributeFlags::Image },
+                            Row { "disable-bg-image", DZ::AttributeKind::String, DZ::AttributeFlags::Image },
+                            Row { "bg-image-margin-x", DZ::AttributeKind::Number, 0 },
+                            Row { "hover-color", DZ::AttributeKind::Colour, 0 },
+                            Row { "react-to-mouse-when-disabled", DZ::AttributeKind::Bool, 0 },
+                            Row { "tooltip-delay-ms", DZ::AttributeKind::Int, 0 },
+                            Row { "align-self", DZ::AttributeKind::Int, 0 },
+                            Row { "juceRepaintOnMouseActivity", DZ::AttributeKind::Bool, 0 } })
+    {
+        const auto* entry = map.Find(row.name);
+        ASSERT_NE(entry, nullptr) << row.name;
+        EXPECT_EQ(entry->kind, static_cast<int>(row.kind)) << row.name;
+        EXPECT_EQ(entry->flags, row.flags) << row.name;
+    }
+
+    // Defaults a fresh component reads back.
+    EXPECT_FALSE(Get(component, "react-to-mouse-when-disabled").As<bool>());
+    EXPECT_EQ(Get(component, "tooltip-delay-ms").As<int>(), 350);
+    EXPECT_TRUE(Get(component, "is-resizing").As<bool>());
+    EXPECT_TRUE(Get(component, "alpha-hit-test").As<bool>());
+    EXPECT_FLOAT_EQ(Get(component, "alpha-hit-test-threshold").As<float>(), 64.0f / 255.0f);
+    EXPECT_TRUE(Get(component, "intercept-mouse").As<bool>());
+    EXPECT_FALSE(Get(component, "allow-click-on-children").As<bool>());
+    EXPECT_EQ(Get(component, "flex").As<int>(), -1);
+    EXPECT_EQ(Get(component, "max-width").As<int>(), -1);
+}
+
+TEST(SmartComponentAttributes, WritesReachTheComponentByTheTablesRules)
+{
+    UI::SmartComponent parent("parent");
+    parent.setSize(100, 100);
+    Counting& c = *Adopt(parent, std::make_unique<Counting>("c"), { 0, 0, 50, 20 });
+
+    Set(c, "title", std::string("knob"));
+    EXPECT_EQ(c.GetTitle(), "knob");
+    EXPECT_EQ(c.getName(), "knob");
+
+    Set(c, "x", 10);
+    EXPECT_EQ(c.getBounds(), juce::Rectangle<int>(10, 0, 50, 20));
+    Set(c, "h", 30);
+    EXPECT_EQ(c.getBounds(), juce::Rectangle<int>(10, 0, 50, 30));
+
+    // "hide": above 0 hides, 0 and below show.
+    c.setVisible(true);
+    for (const auto& [value, hidden] : { std::pair { 2, true }, std::pair { 0, false }, std::pair { 2, true },
+                                         std::pair { -1, false } })
+    {
+        Set(c, "hide", value);
+        EXPECT_EQ(c.isVisible(), !hidden) << value;
+        EXPECT_EQ(Get(c, "hide").As<bool>(), hidden) << value;
+    }
+
+    // "disable" reads the ancestors too.
+    parent.setEnabled(false);
+    EXPECT_TRUE(c.isEnabled() == false);
+    EXPECT_TRUE(Get(c, "disable").As<bool>());
+    parent.setEnabled(true);
+    Set(c, "disable", true);
+    EXPECT_FALSE(c.isEnabled());
+    Set(c, "disable", false);
+
+    // The fit flags exclude each other.
+    Set(c, "fit-height-to-text", true);
+    Set(c, "fit-width-to-text", true);
+    EXPECT_FALSE(Get(c, "fit-height-to-text").As<bool>());
+    EXPECT_TRUE(Get(c, "fit-width-to-text").As<bool>());
+    Set(c, "fit-width-to-text", false);
+    EXPECT_FALSE(Get(c, "fit-height-to-text").As<bool>());
+
+    // Layout mode.
+    Set(c, "using-scale", true);
+    Set(c, "using-scale", false);
+    EXPECT_TRUE(Get(c, "using-scale").As<bool>()) << "false changes nothing";
+    Set(c, "is-resizing", false);
+    EXPECT_FALSE(Get(c, "using-scale").As<bool>());
+    EXPECT_FALSE(Get(c, "using-desktop-scale").As<bool>());
+    EXPECT_FALSE(Get(c, "is-resizing").As<bool>());
+
+    // Mouse interception flags change one at a time.
+    Set(c, "allow-click-on-children", true);
+    Set(c, "intercept-mouse", false);
+    bool self = true, children = false;
+    c.getInterceptsMouseClicks(self, children);
+    EXPECT_FALSE(self);
+    EXPECT_TRUE(children);
+
+    // A hover colour of "no colour" clears it and stops repaints on mouse activity.
+    Set(c, "bg-color", juce::Colour(0xFF102030));
+    Set(c, "hover-color", juce::Colour(0xFF405060));
+    EXPECT_EQ(Get(c, "hover-color").As<juce::Colour>(), juce::Colour(0xFF405060));
+    EXPECT_TRUE(Get(c, "juceRepaintOnMouseActivity").As<bool>());
+    Set(c, "hover-color", juce::Colour(0x00FFFFFF));
+    EXPECT_EQ(Get(c, "hover-color").As<juce::Colour>(), juce::Colour(0xFF102030)) << "inherited again";
+    EXPECT_FALSE(Get(c, "juceRepaintOnMouseActivity").As<bool>());
+
+    // Image entries: "NO_IMAGE" is stored as it is, an empty name changes nothing.
+    Set(c, "bg-image", std::string("NO_IMAGE"));
+    EXPECT_EQ(Get(c, "bg-image").ToString(), "NO_IMAGE");
+    Set(c, "bg-image", std::string());
+    EXPECT_EQ(Get(c, "bg-image").ToString(), "NO_IMAGE");
+    EXPECT_EQ(Get(c, "bg-image-hover").ToString(), "");
+
+    // The state variants write their own drawable, not the component's.
+    Set(c, "disable-bg-color", juce::Colour(0xFF00FF00));
+    EXPECT_EQ(c.GetDisableDrawable().GetBackground().GetColour(), juce::Colour(0xFF00FF00));
+    EXPECT_EQ(c.GetBackground().GetColour(), juce::Colour(0xFF102030));
+    EXPECT_EQ(Get(c, "bg-disable-color").As<juce::Colour>(), juce::Colour(0xFF00FF00));
+}
+
+TEST(SmartComponentAttributes, AFieldRepaintsOnlyWhenItsValueChanges)
+{
+    Counting c("c");
+    c.setSize(40, 40);
+    struct Row
+    {
+        const char* label;
+        DZ::AttributeValue value;
+        bool refused;
+        int repaints;
+        float stored;
+    };
+    const std::vector<Row> rows = {
+        { "new value", 3.0, false, 1, 3.0f },
+        { "same value", 3.0, false, 1, 3.0f },
+        { "NaN", std::numeric_limits<double>::quiet_NaN(), true, 1, 3.0f },
+        { "a text", std::string("wide"), true, 1, 3.0f },
+        { "another", 0.5, false, 2, 0.5f },
+    };
+    for (const Row& row : rows)
+    {
+        if (row.refused)
+            EXPECT_THROW(Set(c, "bg-image-margin-x", row.value), std::exception) << row.label;
+        else
+            Set(c, "bg-image-margin-x", row.value);
+        EXPECT_EQ(c.repaints, row.repaints) << row.label;
+        EXPECT_FLOAT_EQ(Get(c, "bg-image-margin-x").As<float>(), row.stored) << row.label;
+    }
 }
 
 } // namespace SmartComponentTest

@@ -342,6 +342,27 @@ TEST(FlangerVantreLite, ReverseModulationMirrorsTheRightChannelsSweep)
     }
 }
 
+TEST(FlangerVantreLite, AnLfoSetToOneValuePerBlockOrOneChannelStillSweepsBothSides)
+{
+    // The LFO's parameters are the host's too: at control rate it renders one value per block
+    // and in mono one channel, which must reach every frame and both sides.
+    const std::vector<float> noise = VantreScaled(Orvessa::Test::Noise(2 * 48000, 30), 0.5f);
+    VantreRig rig;
+    rig.effect.SetParameterPlainValue(FlangerVantreLite::kMixWet, 1.0f);
+    rig.effect.SetParameterPlainValue(FlangerVantreLite::kManualRange, 1.0f);
+    rig.effect.SetParameterPlainValue(FlangerVantreLite::kAutoDepth, 4.0f);
+    rig.effect.SetParameterPlainValue(FlangerVantreLite::kAutoRateUnSync, 0.7f);
+    rig.effect.SetParameterValue(LFO::kControlRate, 1.0f);
+    rig.effect.SetParameterValue(LFO::kStereo, 0.0f);
+    rig.Start();
+    rig.Run(noise);
+    EXPECT_EQ(rig.left, rig.right);
+    const std::vector<double> track = VantreTrackDelay(noise, rig.left, 480, 240, 256, 260);
+    const auto [low, high] = std::minmax_element(track.begin(), track.end());
+    EXPECT_NEAR(*low, 256.0 / VantreModelClock(4.45) * kVantreRate + 1.5, 2.5);
+    EXPECT_NEAR(*high, 256.0 / VantreModelClock(0.45) * kVantreRate + 1.5, 2.5);
+}
+
 TEST(FlangerVantreLite, RegenerationRepeatsTheEchoAtTheLineDelay)
 {
     // A click through the longest delay: without regeneration one echo, with it further echoes a

@@ -211,6 +211,68 @@ TEST_F(EndToEndModulation, FixedRoutesHoldSteady)
     EXPECT_LT(brightness(released), 0.9 * brightness(late));
 }
 
+// Function1 drawn from level 0.5 up to 1 over the first half of its cycle and down to 0.5 again,
+// straight, sustaining on the second point; bipolar (as the instrument builds it), so it reads 0
+// at the start and 1 at the sustain point. rate: "RateUnSynced" normalised, 0.1 to 50 Hz.
+void DrawRisingFunction(EndToEndEngine& engine, float rate)
+{
+    const std::string envelope = "Function1_MultiPointEnvelope_";
+    const struct
+    {
+        const char* name;
+        float value;
+    } drawn[] = { { "PointX1", 0.0f }, { "PointY1", 0.5f }, { "PointX2", 0.5f }, { "PointY2", 1.0f },
+        { "PointX3", 1.0f }, { "PointY3", 0.5f }, { "Tension1", 0.5f }, { "Tension2", 0.5f },
+        { "SustainPoint", 1.0f / 63.0f }, { "RateUnSynced", rate } };
+    for (const auto& d : drawn)
+        engine.SetNormalised(envelope + d.name, d.value);
+}
+
+// A function generator drawn to rise from its middle level to the top in 10 ms and hold there:
+// routed to both pitches it transposes every note of a chord by 48 x amount, per voice or shared,
+// from the first note on; the route switched off, the pitch goes back.
+TEST_F(EndToEndModulation, AFunctionGeneratorRouteIsHeardFromTheFirstNote)
+{
+    constexpr int kFunction1Source = 12;
+    const std::string amount = Route(kBothPitchesDestination, kFunction1Source, "Amount");
+    const std::string activated = Route(kBothPitchesDestination, kFunction1Source, "Activated");
+    DrawRisingFunction(engine, 1.0f);
+    engine.SetNormalised(amount, static_cast<float>((1.0 / 12.0 + 1.0) / 2.0));
+    engine.SetNormalised(activated, 1.0f);
+    engine.SetPlain("Function1_Mode", 0.0);
+
+    for (const double poly : { 1.0, 0.0 })
+    {
+        SCOPED_TRACE(poly);
+        engine.SetPlain("Function1_IsPoly", poly);
+        engine.NoteOn(57);
+        EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.45).left, kSampleRate, 0.2), 57), 4.0, 0.15);
+        engine.NoteOff(57);
+        engine.RenderSeconds(0.5);
+    }
+
+    engine.SetNormalised(activated, 0.0f);
+    engine.NoteOn(57);
+    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.45).left, kSampleRate, 0.2), 57), 0.0, 0.15);
+}
+
+// The instrument builds its function gates open; a voice's first note must still start its
+// envelope from the beginning: a rise over 5 s (0.1 Hz, half the cycle) has hardly begun 0.2 s
+// into a note that comes after two seconds of silence.
+TEST_F(EndToEndModulation, AFunctionEnvelopeStartsWithTheFirstNoteNotWithTheEngine)
+{
+    constexpr int kFunction1Source = 12;
+    DrawRisingFunction(engine, 0.0f);
+    engine.SetNormalised(Route(kBothPitchesDestination, kFunction1Source, "Amount"),
+        static_cast<float>((1.0 / 12.0 + 1.0) / 2.0));
+    engine.SetNormalised(Route(kBothPitchesDestination, kFunction1Source, "Activated"), 1.0f);
+    engine.SetPlain("Function1_Mode", 0.0);
+    engine.SetPlain("Function1_IsPoly", 1.0);
+    engine.RenderSeconds(2.0);
+    engine.NoteOn(57);
+    EXPECT_NEAR(PitchOf(Slice(engine.RenderSeconds(0.25).left, kSampleRate, 0.05), 57), 0.1, 0.1);
+}
+
 } // namespace
 } // namespace EndToEnd
 

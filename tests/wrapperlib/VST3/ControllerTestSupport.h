@@ -26,6 +26,7 @@ class StartedController : public Tarsyn::TarsynController
 public:
     using TarsynController::TarsynController;
     void MarkInitialised(bool initialised) { mInitialised = initialised; }
+    void SetHostFamily(int32_t family) { mHostFamily = family; }
 };
 
 class RecordingListener : public IParamListener

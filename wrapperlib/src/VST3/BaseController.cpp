@@ -106,13 +106,6 @@ bool BaseController::IsAAXWrapper() const
     return mHostName == kAaxWrapperName;
 }
 
-tresult PLUGIN_API BaseController::getMidiControllerAssignment(int32 /*busIndex*/, int16 /*channel*/,
-                                                              Vst::CtrlNumber /*midiControllerNumber*/,
-                                                              Vst::ParamID& /*id*/)
-{
-    return kResultFalse;
-}
-
 bool PLUGIN_API BaseController::AnswerNKSHostQuery(int32 /*query*/, int32 /*value*/, int32& /*answer*/)
 {
     return false;
@@ -142,6 +135,12 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
         addRef();
         *obj = static_cast<nks::INKSMetadataPlugin*>(this);
         return kResultOk;
+    }
+    // Component and controller are one object: there is nothing to connect.
+    if (FUnknownPrivate::iidEqual(iid, Vst::IConnectionPoint::iid))
+    {
+        *obj = nullptr;
+        return kNoInterface;
     }
     return SingleComponentEffect::queryInterface(iid, obj);
 }

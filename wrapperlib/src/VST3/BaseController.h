@@ -6,13 +6,17 @@
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
 #include "wrapperlib/src/VST3/ControllerMessageQueue.h"
 #include "wrapperlib/src/VST3/ControllerSlots.h"
+#include "wrapperlib/src/VST3/MidiConfigManager.h"
+#include "wrapperlib/src/VST3/MidiRPN.h"
 
 #include "platform/nks/NKSPlugin.h"
 #include "platform/vst3/SingleComponentEffect.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,10 +33,12 @@ class Component;
 namespace Orvessa::WrapperLib {
 
 class BaseControllerMessageListener;
+class IControllerPresetHooks;
 class ContentLoader;
 class IParamListener;
 class ParamListenerRegistry;
 struct ParamDescriptor;
+class ParameterDescriptors;
 
 class BaseController : public BaseControllerInitFirst,
                        public Steinberg::Vst::SingleComponentEffect,
@@ -272,6 +278,103 @@ protected:
     bool mSampleRateSupported = true;
     float mLowestSampleRate = 44100.0f;
     float mHighestSampleRate = 384000.0f;
+
+    // ---- MIDI input: host values, MIDI controllers, MIDI learn and the reserved parameters' reactions ----
+public:
+    // The host's reads and writes of host-visible parameters; the MIDI CC helper parameters are
+    // the road of MIDI controllers. Nothing thrown reaches the host.
+    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    // True when `id` is a program-change parameter and the change was taken.
+    bool HandleProgramChange(uint32_t id, int32_t channelFilter, float value);
+    // The parameter and normalised value a completed RPN/NRPN message sets.
+    virtual bool MapRpnToParameter(uint32_t& outId, ParamValue& outValue, const SMidiRpnMessage& message);
+    // Null for kNoParamId, internal ids and indexes out of range.
+    VstParam* FindHostParameter(uint32_t id);
+    // Slot 0's first MIDI CC helper id; kNoParamId when its instrument has none.
+    uint32_t GetFirstMidiHelperId() const;
+    static constexpr uint32_t kMidiHelperCount = 16 * 130;
+    // 0: all channels; n: MIDI channel n only.
+    int32_t GetMidiChannelFilter() const { return mCurrentMidiChannel > 0 ? mCurrentMidiChannel : 0; }
+    MidiConfigManager& GetMidiConfigs() { return mMidiConfigs; }
+    // The preset manager's and browser's side of MIDI input; null while there is none.
+    void SetPresetHooks(IControllerPresetHooks* hooks) { mPresetHooks = hooks; }
+    // The current output MIDI controller's name and RPN value mode (0 signed, 1 absolute).
+    void SetOutputMidiController(const std::string& name, int32_t rpnValueMode)
+    {
+        mOutputControllerName = name;
+        mRpnValueMode = rpnValueMode;
+    }
+
+    // MIDI learn.
+    static bool IsAfterTouchController(int32_t number) { return number == 128; }
+    static bool IsPitchBendController(int32_t number) { return number == 129; }
+    static bool CheckAssignmentSpace(int32_t channels, int32_t controllersPerChannel)
+    {
+        return channels == 16 && controllersPerChannel == 130;
+    }
+    bool IsMidiLearnActive() const { return mMidiLearn.load(); }
+    void SetMidiLearnActive(bool active);
+    int32_t GetSelectedParamForAssignment() { return MIDICCAssignmentParamChanged(); }
+    void SelectParamForAssignment(int32_t id, bool flag);
+    void DeselectParamForAssignment() { SelectParamForAssignment(-1, false); }
+    // -1 when the instrument has no "MIDI Assign".
+    int32_t GetMidiAssignParamId() const;
+    // Throws std::out_of_range when the instrument has no such parameter.
+    uint32_t GetAssignmentChangedParamId();
+    std::string GetParamName(uint32_t id) const;
+    // Assigns (controller −1: unassigns) a parameter in configuration `config`, tells the editor
+    // and, when asked, the host. False when nothing changed.
+    bool SetMIDICCAssigned(uint32_t id, int32_t controller, int32_t channel, uint32_t config, bool notifyHost);
+    void SetAssignmentBounds(uint32_t controller, uint32_t channel, uint32_t config, float min, float max);
+    void SetLastSelectedParameterId(uint32_t id, bool unselect, bool toggleLearn);
+    // The parameter selected for learning; -1 for none.
+    int32_t MIDICCAssignmentParamChanged();
+    int32_t GetAssignedParamId(uint32_t controller, uint32_t channel, uint32_t config) const;
+    // Every incoming controller passes here first: learning assigns it to the selected parameter.
+    void CaptureLearnedController(uint32_t controller, int32_t channel);
+    virtual bool RefusesControllerForLearning(uint32_t /*controller*/, int32_t /*channel*/) const { return false; }
+
+    // Hardware encoders.
+    int32_t GetEncoderSteps(uint32_t id, float value);
+    virtual int32_t ScaleEncoderSteps(int32_t steps);
+    void NudgeParameter(uint32_t id, int32_t steps, float fraction);
+    float GetLatchedButtonValue(uint32_t id, float value);
+
+    // The controller's own reserved parameters turned into actions.
+    void onParamChanged(uint32_t id, const ParamValue& value, int32_t source);
+    // Start-up: the controller listens to slot 0's reserved parameters.
+    void ListenToReservedParams();
+    int32_t GetTakeOverMode() const { return mTakeOverMode; }
+    bool IsMultiCore() const { return mMultiCore.load(); }
+
+protected:
+    bool HandleMidiHelper(uint32_t id, uint32_t helperBase, double value);
+    bool ApplyLearnedController(uint32_t controller, int32_t channel, double value, VstParam& helper);
+    void PushAssignmentRecord(int32_t target, int32_t controller, int32_t channel, float min, float max,
+                              bool modeFlag, uint32_t config);
+    void RestartMidiMapping();
+    const ParameterDescriptors* SlotZeroDescriptors() const;
+    // Throws std::runtime_error when the preset manager has no browser controller yet.
+    IControllerPresetHooks& PresetBrowser();
+
+    MidiConfigManager mMidiConfigs;
+    MidiRPN mRpnParser;
+    IControllerPresetHooks* mPresetHooks = nullptr;
+    std::string mOutputControllerName;
+    int32_t mRpnValueMode = 1;
+    std::atomic<bool> mMidiLearn { false };
+    // The "MIDI Channel" item; -1 until its first change.
+    int32_t mCurrentMidiChannel = -1;
+    int32_t mTakeOverMode = 0;
+    std::atomic<bool> mMultiCore { false };
+    bool mLatencyReported = false;
+    // Per controller: the last value of each absolute knob, the detents of a slow encoder, the
+    // state of each latched button.
+    std::map<uint32_t, float> mEncoderLastValues;
+    float mEncoderAccumulator = 0.0f;
+    std::map<uint32_t, bool> mLatchedButtons;
+    std::unique_ptr<IParamListener> mReservedListener;
 };
 
 } // namespace Orvessa::WrapperLib

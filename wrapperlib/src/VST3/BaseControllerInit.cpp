@@ -123,6 +123,7 @@ tresult BaseController::Initialize(FUnknown* context)
 
     if (const std::optional<uint32_t> panic = GetParamIdByName(instrument, "Panic"))
         mPanicParamId = *panic;
+    ListenToReservedParams();
     mInitialised = true;
     Log("init", CLog::kDebug, "BaseController::initialize done");
     return kResultOk;

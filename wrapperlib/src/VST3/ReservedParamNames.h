@@ -3,6 +3,9 @@
 // the controller finds its reserved parameters by these names and names them in its errors.
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
 #include <string_view>
 
 namespace Orvessa::WrapperLib {
@@ -49,5 +52,15 @@ inline constexpr std::array<std::string_view, 14> kMidiControllerParamNames = {
     "VST3_CtrlExpression", "VST3_CtrlModWheel", "VST3_CtrlBreath", "VST3_CtrlAllNotesOff", "VST3_CtrlAllSoundsOff",
     "VST3_CtrlOmniModeOff", "VST3_CtrlOmniModeOn", "VST3_CtrlPolyModeOnOff", "VST3_CtrlPolyModeOn",
 };
+
+// The row of a name in one of the tables above; a name of no row fails the build where constant.
+template <std::size_t N>
+constexpr uint32_t ReservedRow(const std::array<std::string_view, N>& table, std::string_view name)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (table[i] == name)
+            return static_cast<uint32_t>(i);
+    throw std::logic_error("no reserved parameter row of that name");
+}
 
 } // namespace Orvessa::WrapperLib
