@@ -33,7 +33,45 @@ enum class EScenario
     kEightVoices,
     kUnison,
     kBusyMatrix,
+    kRackEmpty,
+    kRackChorus,
+    kRackFlanger,
+    kRackPhaser,
+    kRackModelledFlanger,
 };
+
+// The eight voices through the enabled rack, its first slot running one modulation effect fully
+// wet (none for the empty rack: three pass-through slots).
+std::vector<SSetting> RackSettings(EScenario scenario)
+{
+    std::vector<SSetting> settings = { { "FX_Enable", 1.0f }, { "FX1_Dry_Wet", 1.0f } };
+    const auto type = [](int alternative) { return (static_cast<float>(alternative) + 0.5f) / 17.0f; };
+    switch (scenario)
+    {
+    case EScenario::kRackChorus:
+        settings.push_back({ "FX1_ModuleType", type(5) });
+        settings.push_back({ "FX1_Chorus_Voices", 1.0f }); // three voices
+        settings.push_back({ "FX1_Chorus_StereoMode", 1.0f });
+        break;
+    case EScenario::kRackFlanger:
+        settings.push_back({ "FX1_ModuleType", type(7) });
+        settings.push_back({ "FX1_Flanger_DepthFlanger", 0.3f });
+        break;
+    case EScenario::kRackPhaser:
+        settings.push_back({ "FX1_ModuleType", type(8) });
+        settings.push_back({ "FX1_Phaser_LFOAmount", 1.0f });
+        settings.push_back({ "FX1_Phaser_NPoles", 1.0f }); // twelve stages
+        break;
+    case EScenario::kRackModelledFlanger:
+        settings.push_back({ "FX1_ModuleType", type(16) });
+        settings.push_back({ "FX1_FlangerVantreLite_AutoDepth", 1.0f });
+        settings.push_back({ "FX1_FlangerVantreLite_Regen", 0.5f });
+        break;
+    default:
+        break;
+    }
+    return settings;
+}
 
 std::string RouteName(int destination, int source, const char* what)
 {
@@ -91,6 +129,11 @@ public:
         }
         if (scenario == EScenario::kIdle)
             notes.clear();
+        if (scenario >= EScenario::kRackEmpty)
+        {
+            const std::vector<SSetting> rack = RackSettings(scenario);
+            settings.insert(settings.end(), rack.begin(), rack.end());
+        }
         Apply(settings);
 
         for (uint8_t note : notes)
@@ -155,6 +198,11 @@ BENCHMARK_CAPTURE(Engine, Idle, EScenario::kIdle);
 BENCHMARK_CAPTURE(Engine, EightVoicesBothLayers, EScenario::kEightVoices);
 BENCHMARK_CAPTURE(Engine, UnisonStackOfEight, EScenario::kUnison);
 BENCHMARK_CAPTURE(Engine, EightVoicesBusyMatrix, EScenario::kBusyMatrix);
+BENCHMARK_CAPTURE(Engine, EightVoicesRackEmpty, EScenario::kRackEmpty);
+BENCHMARK_CAPTURE(Engine, EightVoicesRackChorus, EScenario::kRackChorus);
+BENCHMARK_CAPTURE(Engine, EightVoicesRackFlanger, EScenario::kRackFlanger);
+BENCHMARK_CAPTURE(Engine, EightVoicesRackPhaser, EScenario::kRackPhaser);
+BENCHMARK_CAPTURE(Engine, EightVoicesRackModelledFlanger, EScenario::kRackModelledFlanger);
 
 } // namespace
 

@@ -115,7 +115,7 @@ TarsynVProcessor::TarsynVProcessor()
           std::forward_as_tuple("AfterTouchCurve"),
           std::forward_as_tuple("ModWheelCurve"), std::forward_as_tuple("KbdCurve"),
           std::forward_as_tuple("Function1"), std::forward_as_tuple("Function2"), std::forward_as_tuple("Function3"),
-          std::forward_as_tuple(StandIns::EffectsRack()))
+          std::forward_as_tuple(true))
     , mLfoPhaseRandom(dsp::XorShift32::ClockSeed())
 {
     // Every index the plug-in binds to depends on each module declaring exactly its count.

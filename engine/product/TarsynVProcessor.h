@@ -4,6 +4,7 @@
 // them.
 
 #include "engine/Glider.h"
+#include "engine/effects/FX9Container.h"
 #include "engine/framework/AlignedFloatVector.h"
 #include "engine/framework/Contract.h"
 #include "engine/framework/MidiEventQueue.h"
@@ -26,7 +27,6 @@
 #include "engine/modulation/LegacyArpeggiatorAdapter.h"
 #include "engine/modulation/ModulationsHandler.h"
 #include "engine/modulation/MultiPointEnvelope.h"
-#include "engine/product/StandInModule.h"
 #include "engine/product/TarsynVChannelRecords.h"
 #include "engine/product/TarsynVControlState.h"
 #include "engine/product/TarsynVParameters.h"
@@ -61,7 +61,7 @@ using WahBank = Processor::WahBank;
 using ModulationRouting = ModulationsHandler;
 using CurveTool = dsp::FunctionTool<4, false>;
 using FunctionBank = engine::ModuleCloner<dsp::MultiPointEnvelope<64>, 8, ClonerMode::MonoOrPoly, 0>;
-using EffectsRack = StandInModule;
+using EffectsRack = FX9Container<FX9ContainerMode::kDefault, false>;
 
 using Base = SynthProcessor<Arpeggiator, VcoBank, VcoBank, NoiseBank, LfoBank, LfoBank, VcfBank, VcfBank,
     VcaBank, VcaBank, VcfEnvBank, VcfEnvBank, VcaEnvBank, VcaEnvBank, EnvelopeBank, EnvelopeBank, EnvelopeBank,
@@ -116,11 +116,10 @@ public:
         kModuleCount
     };
 
-    // Parameters of each module, in module order: what the module's type fixes, or for a stand-in
-    // the size of its layout. The constructor checks every one against the built module.
+    // Parameters of each module, in module order, as each module's type fixes them. The
+    // constructor checks every one against the built module.
     static constexpr std::array<uint32_t, kModuleCount> kParameterCounts = [] {
         using namespace TarsynVModules;
-        constexpr uint32_t kEffectsRackLayout = 1573;
         return std::array<uint32_t, kModuleCount> { dsp::StaticParameterCountOf<Arpeggiator>(), dsp::StaticParameterCountOf<VcoBank>(),
             dsp::StaticParameterCountOf<VcoBank>(), dsp::StaticParameterCountOf<NoiseBank>(),
             dsp::StaticParameterCountOf<LfoBank>(), dsp::StaticParameterCountOf<LfoBank>(),
@@ -137,7 +136,7 @@ public:
             dsp::StaticParameterCountOf<CurveTool>(), dsp::StaticParameterCountOf<CurveTool>(),
             dsp::StaticParameterCountOf<CurveTool>(), dsp::StaticParameterCountOf<FunctionBank>(),
             dsp::StaticParameterCountOf<FunctionBank>(), dsp::StaticParameterCountOf<FunctionBank>(),
-            kEffectsRackLayout };
+            dsp::StaticParameterCountOf<EffectsRack>() };
     }();
 
     // First engine index of each module, and the end of the module parameters.

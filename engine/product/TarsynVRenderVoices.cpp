@@ -21,8 +21,6 @@ constexpr float kOutputGain = 2.1583407f;
 // Matrix sources recomputed before the voices: velocity, aftertouch and mod-wheel curves.
 constexpr std::array<uint32_t, 3> kCurveSources = { kSrcVelocityCurve, kSrcAfterTouchCurve, kSrcModWheelCurve };
 
-// While the effects rack is a stand-in, the voice signal goes straight to the output.
-constexpr bool kEffectsAreStandIn = std::is_same_v<EffectsRack, StandInModule>;
 
 struct NoteFrequencyTable
 {
@@ -121,12 +119,6 @@ void Fill(float* out, float value, uint32_t frames)
     const Float4 v = Splat4(value);
     for (uint32_t n = 0; n + 4 <= frames; n += 4)
         Store4(out + n, v);
-}
-
-void Copy(const float* in, float* out, uint32_t frames)
-{
-    for (uint32_t n = 0; n + 4 <= frames; n += 4)
-        Store4(out + n, Load4(in + n));
 }
 
 // Sheds load: gently (releasing) where the voice manager can, else by quick fades.
@@ -537,12 +529,6 @@ uint32_t TarsynVProcessor::RenderVoices(BlockSpec& block)
     RunModule(GetChild<kChorus>(), block, mIO.chorus);
     RunModule(GetChild<kHwOutput>(), block, mIO.hwOutput);
     RunModule(GetChild<kEffectsRack>(), block, mIO.effects);
-    if constexpr (kEffectsAreStandIn)
-    {
-        // An empty rack passes its input through.
-        Copy(ScratchBuffer(kHwOutputLeft), ScratchBuffer(kEffectsLeft), frames);
-        Copy(ScratchBuffer(kHwOutputRight), ScratchBuffer(kEffectsRight), frames);
-    }
 
     if (frames >= 4 && block.outputs != nullptr && block.outputCount >= 2)
     {

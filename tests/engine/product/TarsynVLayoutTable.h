@@ -230,7 +230,7 @@ inline const std::vector<std::pair<uint32_t, float>>& InitialValues()
         { 4492, 1.0f }, // Function1 Bipolar
         { 5189, 1.0f }, // Function3 ControlRate
         { 7099, 0.0f },
-        { 7101, 0.0f },
+        { 7101, 0.5f }, // 0 dB
     };
     return values;
 }

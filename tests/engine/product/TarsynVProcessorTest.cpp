@@ -139,7 +139,7 @@ TEST_F(TarsynVProcessorTest, DeclaresKindsRangesAndInitialValues)
         { 7265, kLinear, 0.0f, 100.0f, 0, 0.0f, 0.0f, false }, // PolyMaxAllowedCPU
         { 7266, kStepped, 1.0f, 8.0f, 8, 0.0f, 1.0f, false }, // LimitedPolyphonyDisplay
         { 7099, kStepped, 0.0f, 1.0f, 2, 0.0f, 0.0f, false }, // FX_Routing
-        { 7101, kLinear, -40.0f, 40.0f, 0, 0.0f, -40.0f, false }, // __FX_InGainCompensated
+        { 7101, kLinear, -40.0f, 40.0f, 0, 0.5f, 0.0f, false }, // __FX_InGainCompensated: 0 dB
         // The envelope-mode switches the construction makes of the banks' parameters.
         { 192, kStepped, 0.0f, 1.0f, 2, 0.0f, 0.0f, false },
         { 216, kStepped, 0.0f, 1.0f, 2, 0.0f, 0.0f, false },
@@ -334,7 +334,7 @@ TEST_F(TarsynVProcessorTest, LooksUpPlainValuesByGlobalIndex)
     EXPECT_EQ(ModulePlainOf(*synth, 56), 50.0f); // VCO1_DispersionSeed3
     synth->SetParameterValue(438, 0.25f);
     EXPECT_EQ(ModulePlainOf(*synth, 438), 0.25f); // TarsynChorus_Speed, inside the chorus container
-    EXPECT_EQ(ModulePlainOf(*synth, 7101), -40.0f);
+    EXPECT_EQ(ModulePlainOf(*synth, 7101), 0.0f); // the rack starts at 0 dB input gain
     EXPECT_EQ(ModulePlainOf(*synth, 0), 1.0f); // Arp_Mode: its step clock runs free
 
     // Nothing holds an index past the own list: the caller's value stays.
