@@ -6,7 +6,6 @@
 
 #include "TarsynVLayoutTable.h"
 #include "engine/processor/DigitalPPMN.h"
-#include "engine/product/StandInModule.h"
 #include "support/LogCapture.h"
 #include "support/ModuleHarness.h"
 
