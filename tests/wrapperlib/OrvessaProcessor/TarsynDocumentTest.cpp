@@ -117,10 +117,10 @@ TEST_F(TarsynDocument, MappingsAndStepsAgreeWithTheEngineModules)
         // play with the mode's, which the description gives (checked in TarsynDocumentRanges).
         if (d.mName == "VcfEnv1_Release" || d.mName == "VcfEnv2_Release")
             continue;
-        // The description lists the slot effects' own parameters (the first 506 of each of the
-        // rack's three 523-parameter slots from 5529) as plain values without kinds, where the
-        // effects built so far declare steps and mappings of their own.
-        if (id >= 5529 && id < 5529 + 3 * 523 && (id - 5529) % 523 < 506 && record->mType != dsp::ModuleParam::kTypeRaw)
+        // Still described as plain values: the slot effects' own parameters (the first 506 of
+        // each of the rack's three 523-parameter slots from 5529) on curved mappings.
+        if (id >= 5529 && id < 5529 + 3 * 523 && (id - 5529) % 523 < 506 && record->mType != dsp::ModuleParam::kTypeRaw
+            && record->mType != dsp::ModuleParam::kTypeStepped && record->mMapping.mKind != 1)
             continue;
         if (record->mType == dsp::ModuleParam::kTypeStepped)
         {
@@ -155,8 +155,7 @@ TEST_F(TarsynDocument, MappingsAndStepsAgreeWithTheEngineModules)
         }
         ++compared;
     }
-    // Most of the engine, less the built slot effects' own kinds left out above.
-    EXPECT_GT(compared, 2800u);
+    EXPECT_GT(compared, 3000u);
 }
 
 // The matrix keeps its route amounts' mappings outside the module records the test above reads;

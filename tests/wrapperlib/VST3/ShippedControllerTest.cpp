@@ -38,7 +38,7 @@ PresetData Parse(const std::string& bytes)
     return record;
 }
 
-std::string Archive(PresetData record)
+std::string ArchiveBytes(PresetData record)
 {
     std::ostringstream output;
     DuzeZeroduzOze::WritePresetArchive(output, record);
@@ -167,7 +167,7 @@ TEST_F(ShippedController, TheReservedEntriesAreTakenOutAndOnlyARestoreFromTheHos
     EXPECT_DOUBLE_EQ(controller->getParamNormalized(Id("VCF1_LpfCutoffFreq")), 0.75);
 
     // From the host: the mark comes back, and the next state carries it under the preset's names.
-    ASSERT_EQ(SetState(*controller, Archive(record)), kResultOk);
+    ASSERT_EQ(SetState(*controller, ArchiveBytes(record)), kResultOk);
     EXPECT_TRUE(manager.IsEdited());
     EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Night Drive");
     for (const char* key : { BaseController::kLikedEntry, BaseController::kPlaylistEntry,
@@ -191,9 +191,9 @@ TEST_F(ShippedController, WhileThePresetIsUnverifiedOnlyTheLastHostStateIsWritte
 
     record.mId.mName = "Given";
     record.mId.mBankName = "Host";
-    ASSERT_EQ(SetState(*controller, Archive(record)), kResultOk);
+    ASSERT_EQ(SetState(*controller, ArchiveBytes(record)), kResultOk);
     Edit(*controller, "VCF1_LpfCutoffFreq", 0.125f);
-    EXPECT_EQ(GetState(*controller), Archive(controller->GetHostState()));
+    EXPECT_EQ(GetState(*controller), ArchiveBytes(controller->GetHostState()));
     EXPECT_EQ(Parse(GetState(*controller)).mId.mName, "Given");
 
     controller->SetUnverifiedPresetLoaded(false);
