@@ -208,6 +208,12 @@ TEST_F(AsyncLoading, ASynchronousRequestWaitsForTheWorkerAndDropsTheQueue)
     Queue("Dropped", 1);
     const Request now = Queue("Now", 0, 0);
     auto synchronous = std::async(std::launch::async, [&] { return mManager.Loader().RequestLoad(now); });
+    // Release the worker only once the request has asked it to make way, however late its
+    // thread is scheduled; otherwise the worker may rightly take "Dropped" first.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!mManager.Loader().IsStoppingOrYielding() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(mManager.Loader().IsStoppingOrYielding());
     EXPECT_EQ(synchronous.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     mManager.Release();
     ASSERT_EQ(synchronous.wait_for(kPatience), std::future_status::ready);
