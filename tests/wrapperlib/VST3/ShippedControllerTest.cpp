@@ -30,7 +30,7 @@ using DuzeZeroduzOze::PresetData;
 
 namespace {
 
-PresetData Parse(const std::string& bytes)
+PresetData RecordFromBytes(const std::string& bytes)
 {
     PresetData record;
     std::istringstream input(bytes);
@@ -38,7 +38,7 @@ PresetData Parse(const std::string& bytes)
     return record;
 }
 
-std::string Archive(PresetData record)
+std::string BytesOfRecord(PresetData record)
 {
     std::ostringstream output;
     DuzeZeroduzOze::WritePresetArchive(output, record);
@@ -118,7 +118,7 @@ TEST_F(ShippedController, AStateRoundTripsThroughAnotherInstanceAndItsValuesBeco
     Edit(*first, "VCF1_HpfCutoffFreq", 0.625f);
 
     const std::string saved = GetState(*first);
-    const PresetData record = Parse(saved);
+    const PresetData record = RecordFromBytes(saved);
     // No named preset is loaded: the chunk says so in both names, and nothing was modified.
     EXPECT_EQ(record.mId.mName, "STATE");
     EXPECT_EQ(record.mId.mBankName, "STATE");
@@ -135,7 +135,7 @@ TEST_F(ShippedController, AStateRoundTripsThroughAnotherInstanceAndItsValuesBeco
     // A restored state is a fixed point: restored again elsewhere, it is written back byte for
     // byte. (The first instance never loaded a preset, so its identity has not been migrated.)
     const std::string restored = GetState(*second);
-    EXPECT_EQ(Parse(restored).mParamValues, record.mParamValues);
+    EXPECT_EQ(RecordFromBytes(restored).mParamValues, record.mParamValues);
     ASSERT_EQ(SetState(*first, restored), kResultOk);
     EXPECT_EQ(GetState(*first), restored);
 
@@ -147,7 +147,7 @@ TEST_F(ShippedController, TheReservedEntriesAreTakenOutAndOnlyARestoreFromTheHos
 {
     auto controller = Start();
     DuzeZeroduzOze::PresetManager& manager = *controller->GetPresetManager();
-    PresetData record = Parse(GetState(*controller));
+    PresetData record = RecordFromBytes(GetState(*controller));
     record.mId.mName = "Night Drive";
     record.mId.mBankName = "Factory";
     record.mParamValues["VCF1_LpfCutoffFreq"] = 0.75f;
@@ -167,13 +167,13 @@ TEST_F(ShippedController, TheReservedEntriesAreTakenOutAndOnlyARestoreFromTheHos
     EXPECT_DOUBLE_EQ(controller->getParamNormalized(Id("VCF1_LpfCutoffFreq")), 0.75);
 
     // From the host: the mark comes back, and the next state carries it under the preset's names.
-    ASSERT_EQ(SetState(*controller, Archive(record)), kResultOk);
+    ASSERT_EQ(SetState(*controller, BytesOfRecord(record)), kResultOk);
     EXPECT_TRUE(manager.IsEdited());
     EXPECT_EQ(manager.GetCurrentPreset().mId.mName, "Night Drive");
     for (const char* key : { BaseController::kLikedEntry, BaseController::kPlaylistEntry,
                              BaseController::kPlaylistEntryId, BaseController::kStageViewEntry })
         EXPECT_EQ(controller->GetHostState().mDataValues.count(key), 0u) << key;
-    const PresetData again = Parse(GetState(*controller));
+    const PresetData again = RecordFromBytes(GetState(*controller));
     EXPECT_EQ(again.mId.mName, "Night Drive");
     EXPECT_EQ(again.mId.mBankName, "Factory");
     EXPECT_EQ(again.mDataValues.at(BaseController::kModifiedEntry), "1");
@@ -184,20 +184,20 @@ TEST_F(ShippedController, TheReservedEntriesAreTakenOutAndOnlyARestoreFromTheHos
 TEST_F(ShippedController, WhileThePresetIsUnverifiedOnlyTheLastHostStateIsWritten)
 {
     auto controller = Start();
-    PresetData record = Parse(GetState(*controller));
+    PresetData record = RecordFromBytes(GetState(*controller));
     controller->SetUnverifiedPresetLoaded(true);
     // The host never gave a state: there is none to write.
     EXPECT_TRUE(GetState(*controller, kResultFalse).empty());
 
     record.mId.mName = "Given";
     record.mId.mBankName = "Host";
-    ASSERT_EQ(SetState(*controller, Archive(record)), kResultOk);
+    ASSERT_EQ(SetState(*controller, BytesOfRecord(record)), kResultOk);
     Edit(*controller, "VCF1_LpfCutoffFreq", 0.125f);
-    EXPECT_EQ(GetState(*controller), Archive(controller->GetHostState()));
-    EXPECT_EQ(Parse(GetState(*controller)).mId.mName, "Given");
+    EXPECT_EQ(GetState(*controller), BytesOfRecord(controller->GetHostState()));
+    EXPECT_EQ(RecordFromBytes(GetState(*controller)).mId.mName, "Given");
 
     controller->SetUnverifiedPresetLoaded(false);
-    EXPECT_FLOAT_EQ(Parse(GetState(*controller)).mParamValues.at("VCF1_LpfCutoffFreq"), 0.125f);
+    EXPECT_FLOAT_EQ(RecordFromBytes(GetState(*controller)).mParamValues.at("VCF1_LpfCutoffFreq"), 0.125f);
     controller->terminate();
 }
 
@@ -234,7 +234,7 @@ TEST_F(ShippedController, TerminateLeavesNothingAndAnotherInitializeStartsAfresh
     EXPECT_EQ(controller->getParameterCount(), parameters);
     EXPECT_EQ(controller->getUnitCount(), units);
     EXPECT_NE(controller->GetPresetManager(), nullptr);
-    EXPECT_NE(Parse(GetState(*controller)).mParamValues.at("VCF1_LpfCutoffFreq"), 0.125f);
+    EXPECT_NE(RecordFromBytes(GetState(*controller)).mParamValues.at("VCF1_LpfCutoffFreq"), 0.125f);
     ASSERT_EQ(SetState(*controller, before), kResultOk);
     EXPECT_DOUBLE_EQ(controller->getParamNormalized(Id("VCF1_LpfCutoffFreq")), 0.125);
     EXPECT_EQ(controller->terminate(), kResultOk);
