@@ -158,12 +158,7 @@ void ADSR::AddEnvelopeParameters()
     AddParameter(ModuleParam::InitLinear("Release"));
     AddParameter(curve("ReleaseCurve"));
     AddParameter(ModuleParam::InitStepped("ReleaseLink", 2, 0.0f, 1.0f));
-    AddParameter(ModuleParam::InitLinear("ADRMode"));
-    AddParameter(ModuleParam::InitLinear("HardRetrig"));
-    AddParameter(ModuleParam::InitLinear("GateIn"));
-    AddParameter(ModuleParam::InitLinear("ControlRate"));
-    AddParameter(ModuleParam::InitStepped("OutState", 5, 0.0f, 1.0f));
-    AddParameter(ModuleParam::InitLinear("OutStatePhase"));
+    AddGateAndStateParameters();
     SetParameterPlainValue(kReleaseCurve, -5.0f);
     SetParameterPlainValue(kControlRate, 0.0f);
     SetParameterPlainValue(kHardRetrig, 1.0f);

@@ -31,6 +31,16 @@ void EnvelopeCore::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
     mSustain.Prepare(maxBlockSize, mSampleRate);
 }
 
+void EnvelopeCore::AddGateAndStateParameters()
+{
+    AddParameter(dsp::ModuleParam::InitLinear("ADRMode"));
+    AddParameter(dsp::ModuleParam::InitLinear("HardRetrig"));
+    AddParameter(dsp::ModuleParam::InitLinear("GateIn"));
+    AddParameter(dsp::ModuleParam::InitLinear("ControlRate"));
+    AddParameter(dsp::ModuleParam::InitStepped("OutState", 5, 0.0f, 1.0f));
+    AddParameter(dsp::ModuleParam::InitLinear("OutStatePhase"));
+}
+
 void EnvelopeCore::ResetState(bool)
 {
     const EnvelopeLayout& at = mOptions.layout;

@@ -126,6 +126,10 @@ protected:
     // (0..1 of the attack curve's rise).
     virtual float AttackPhaseAt(float level) const;
 
+    // The six parameters every envelope declares after its times, in this order: "ADRMode",
+    // "HardRetrig", "GateIn", "ControlRate", "OutState", "OutStatePhase".
+    void AddGateAndStateParameters();
+
     float SampleRate() const { return mSampleRate; }
     // The voice's time spread of each stage (1 without one).
     float AttackScale() const { return mAttackScale; }

@@ -107,12 +107,7 @@ TarsynVcaEnv::TarsynVcaEnv()
     AddParameter(ModuleParam::InitLinear("Sustain"));
     AddParameter(ModuleParam::InitContinuous("Release", Mapping::kCodeExp, false, Law::kShortestTime, kVcaLongestRelease[0], 6.0f, 0.0f));
     AddParameter(ModuleParam::InitContinuous("ReleaseOffset", Mapping::kCodeX, false, 0.0f, Law::kLongestReleaseOffset, 2.3f, 0.0f));
-    AddParameter(ModuleParam::InitLinear("ADRMode"));
-    AddParameter(ModuleParam::InitLinear("HardRetrig"));
-    AddParameter(ModuleParam::InitLinear("GateIn"));
-    AddParameter(ModuleParam::InitLinear("ControlRate"));
-    AddParameter(ModuleParam::InitStepped("OutState", 5, 0.0f, 1.0f));
-    AddParameter(ModuleParam::InitLinear("OutStatePhase"));
+    AddGateAndStateParameters();
     AddParameter(ModuleParam::InitStepped("EnvelopeMode", 3, 0.0f, 1.0f));
     AddParameter(ModuleParam::InitLinear("EnvTimeDispersionAmount"));
     AddParameter(ModuleParam::InitContinuous("__EnvAttackDispersion", Mapping::kCodeLinear, false, -1.0f, 1.0f, 0.0f, 0.0f));

@@ -125,12 +125,7 @@ TarsynVcfEnv::TarsynVcfEnv()
     AddParameter(ModuleParam::InitContinuous("Release", Mapping::kCodeExp, false, Law::kShortestTime, kVcfLongestRelease[0], 5.0f, 0.0f));
     AddParameter(ModuleParam::InitContinuous("ReleaseOffset", Mapping::kCodeX, false, 0.0f, Law::kLongestReleaseOffset, 2.3f, 0.0f));
     AddParameter(ModuleParam::InitContinuous("ReleaseCurve", Mapping::kCodeLinear, false, -20.0f, 20.0f, 0.0f, 0.0f));
-    AddParameter(ModuleParam::InitLinear("ADRMode"));
-    AddParameter(ModuleParam::InitLinear("HardRetrig"));
-    AddParameter(ModuleParam::InitLinear("GateIn"));
-    AddParameter(ModuleParam::InitLinear("ControlRate"));
-    AddParameter(ModuleParam::InitStepped("OutState", 5, 0.0f, 1.0f));
-    AddParameter(ModuleParam::InitLinear("OutStatePhase"));
+    AddGateAndStateParameters();
     AddParameter(ModuleParam::InitLinear("EnvelopeMode"));
     AddParameter(ModuleParam::InitLinear("EnvTimeDispersionAmount"));
     AddParameter(ModuleParam::InitContinuous("__EnvAttackDispersion", Mapping::kCodeLinear, false, -1.0f, 1.0f, 0.0f, 0.0f));
