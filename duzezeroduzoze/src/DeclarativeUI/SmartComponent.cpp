@@ -584,6 +584,8 @@ bool SmartComponent::RegisterSignalImpl(const std::string& name)
 
 bool SmartComponent::RegisterSlotImpl(const std::string& name)
 {
+    if (RegisterBuiltInSlot(name))
+        return true;
     if (mSignalSlotListener != nullptr && mSignalSlotListener->onSmartComponentSlotRegistered(this, name))
         return true;
     return AttributeSlots::Register(

@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -127,6 +128,17 @@ public:
     bool GetRepaintsOnMouseActivity() const { return mRepaintsOnMouseActivity; }
     int GetLayoutMode() const { return mLayoutMode; }
 
+    // The normal drawable's text; a change emits "TextChanged" and "TextChangedVoid" and repaints.
+    virtual void SetText(const std::string& text);
+    // Opacity 0..1 (clamped), optionally passed on to every owned child.
+    void SetAlpha(bool includeChildren, float alpha);
+    // Resolves `value` through the image manager and stores it under the image attribute `name`;
+    // false, leaving the attribute as it was, when it cannot be resolved.
+    bool SetImagePath(const std::string& name, const std::string& value);
+    // Called by the "UpdateOnColorChanged" slot; subclasses that cache colours refresh them here.
+    virtual void UpdateOnColorChanged() {}
+    void enablementChanged() override;
+
     // The drawable of the current state: disabled, else hovered, else normal.
     virtual ODrawable* GetCurrentDrawable();
     ODrawable& GetHoverDrawable() { return mHoverDrawable; }
@@ -225,6 +237,13 @@ protected:
     int32_t mLayoutMode = kLayoutResizing;
 
 private:
+    // The slots every component offers, tried before the parameter binding's.
+    bool RegisterBuiltInSlot(const std::string& name);
+    // Registers `name` to call `apply` with the colour its text parses to.
+    void RegisterColourSlot(const std::string& name, std::function<void(juce::Colour)> apply);
+    // The made-up event of the "Simulate…" slots: at (0, 0), no modifiers, pressure or clicks.
+    juce::MouseEvent MakeSimulatedMouseEvent();
+
     std::set<ISmartComponentListener*> mListeners;
     IRegisterSignalSlotListener* mSignalSlotListener = nullptr;
     std::vector<ChildEntry> mChildren;
