@@ -563,12 +563,6 @@ void SmartComponent::RepaintPaintedArea()
         repaint(area - getPosition());
 }
 
-void SmartComponent::SetUrl(const std::string& url)
-{
-    mUrl = url;
-    setMouseCursor(juce::MouseCursor::PointingHandCursor);
-}
-
 void SmartComponent::SetRepaintsOnMouseActivity(bool repaint)
 {
     mRepaintsOnMouseActivity = repaint;

@@ -1,6 +1,7 @@
 // The slots every component offers by name, and the operations they reach that change the
 // component's text, opacity, images and enablement.
 
+#include "basictools/logging/CLog.h"
 #include "duzezeroduzoze/src/DeclarativeUI/AttributeSlots.h"
 #include "duzezeroduzoze/src/DeclarativeUI/ComponentNames.h"
 #include "duzezeroduzoze/src/DeclarativeUI/SmartComponent.h"
@@ -44,24 +45,14 @@ bool SmartComponent::SetImagePath(const std::string& name, const std::string& va
     return true;
 }
 
-void SmartComponent::enablementChanged()
-{
-    Emit<void(int)>("EnablementChanged", isEnabled() ? 1 : 0);
-    RepaintPaintedArea();
-}
-
-juce::MouseEvent SmartComponent::MakeSimulatedMouseEvent()
-{
-    const juce::Point<float> origin;
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), origin, juce::ModifierKeys(), 0.0f,
-                            0.0f, 0.0f, 0.0f, 0.0f, this, this, juce::Time(), origin, juce::Time(), 0, false);
-}
-
 void SmartComponent::RegisterColourSlot(const std::string& name, std::function<void(juce::Colour)> apply)
 {
-    RegisterSlot<void(const std::string&)>(name, [this, apply = std::move(apply)](const std::string& text) {
+    RegisterSlot<void(const std::string&)>(name, [this, name, apply = std::move(apply)](const std::string& text) {
         juce::Colour colour;
-        AttributeSlots::ParseColour(text, colour);
+        if (!AttributeSlots::ParseColour(text, colour))
+            CLog::GetInstance()->LogMessage("gui", CLog::kWarning, "Slot ", name, ": colour '", text,
+                                            "' of component ", getName(),
+                                            " holds no hexadecimal number: transparent white is set");
         apply(colour);
         RepaintPaintedArea();
     });
