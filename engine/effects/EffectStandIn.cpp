@@ -120,15 +120,6 @@ EffectLayout Make(std::string name, uint32_t inputs, Records&& records)
 
 } // namespace
 
-EffectLayout Reverb()
-{
-    Records out;
-    AppendRaw(out, "",
-        { "Predelay", "E_Id1", "E_Id2", "Decay", "E_Dd1", "E_Dd2", "Damping", "E_Excursion", "E_MKFosc", "E_MDFosc",
-            "E_Size", "SmoothTimeDelay", "Freeze", "LPBandWith", "HPBandWith", "Wet", "OutputGain", "MSMix" });
-    return Make("Reverb", 11, std::move(out));
-}
-
 EffectLayout Delay()
 {
     Records out;

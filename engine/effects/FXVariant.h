@@ -11,6 +11,7 @@
 #include "engine/effects/FlangerVantreLite.h"
 #include "engine/effects/ModuleVariant.h"
 #include "engine/effects/Phaser.h"
+#include "engine/effects/Reverb.h"
 #include "engine/framework/AlignedFloatVector.h"
 #include "engine/framework/SmootherInterpLPF.h"
 
@@ -22,7 +23,7 @@
 namespace Orvessa::Processor {
 
 namespace SlotEffects {
-using Reverb = EffectStandInCopy<&EffectStandIns::Reverb>;
+using Reverb = dsp::Reverb;
 using Delay = EffectStandInCopy<&EffectStandIns::Delay>;
 using TapeEcho = EffectStandInCopy<&EffectStandIns::TapeEcho>;
 using OctaverDelay = EffectStandInCopy<&EffectStandIns::OctaverDelay>;
