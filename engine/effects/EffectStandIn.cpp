@@ -120,16 +120,6 @@ EffectLayout Make(std::string name, uint32_t inputs, Records&& records)
 
 } // namespace
 
-EffectLayout Delay()
-{
-    Records out;
-    AppendRaw(out, "",
-        { "DelayTimeMs", "Feedback", "Wet", "HPFreq", "LPFreq", "StereoWidth", "StereoWidthPP", "StereoMode", "MidiSync",
-            "RateSyncedType", "DelayTimeSynced", "DelayFineMs", "VibratoMaxAmount" });
-    Reshape(out, "VibratoMaxAmount", Linear("", 0.0f, 100.0f));
-    return Make("Delay", 10, std::move(out));
-}
-
 EffectLayout TapeEcho()
 {
     Records out;

@@ -44,7 +44,6 @@ public:
 // The layouts, one per effect still to come, each with its parameters in the effect's order.
 namespace EffectStandIns {
 
-EffectLayout Delay();
 EffectLayout TapeEcho();
 EffectLayout OctaverDelay();
 EffectLayout BrennicChorus();

@@ -6,6 +6,7 @@
 
 #include "engine/effects/BypassedModule.h"
 #include "engine/effects/Chorus.h"
+#include "engine/effects/Delay.h"
 #include "engine/effects/EffectStandIn.h"
 #include "engine/effects/Flanger.h"
 #include "engine/effects/FlangerVantreLite.h"
@@ -24,7 +25,7 @@ namespace Orvessa::Processor {
 
 namespace SlotEffects {
 using Reverb = dsp::Reverb;
-using Delay = EffectStandInCopy<&EffectStandIns::Delay>;
+using Delay = dsp::Delay;
 using TapeEcho = EffectStandInCopy<&EffectStandIns::TapeEcho>;
 using OctaverDelay = EffectStandInCopy<&EffectStandIns::OctaverDelay>;
 using BrennicChorus = EffectStandInCopy<&EffectStandIns::BrennicChorus>;
