@@ -120,25 +120,6 @@ EffectLayout Make(std::string name, uint32_t inputs, Records&& records)
 
 } // namespace
 
-EffectLayout Reverb()
-{
-    Records out;
-    AppendRaw(out, "",
-        { "Predelay", "E_Id1", "E_Id2", "Decay", "E_Dd1", "E_Dd2", "Damping", "E_Excursion", "E_MKFosc", "E_MDFosc",
-            "E_Size", "SmoothTimeDelay", "Freeze", "LPBandWith", "HPBandWith", "Wet", "OutputGain", "MSMix" });
-    return Make("Reverb", 11, std::move(out));
-}
-
-EffectLayout Delay()
-{
-    Records out;
-    AppendRaw(out, "",
-        { "DelayTimeMs", "Feedback", "Wet", "HPFreq", "LPFreq", "StereoWidth", "StereoWidthPP", "StereoMode", "MidiSync",
-            "RateSyncedType", "DelayTimeSynced", "DelayFineMs", "VibratoMaxAmount" });
-    Reshape(out, "VibratoMaxAmount", Linear("", 0.0f, 100.0f));
-    return Make("Delay", 10, std::move(out));
-}
-
 EffectLayout TapeEcho()
 {
     Records out;

@@ -6,11 +6,13 @@
 
 #include "engine/effects/BypassedModule.h"
 #include "engine/effects/Chorus.h"
+#include "engine/effects/Delay.h"
 #include "engine/effects/EffectStandIn.h"
 #include "engine/effects/Flanger.h"
 #include "engine/effects/FlangerVantreLite.h"
 #include "engine/effects/ModuleVariant.h"
 #include "engine/effects/Phaser.h"
+#include "engine/effects/Reverb.h"
 #include "engine/framework/AlignedFloatVector.h"
 #include "engine/framework/SmootherInterpLPF.h"
 
@@ -22,8 +24,8 @@
 namespace Orvessa::Processor {
 
 namespace SlotEffects {
-using Reverb = EffectStandInCopy<&EffectStandIns::Reverb>;
-using Delay = EffectStandInCopy<&EffectStandIns::Delay>;
+using Reverb = dsp::Reverb;
+using Delay = dsp::Delay;
 using TapeEcho = EffectStandInCopy<&EffectStandIns::TapeEcho>;
 using OctaverDelay = EffectStandInCopy<&EffectStandIns::OctaverDelay>;
 using BrennicChorus = EffectStandInCopy<&EffectStandIns::BrennicChorus>;
