@@ -207,14 +207,6 @@ EffectLayout BitCrusher()
     return Make("BitCrusher", 10, std::move(out));
 }
 
-EffectLayout MultiModeFilterPreset()
-{
-    Records out;
-    AppendMultiModeFilter(out, "MultiModeFilter_");
-    AppendRaw(out, "", { "Wet", "Mode", "Freq", "Q", "Slope", "CombFreq" });
-    return Make("MultiModeFilter", 5, std::move(out));
-}
-
 // The equaliser as the slot builds it: the three general settings, then per band all "On",
 // "Mode", "Gain", "Cutoff" and "Q".
 EffectLayout ParamEq()

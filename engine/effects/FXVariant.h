@@ -10,6 +10,7 @@
 #include "engine/effects/Flanger.h"
 #include "engine/effects/FlangerVantreLite.h"
 #include "engine/effects/ModuleVariant.h"
+#include "engine/effects/MultiModeFilterPresetLumenarFX.h"
 #include "engine/effects/Phaser.h"
 #include "engine/framework/AlignedFloatVector.h"
 #include "engine/framework/SmootherInterpLPF.h"
@@ -30,7 +31,7 @@ using BrennicChorus = EffectStandInCopy<&EffectStandIns::BrennicChorus>;
 using Compressor = EffectStandInCopy<&EffectStandIns::Compressor>;
 using MultibandCompressor = EffectStandInCopy<&EffectStandIns::MultibandCompressor>;
 using BitCrusher = EffectStandInCopy<&EffectStandIns::BitCrusher>;
-using MultiModeFilterPreset = EffectStandInCopy<&EffectStandIns::MultiModeFilterPreset>;
+using MultiModeFilterPreset = dsp::MultiModeFilterPresetLumenarFX;
 using ParamEq = EffectStandInCopy<&EffectStandIns::ParamEq>;
 using StereoPan = EffectStandInCopy<&EffectStandIns::StereoPan>;
 using Distortion = EffectStandInCopy<&EffectStandIns::Distortion>;

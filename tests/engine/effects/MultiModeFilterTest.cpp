@@ -103,9 +103,6 @@ std::vector<float> ImpulseResponse(uint32_t type, float fc, float q, float gainD
     return rig.left;
 }
 
-} // namespace MultiModeFilterTests
-
-using namespace MultiModeFilterTests;
 
 TARSYN_REGISTER_MODULE_SWEEP(MultiModeFilter,
     { "MultiModeFilter", [] { return std::make_unique<AnyTypeFilter>(); }, MultiModeFilter::kParamCount, 2 });
@@ -432,3 +429,5 @@ TEST(MultiModeFilter, SaturatingModeKeepsUnityPassbandAndABoundedCurve)
     rig.Run(tone);
     EXPECT_NEAR(Orvessa::Test::ToneGainDb(tone, rig.left, 4800), 0.0, 0.1);
 }
+
+} // namespace MultiModeFilterTests
