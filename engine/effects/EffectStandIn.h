@@ -52,7 +52,6 @@ EffectLayout BrennicChorus();
 EffectLayout Compressor();
 EffectLayout MultibandCompressor();
 EffectLayout BitCrusher();
-EffectLayout ParamEq();
 EffectLayout StereoPan();
 EffectLayout Distortion();
 

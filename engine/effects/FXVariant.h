@@ -11,6 +11,7 @@
 #include "engine/effects/FlangerVantreLite.h"
 #include "engine/effects/ModuleVariant.h"
 #include "engine/effects/MultiModeFilterPresetLumenarFX.h"
+#include "engine/effects/ParamEq.h"
 #include "engine/effects/Phaser.h"
 #include "engine/framework/AlignedFloatVector.h"
 #include "engine/framework/SmootherInterpLPF.h"
@@ -32,7 +33,7 @@ using Compressor = EffectStandInCopy<&EffectStandIns::Compressor>;
 using MultibandCompressor = EffectStandInCopy<&EffectStandIns::MultibandCompressor>;
 using BitCrusher = EffectStandInCopy<&EffectStandIns::BitCrusher>;
 using MultiModeFilterPreset = dsp::MultiModeFilterPresetLumenarFX;
-using ParamEq = EffectStandInCopy<&EffectStandIns::ParamEq>;
+using ParamEq = dsp::ParamEq<5>;
 using StereoPan = EffectStandInCopy<&EffectStandIns::StereoPan>;
 using Distortion = EffectStandInCopy<&EffectStandIns::Distortion>;
 } // namespace SlotEffects
