@@ -197,16 +197,6 @@ EffectLayout MultibandCompressor()
     return Make("MultibandCompressor", 10, std::move(out));
 }
 
-EffectLayout BitCrusher()
-{
-    Records out;
-    AppendRaw(out, "",
-        { "Wet", "Bitdepth", "Downsample", "Frequency", "StereoBC", "Aliasing", "Jitter", "JitterRate", "JitterMode",
-            "Mode", "Scale", "ConfDownSample", "ConfAliasing", "ConfScale", "ConfFeedbackOn", "InGainCompensated" });
-    Reshape(out, "InGainCompensated", Linear("", -40.0f, 40.0f));
-    return Make("BitCrusher", 10, std::move(out));
-}
-
 EffectLayout StereoPan()
 {
     Records out;

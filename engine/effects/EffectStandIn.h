@@ -51,7 +51,6 @@ EffectLayout OctaverDelay();
 EffectLayout BrennicChorus();
 EffectLayout Compressor();
 EffectLayout MultibandCompressor();
-EffectLayout BitCrusher();
 EffectLayout StereoPan();
 EffectLayout Distortion();
 

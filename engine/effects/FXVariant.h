@@ -4,11 +4,13 @@
 // oscillators, and send routing, in which a reverb, delay, tape echo or octaver delay receives
 // the input scaled by the send level and runs fully wet.
 
+#include "engine/effects/BitCrusher.h"
 #include "engine/effects/BypassedModule.h"
 #include "engine/effects/Chorus.h"
 #include "engine/effects/EffectStandIn.h"
 #include "engine/effects/Flanger.h"
 #include "engine/effects/FlangerVantreLite.h"
+#include "engine/effects/IOSubset.h"
 #include "engine/effects/ModuleVariant.h"
 #include "engine/effects/MultiModeFilterPresetLumenarFX.h"
 #include "engine/effects/ParamEq.h"
@@ -31,7 +33,7 @@ using OctaverDelay = EffectStandInCopy<&EffectStandIns::OctaverDelay>;
 using BrennicChorus = EffectStandInCopy<&EffectStandIns::BrennicChorus>;
 using Compressor = EffectStandInCopy<&EffectStandIns::Compressor>;
 using MultibandCompressor = EffectStandInCopy<&EffectStandIns::MultibandCompressor>;
-using BitCrusher = EffectStandInCopy<&EffectStandIns::BitCrusher>;
+using BitCrusher = dsp::IOSubset<dsp::BitCrusher, 10, 2>;
 using MultiModeFilterPreset = dsp::MultiModeFilterPresetLumenarFX;
 using ParamEq = dsp::ParamEq<5>;
 using StereoPan = EffectStandInCopy<&EffectStandIns::StereoPan>;
