@@ -178,45 +178,6 @@ EffectLayout MultibandCompressor()
     return Make("MultibandCompressor", 10, std::move(out));
 }
 
-EffectLayout BitCrusher()
-{
-    Records out;
-    AppendRaw(out, "",
-        { "Wet", "Bitdepth", "Downsample", "Frequency", "StereoBC", "Aliasing", "Jitter", "JitterRate", "JitterMode",
-            "Mode", "Scale", "ConfDownSample", "ConfAliasing", "ConfScale", "ConfFeedbackOn", "InGainCompensated" });
-    Reshape(out, "InGainCompensated", Linear("", -40.0f, 40.0f));
-    return Make("BitCrusher", 10, std::move(out));
-}
-
-EffectLayout MultiModeFilterPreset()
-{
-    Records out;
-    AppendMultiModeFilter(out, "MultiModeFilter_");
-    AppendRaw(out, "", { "Wet", "Mode", "Freq", "Q", "Slope", "CombFreq" });
-    return Make("MultiModeFilter", 5, std::move(out));
-}
-
-// The equaliser as the slot builds it: the three general settings, then per band all "On",
-// "Mode", "Gain", "Cutoff" and "Q".
-EffectLayout ParamEq()
-{
-    Records out;
-    out.push_back(Stepped("Stereo", 2));
-    out.push_back(Raw("Scale"));
-    out.push_back(Raw("SmoothOn"));
-    for (int band = 1; band <= 5; ++band)
-        out.push_back(Stepped("On" + std::to_string(band), 2));
-    for (int band = 1; band <= 5; ++band)
-        out.push_back(Stepped("Mode" + std::to_string(band), 6));
-    for (int band = 1; band <= 5; ++band)
-        out.push_back(Linear("Gain" + std::to_string(band), -20.0f, 20.0f));
-    for (int band = 1; band <= 5; ++band)
-        out.push_back(Linear("Cutoff" + std::to_string(band), 20.0f, 20000.0f));
-    for (int band = 1; band <= 5; ++band)
-        out.push_back(Linear("Q" + std::to_string(band), 0.1f, 20.0f));
-    return Make("ParamEq", 18, std::move(out));
-}
-
 EffectLayout StereoPan()
 {
     Records out;

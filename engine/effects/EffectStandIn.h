@@ -49,9 +49,6 @@ EffectLayout OctaverDelay();
 EffectLayout BrennicChorus();
 EffectLayout Compressor();
 EffectLayout MultibandCompressor();
-EffectLayout BitCrusher();
-EffectLayout MultiModeFilterPreset();
-EffectLayout ParamEq();
 EffectLayout StereoPan();
 EffectLayout Distortion();
 
