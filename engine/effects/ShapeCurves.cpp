@@ -217,6 +217,11 @@ bool IsPiecewise(uint32_t code) noexcept
 constexpr float kRationalLimit = 1.1982393f;
 constexpr float kRationalSlope = 3.0903327f;
 
+float RationalValue(float x) noexcept
+{
+    return kRationalLimit * kRationalSlope * x / (1.0f + kRationalSlope * std::fabs(x));
+}
+
 // Curve 7: negative lobes are two exponential halves over p = 2x - trunc(2x) in (-1, 0].
 constexpr float kFoldCurvature = -4.7152257f;
 const CurvePiece kFoldFirstHalf = Seg(0.0f, 0.0f, 0.0f, -0.5f, -1.0f, kFoldCurvature);
@@ -386,7 +391,7 @@ float ShapeCurve(uint32_t code, float x) noexcept
     switch (code)
     {
     case 0:
-        return kRationalLimit * kRationalSlope * x / (1.0f + kRationalSlope * std::fabs(x));
+        return RationalValue(x);
     case 7:
         return FoldValue(x);
     case 8:
@@ -477,8 +482,29 @@ float ShapeAntiAliased(uint32_t code, float x, AntiderivativeState& state) noexc
 
 void ShapeCurveBlock(uint32_t code, float* samples, uint32_t count) noexcept
 {
-    for (uint32_t i = 0; i < count; ++i)
-        samples[i] = ShapeCurve(code, samples[i]);
+    // One dispatch per block, so the simple curves' loops can run four samples at a time.
+    const auto apply = [samples, count](auto curve) {
+        for (uint32_t i = 0; i < count; ++i)
+            samples[i] = curve(samples[i]);
+    };
+    switch (code)
+    {
+    case 0:
+        apply(RationalValue);
+        break;
+    case 8:
+        apply(QuantValue);
+        break;
+    case 14:
+        apply(SineFoldValue);
+        break;
+    case 15:
+        apply(SawValue);
+        break;
+    default:
+        apply([code](float x) { return ShapeCurve(code, x); });
+        break;
+    }
 }
 
 } // namespace Orvessa::dsp
