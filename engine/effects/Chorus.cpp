@@ -402,7 +402,7 @@ bool Chorus::ProcessBlock(BlockSpec& block)
                 float y = x[c];
                 if (k > 0)
                 {
-                    y = (line.ReadBack(k) - line.mState) * (1.0f - fraction) / (1.0f + fraction) + line.ReadBack(k + 1);
+                    y = (line.Read(k) - line.mState) * (1.0f - fraction) / (1.0f + fraction) + line.Read(k + 1);
                     line.mState = y;
                 }
                 const uint32_t s = c * kMaxVoices + v;
@@ -418,7 +418,7 @@ bool Chorus::ProcessBlock(BlockSpec& block)
                     mHighpassState[s] = mHighpassB1 * y - mHighpassA1 * out;
                     y = out;
                 }
-                line.Write(x[c] - feedback[i] * y);
+                line.Push(x[c] - feedback[i] * y);
                 sum[c] += dryGain[i] * x[c] * mInvVoices + y * mVoiceWetScale * wetGain[i];
             }
         }
