@@ -70,6 +70,9 @@ public:
     virtual void SetSlotsLocked(bool lock, uint32_t slot) = 0;
 
     // ---- parameter sets ---------------------------------------------------------------------------
+    // Around the first step of a load of `slot`, on the thread that writes its values.
+    virtual void BeginLoadStep(uint32_t, int32_t) {}
+    virtual void EndLoadStep() {}
     // Brings an asynchronous load's set in line with the live one where the instrument is the same.
     virtual void PrepareAsyncHandOver(uint32_t) {}
     // The slot's newly loaded set becomes the live one.

@@ -478,7 +478,11 @@ bool PresetManager::Load(PresetData& preset, const PresetLoader::PresetToLoadInf
     int outcome = AsyncPresetLoader::kStepFailed;
     {
         SetControllerFlag(true);
-        const OnExit clearFlag([this] { SetControllerFlag(false); });
+        mController->BeginLoadStep(slot, request.mMode);
+        const OnExit clearFlag([this] {
+            mController->EndLoadStep();
+            SetControllerFlag(false);
+        });
         outcome = GetAsyncLoader().LoadNow(preset, request, *wrapper);
     }
     if (outcome != AsyncPresetLoader::kStepWritten)

@@ -463,7 +463,8 @@ TEST_F(ControllerMidi, BankSelectAndProgramChangePickFromTheBrowserOnTheFiltered
 TEST_F(ControllerMidi, WithoutABrowserControllerTheHostsValueFailsAndIsLogged)
 {
     const uint32_t program0 = *mController->GetReservedVstParamId(ReservedRow(kReservedVstParamNames, "VST_ProgramChange_0"), 0);
-    // No preset manager at all: consumed, nothing to pick from.
+    // No hooks at all: consumed, nothing to pick from.
+    mController->SetPresetHooks(nullptr);
     EXPECT_EQ(mController->setParamNormalized(program0, 0.5), kResultOk);
     EXPECT_EQ(Cc(0, 0, 0.5), kResultOk);
 

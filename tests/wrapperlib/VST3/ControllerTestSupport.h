@@ -4,8 +4,13 @@
 // 1 "Wave") and two internal ones ("MIDI Assign" at 0.5, "MidiControllerName" holding bytes),
 // slot 1 one of each; mandatory 9 is "Cutoff" and reserved internal 2 is "MIDI Assign".
 
+#include "basictools/resources/Resources.h"
+#include "wrapperlib/src/OrvessaProcessor/ProcessorDescriptors.h"
+#include "wrapperlib/src/Params/InstrumentParamDescArray.h"
+#include "wrapperlib/src/Params/InstrumentRegistry.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
 #include "wrapperlib/src/VST3/TarsynController.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +87,28 @@ protected:
 
     const std::vector<std::string> mWaves = { "Saw", "Square", "Sine" };
     Steinberg::IPtr<StartedController> mController;
+};
+
+// Controllers of the shipped description, read once per suite by its first controller, with
+// empty actions and editor descriptions of their product found through the resources.
+class ShippedDescriptionSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ForgetDescription(); }
+    static void TearDownTestSuite() { ForgetDescription(); }
+    static void ForgetDescription()
+    {
+        ProcessorDescriptors::GetInstance()->Clear();
+        InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
+    }
+    explicit ShippedDescriptionSuite(const std::string& product)
+    {
+        mRoot.Write("data/" + product + "_actions.xml", "<rootnode/>");
+        mRoot.Write("data/" + product + "_gui.xml", "<rootnode/>");
+        Resources::GetInstance()->AddNewResourcesPath(mRoot / "data");
+    }
+
+    TestSupport::TempFolder mRoot;
 };
 
 } // namespace ControllerTest

@@ -45,27 +45,10 @@ std::string BytesOfRecord(PresetData record)
     return output.str();
 }
 
-class ShippedController : public ::testing::Test
+class ShippedController : public ControllerTest::ShippedDescriptionSuite
 {
 protected:
-    // The description is read once for the suite: the first controller reads it.
-    static void SetUpTestSuite()
-    {
-        ProcessorDescriptors::GetInstance()->Clear();
-        InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
-    }
-    static void TearDownTestSuite()
-    {
-        ProcessorDescriptors::GetInstance()->Clear();
-        InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
-    }
-    ShippedController()
-    {
-        AcquireLogging();
-        mRoot.Write("data/StateProduct_actions.xml", "<rootnode/>");
-        mRoot.Write("data/StateProduct_gui.xml", "<rootnode/>");
-        Resources::GetInstance()->AddNewResourcesPath(mRoot / "data");
-    }
+    ShippedController() : ShippedDescriptionSuite("StateProduct") { AcquireLogging(); }
     ~ShippedController() override { ReleaseLogging(); }
 
     // An initialised controller of the shipped description.
@@ -102,7 +85,6 @@ protected:
 
     // Declared first: the host outlives the controllers.
     Vst::HostApplication mHost;
-    TestSupport::TempFolder mRoot;
     TestSupport::LogCapture mLog { { "init", "description", "state", "preset" } };
 };
 

@@ -6,6 +6,7 @@
 #include "duzezeroduzoze/src/Preset/PresetData.h"
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
 #include "wrapperlib/src/VST3/ControllerMessageQueue.h"
+#include "wrapperlib/src/VST3/ControllerPresetHooks.h"
 #include "wrapperlib/src/VST3/ControllerSlots.h"
 #include "wrapperlib/src/VST3/MidiConfigManager.h"
 #include "wrapperlib/src/VST3/MidiRPN.h"
@@ -41,7 +42,6 @@ class PresetManager;
 namespace Orvessa::WrapperLib {
 
 class BaseControllerMessageListener;
-class IControllerPresetHooks;
 class ContentLoader;
 class IParamListener;
 class ParamListenerRegistry;
@@ -257,7 +257,6 @@ public:
     int32_t GetPresetTransitionKind() const override { return 0; }
     uint32_t GetEngineSlotCount() const override { return 0; }
     void SetSlotsLocked(bool, uint32_t) override {}
-    void SwapSlotParameterSets(uint32_t, int32_t) override {}
     bool SendSlotParametersToEngine(uint32_t slot) override;
     void NotifySlotParameters(uint32_t slot, uint32_t origin) override;
     std::optional<uint32_t> GetMandatoryParamId(uint32_t index, uint32_t slot) override;
@@ -266,6 +265,21 @@ public:
     bool SetStateFromPresetData(DuzeZeroduzOze::PresetData& preset) override;
     bool CanReadInstrumentDescription(int32_t instrumentId) override;
     bool RestartComponent(int32_t flags) override;
+
+    // ---- loaded slot commit (BaseControllerLoadCommit.cpp) -----------------------------------------
+    // A load on the preset loader's worker in mode 1 writes the slot's loading copy; the live
+    // records keep serving everyone else until the message thread commits it.
+    void BeginLoadStep(uint32_t slot, int32_t mode) override;
+    void EndLoadStep() override;
+    // Message thread, before the commit: where the loading copy holds the live slot's
+    // instrument, every parameter the load did not write takes its live value.
+    void AlignLoadedSlot(uint32_t slot);
+    // Message thread: the slot's loaded values become live. With `withTables` the reserved rows
+    // follow, and a slot whose instrument changed takes the loading copy's parameters whole.
+    // Nothing happens unless a background load wrote the slot's loading copy.
+    void CommitLoadedSlot(uint32_t slot, bool withTables);
+    void PrepareAsyncHandOver(uint32_t slot) override { AlignLoadedSlot(slot); }
+    void SwapSlotParameterSets(uint32_t slot, int32_t mode) override { CommitLoadedSlot(slot, mode != 0); }
 
     // ---- termination (BaseControllerTerminate.cpp) ------------------------------------------------
     // Stops the preset loader, forgets the view, drops the preset manager, every slot's
@@ -452,7 +466,16 @@ protected:
     template <typename Visit>
     void ForEachSlotParameter(uint32_t slot, Visit&& visit);
     std::unique_ptr<DuzeZeroduzOze::PresetManager> mPresetManager;
+    // Installed as the MIDI input's hooks while the manager lives.
+    std::unique_ptr<IControllerPresetHooks> mOwnPresetHooks;
     bool mUnverifiedPresetLoaded = false;
+
+    // ---- loaded slot commit -------------------------------------------------------------------------
+    // The loading copy of slot 0 made from the live records, values included.
+    void CreateLoadingCopy();
+    // The mode of the load step running; 0 outside one. The values a step writes into the
+    // loading copy are marked as pending changes.
+    std::atomic<int32_t> mLoadStepMode { 0 };
 
     // ---- termination --------------------------------------------------------------------------------
     // Waits, within a limit, while a slot's engine swap is in its first state.

@@ -121,6 +121,7 @@ tresult BaseController::Initialize(FUnknown* context)
 
     SlotData slot0 = GetSlotData(0);
     CreateSlotParameters(slot0, mReservedIds[kLiveRecords], instrument);
+    CreateLoadingCopy();
     CreateUnitsAndProgramLists();
 
     if (const std::optional<uint32_t> panic = GetParamIdByName(instrument, "Panic"))

@@ -22,8 +22,7 @@ using LogText::Value;
 
 int32_t BaseController::GetLoaderMode() const
 {
-    // Only the preset manager's background load sets a mode; the controller has none yet.
-    return 0;
+    return IsPresetLoaderThread() && mPresetManager != nullptr ? mLoadStepMode.load() : 0;
 }
 
 ERecordSet BaseController::ChosenRecordSet() const

@@ -9,6 +9,7 @@
 #include "basictools/logging/LogText.h"
 #include "duzezeroduzoze/src/Preset/PresetManager.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetBrowserController.h"
+#include "wrapperlib/src/VST3/ControllerPresetHooks.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/ParamIds.h"
 
@@ -41,6 +42,8 @@ void BaseController::CreatePresetManager()
 {
     mPresetManager = std::make_unique<DuzeZeroduzOze::PresetManager>(this);
     mPresetManager->SetPresetBrowserController(std::make_unique<DuzeZeroduzOze::PresetBrowserController>());
+    mOwnPresetHooks = std::make_unique<PresetManagerHooks>(*mPresetManager);
+    SetPresetHooks(mOwnPresetHooks.get());
 }
 
 template <typename Visit>
@@ -78,6 +81,16 @@ BaseParameter* BaseController::FindParameter(uint32_t id)
 
 void BaseController::PushParamValue(uint32_t id, ParamValue&& value)
 {
+    if (GetLoaderMode() == 1 && InternalParamIds::SlotOf(id) < kSlotCount)
+    {
+        // The worker's own copy: nobody else reads it until the commit, nobody is told now.
+        BaseParameter* parameter = GetParamObject(id);
+        if (parameter == nullptr || parameter->GetValue().IsFloat() != value.IsFloat())
+            return;
+        parameter->UpdateValue(std::move(value), kPresetLoadSource, kNotifyNobody);
+        parameter->SetChangePending(true);
+        return;
+    }
     ParamValue moved(std::move(value));
     PushParamValue(kPresetLoadSource, id, moved);
 }

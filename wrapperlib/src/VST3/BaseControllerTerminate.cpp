@@ -91,6 +91,9 @@ tresult PLUGIN_API BaseController::terminate()
                mListenerRegistry->ClearAll();
            })
         && RunProtected([this] {
+               if (mPresetHooks == mOwnPresetHooks.get())
+                   SetPresetHooks(nullptr);
+               mOwnPresetHooks.reset();
                mPresetManager.reset();
                EmptySlots();
            })

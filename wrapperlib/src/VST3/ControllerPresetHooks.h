@@ -26,3 +26,31 @@ public:
 };
 
 } // namespace Orvessa::WrapperLib
+
+namespace Orvessa::DuzeZeroduzOze {
+class PresetManager;
+}
+
+namespace Orvessa::WrapperLib {
+
+// The controller's own hooks, over its preset manager and that manager's browser controller.
+// The browser has no playlists, songs or hardware views yet: those selections are logged and
+// dropped. A program change loads the result row it names, in the background.
+class PresetManagerHooks : public IControllerPresetHooks
+{
+public:
+    explicit PresetManagerHooks(DuzeZeroduzOze::PresetManager& manager) : mManager(manager) {}
+    bool IsPresetLoading() const override;
+    bool HasBrowserController() const override;
+    void OnMidiActivity(uint32_t id) override;
+    void SelectPreset(int32_t index) override;
+    void SelectSong(int32_t index) override;
+    void SelectPlaylist(int32_t index) override;
+    void SetStartPage(int32_t page) override;
+    void RecordUsage(const std::string& category, const std::string& event, int32_t count) override;
+
+private:
+    DuzeZeroduzOze::PresetManager& mManager;
+};
+
+} // namespace Orvessa::WrapperLib

@@ -1,0 +1,213 @@
+// Presets loaded into a controller of the shipped description in the background: the worker
+// fills the loading copy while the host still sees the live values, and the message thread makes
+// the preset live; program changes pick the browser's listed presets through the controller's
+// own preset hooks.
+
+#include "../OrvessaProcessor/ContentDocumentSupport.h"
+#include "ControllerTestSupport.h"
+#include "RecordingComponentHandler.h"
+
+#include "basictools/logging/LoggingUsers.h"
+#include "basictools/resources/Resources.h"
+#include "duzezeroduzoze/src/Preset/AsyncPresetLoader.h"
+#include "duzezeroduzoze/src/Preset/PresetArchive.h"
+#include "duzezeroduzoze/src/Preset/PresetFiles.h"
+#include "duzezeroduzoze/src/Preset/PresetManager.h"
+#include "duzezeroduzoze/src/PresetBrowser/PresetBrowserController.h"
+#include "wrapperlib/src/Params/InstrumentRegistry.h"
+#include "wrapperlib/src/VST3/ReservedParamNames.h"
+#include "support/MessageLoop.h"
+
+#include "public.sdk/source/common/memorystream.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Orvessa;
+using namespace Orvessa::WrapperLib;
+using namespace Steinberg;
+using DuzeZeroduzOze::PresetData;
+using DuzeZeroduzOze::PresetDataId;
+
+namespace {
+
+// A browser whose result list is fixed, each row found at its file.
+class ListedBrowser : public DuzeZeroduzOze::PresetBrowserController
+{
+public:
+    std::vector<PresetDataId> GetResultRows() override { return mRows; }
+    std::string FindPresetPath(const PresetDataId& identity, bool) override
+    {
+        for (size_t i = 0; i < mRows.size(); ++i)
+            if (mRows[i].mName == identity.mName)
+                return mPaths[i];
+        return {};
+    }
+    std::vector<PresetDataId> mRows;
+    std::vector<std::string> mPaths;
+};
+
+class ControllerPresetLoad : public ControllerTest::ShippedDescriptionSuite
+{
+protected:
+    ControllerPresetLoad() : ShippedDescriptionSuite("LoadProduct")
+    {
+        AcquireLogging();
+        mController->SetParamXmlPath(std::string(TARSYN_RESOURCES_DIR) + "/Tarsyn V4.xml");
+        EXPECT_EQ(mController->initialize(&mHost), kResultOk) << ::testing::PrintToString(mLog.Texts("error"));
+        mController->setComponentHandler(&mHandler);
+        mManager = mController->GetPresetManager();
+    }
+    ~ControllerPresetLoad() override
+    {
+        mController->terminate();
+        // Second steps of a failed test end quietly: their manager is gone.
+        while (juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+        ReleaseLogging();
+    }
+
+    static Vst::ParamID Id(const char* name) { return GetParamIdByName(kTarsynInstrumentId, name).value(); }
+    double HostValue(const char* name) { return mController->getParamNormalized(Id(name)); }
+    // The controller's own state under a preset's names, with some values changed, as a file.
+    std::string WritePreset(const std::string& name, const std::vector<std::pair<std::string, float>>& values)
+    {
+        IPtr<MemoryStream> stream(new MemoryStream, false);
+        EXPECT_EQ(mController->getState(stream), kResultOk);
+        PresetData preset;
+        std::istringstream input(std::string(stream->getData(), static_cast<size_t>(stream->getSize())));
+        DuzeZeroduzOze::ReadPresetArchive(input, preset);
+        preset.mId.mName = name;
+        preset.mId.mBankName = "Factory";
+        for (const auto& [key, value] : values)
+            preset.mParamValues[key] = value;
+        const std::string path = mRoot / ("presets/" + name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        EXPECT_TRUE(DuzeZeroduzOze::WritePresetFile(path, preset));
+        return path;
+    }
+    DuzeZeroduzOze::AsyncPresetLoader& Loader() { return mManager->GetAsyncLoader(); }
+    // Waits without running messages, so the second step stays queued.
+    bool FirstStepDone()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!mManager->IsStep2Pending() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return mManager->IsStep2Pending();
+    }
+    bool Idle()
+    {
+        return TestSupport::RunMessagesUntil([this] { return !Loader().IsLoading() && !mManager->IsStep2Pending(); });
+    }
+
+    // Declared first: the host outlives the controller.
+    Vst::HostApplication mHost;
+    TestSupport::LogCapture mLog { { "preset", "state" } };
+    ControllerTest::RecordingComponentHandler mHandler;
+    IPtr<ControllerTest::StartedController> mController {
+        new ControllerTest::StartedController("/opt/plugins/libLoadProduct.so"), false
+    };
+    DuzeZeroduzOze::PresetManager* mManager = nullptr;
+};
+
+} // namespace
+
+TEST_F(ControllerPresetLoad, ProgramChangesLoadTheListedPresetAndRecordTheirUse)
+{
+    auto browser = std::make_unique<ListedBrowser>();
+    ListedBrowser& listed = *browser;
+    mManager->SetPresetBrowserController(std::move(browser));
+    listed.mRows.resize(2);
+    listed.mRows[0].mName = "Dusk";
+    listed.mRows[1].mName = "Missing";
+    listed.mPaths = { WritePreset("Dusk", { { "VCF1_LpfCutoffFreq", 0.75f } }), "" };
+    const uint32_t program0 =
+        *mController->GetReservedVstParamId(ReservedRow(kReservedVstParamNames, "VST_ProgramChange_0"), 0);
+    const auto usage = [this] {
+        const nlohmann::json& events = mManager->GetUsageStatistics().Report().at("Events");
+        return std::count_if(events.begin(), events.end(),
+                             [](const nlohmann::json& e) { return e["Event"] == "CC Program Change"; });
+    };
+
+    // Program 1 is listed without a file; program 100 is not listed: both are logged, nothing loads.
+    EXPECT_EQ(mController->setParamNormalized(program0, 1 / 127.0), kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(program0, 100 / 127.0), kResultOk);
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "");
+    const std::vector<std::string> errors = mLog.Texts("error");
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
+        return e.find("program change 1: the file of preset \"Missing\" was not found") != std::string::npos;
+    })) << ::testing::PrintToString(errors);
+
+    EXPECT_EQ(mController->setParamNormalized(program0, 0.0), kResultOk);
+    ASSERT_TRUE(TestSupport::RunMessagesUntil([this] { return mManager->GetCurrentPreset().mId.mName == "Dusk"; }));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "Dusk");
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), 0.75);
+    EXPECT_EQ(usage(), 3);
+}
+
+TEST_F(ControllerPresetLoad, ABackgroundLoadFillsTheLoadingCopyAndTheHostSeesItOnlyAfterTheHandOver)
+{
+    // A host parameter that presets do not store: the load leaves it alone.
+    const ParameterDescriptors& descriptors = *InstrumentParamDescArray::GetInstance()->GetDescriptorsIfAny(kTarsynInstrumentId);
+    uint32_t unsaved = kNoParamId;
+    for (uint32_t index = 0; index < descriptors.VstDescriptors().size() && unsaved == kNoParamId; ++index)
+    {
+        const ParamDescriptor& d = descriptors.VstDescriptors()[index];
+        if (!d.Has(ParamFlags::kSavedInPreset) && !d.Has(ParamFlags::kResetOnLoad) && !d.IsDataParameter()
+            && (d.mVst3Flags & (HostFlags::kIsProgramChange | HostFlags::kMidiCCHelper)) == 0)
+            unsaved = index;
+    }
+    ASSERT_NE(unsaved, kNoParamId);
+    const Vst::ParamID cutoff = Id("VCF1_LpfCutoffFreq");
+    ControllerTest::RecordingListener listener;
+    mController->AddParamListener(cutoff, &listener);
+    const double before = HostValue("VCF1_LpfCutoffFreq");
+    ASSERT_NE(before, 0.75);
+
+    DuzeZeroduzOze::PresetLoader::PresetToLoadInfo request;
+    request.mPath = WritePreset("Dusk", { { "VCF1_LpfCutoffFreq", 0.75f } });
+    request.mReadFlags = 0;
+    request.mMode = 1;
+    Loader().RequestLoad(request);
+    ASSERT_TRUE(FirstStepDone());
+
+    // Written on the worker into the copy; the host, the editor and the listeners still see the live value.
+    Vst::ParameterContainer& loading = mController->GetHostParameters(kLoadingRecords);
+    EXPECT_DOUBLE_EQ(loading.getParameter(cutoff)->getNormalized(), 0.75);
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), before);
+    EXPECT_TRUE(listener.mChanges.empty());
+    // An edit meanwhile of what the preset does not hold outlives the hand-over.
+    ParamValue edited(0.5f);
+    ASSERT_EQ(mController->PushParamValue(1, unsaved, edited), 1);
+
+    ASSERT_TRUE(Idle());
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), 0.75);
+    EXPECT_DOUBLE_EQ(mController->getParamNormalized(unsaved), 0.5);
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "Dusk");
+    ASSERT_FALSE(listener.mChanges.empty());
+    EXPECT_FLOAT_EQ(listener.mChanges.back().value, 0.75f);
+    EXPECT_EQ(listener.mChanges.back().origin, DuzeZeroduzOze::IPresetController::kLoadOrigin);
+    EXPECT_NE(std::find(mHandler.mEvents.begin(), mHandler.mEvents.end(), "restart 4"), mHandler.mEvents.end());
+    // The copy follows the live records again: the next load starts from them.
+    EXPECT_DOUBLE_EQ(loading.getParameter(unsaved)->getNormalized(), 0.5);
+    EXPECT_DOUBLE_EQ(loading.getParameter(cutoff)->getNormalized(), 0.75);
+
+    // A second background load changes only what it writes.
+    request.mPath = WritePreset("Dawn", { { "VCF1_LpfCutoffFreq", 0.25f } });
+    Loader().RequestLoad(request);
+    ASSERT_TRUE(TestSupport::RunMessagesUntil([this] { return mManager->GetCurrentPreset().mId.mName == "Dawn"; }));
+    ASSERT_TRUE(Idle());
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), 0.25);
+    EXPECT_DOUBLE_EQ(mController->getParamNormalized(unsaved), 0.5);
+    mController->GetListenerRegistry().RemoveListener(cutoff, &listener);
+}
