@@ -218,7 +218,7 @@ public:
     // shows them as a menu.
     std::vector<ParamSection> BuildParamSectionTree();
     std::vector<NksPerformanceEntry> BuildNksPerformanceList();
-    void ExportNKSInfo();
+    void ExportNKSInfo() override;
     // Controller number to parameter id of a named MIDI configuration; null when there is none.
     virtual const std::map<int32_t, uint32_t>* FindMidiConfiguration(const std::string& name);
     // Shows the export's menu and forgets what is chosen.
