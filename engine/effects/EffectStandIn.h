@@ -46,9 +46,7 @@ namespace EffectStandIns {
 
 EffectLayout Reverb();
 EffectLayout Delay();
-EffectLayout TapeEcho();
 EffectLayout OctaverDelay();
-EffectLayout BrennicChorus();
 EffectLayout Compressor();
 EffectLayout MultibandCompressor();
 EffectLayout BitCrusher();

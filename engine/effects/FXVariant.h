@@ -4,6 +4,7 @@
 // oscillators, and send routing, in which a reverb, delay, tape echo or octaver delay receives
 // the input scaled by the send level and runs fully wet.
 
+#include "engine/effects/BrennicChorus.h"
 #include "engine/effects/BypassedModule.h"
 #include "engine/effects/Chorus.h"
 #include "engine/effects/EffectStandIn.h"
@@ -11,6 +12,7 @@
 #include "engine/effects/FlangerVantreLite.h"
 #include "engine/effects/ModuleVariant.h"
 #include "engine/effects/Phaser.h"
+#include "engine/effects/SpindralLite.h"
 #include "engine/framework/AlignedFloatVector.h"
 #include "engine/framework/SmootherInterpLPF.h"
 
@@ -24,9 +26,14 @@ namespace Orvessa::Processor {
 namespace SlotEffects {
 using Reverb = EffectStandInCopy<&EffectStandIns::Reverb>;
 using Delay = EffectStandInCopy<&EffectStandIns::Delay>;
-using TapeEcho = EffectStandInCopy<&EffectStandIns::TapeEcho>;
+// The tape echo under the module name the rack gives it.
+class TapeEcho : public dsp::SpindralLite
+{
+public:
+    TapeEcho() : SpindralLite("TapeEcho") {}
+};
 using OctaverDelay = EffectStandInCopy<&EffectStandIns::OctaverDelay>;
-using BrennicChorus = EffectStandInCopy<&EffectStandIns::BrennicChorus>;
+using BrennicChorus = dsp::BrennicChorus;
 using Compressor = EffectStandInCopy<&EffectStandIns::Compressor>;
 using MultibandCompressor = EffectStandInCopy<&EffectStandIns::MultibandCompressor>;
 using BitCrusher = EffectStandInCopy<&EffectStandIns::BitCrusher>;
