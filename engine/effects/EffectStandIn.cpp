@@ -120,16 +120,6 @@ EffectLayout Make(std::string name, uint32_t inputs, Records&& records)
 
 } // namespace
 
-EffectLayout TapeEcho()
-{
-    Records out;
-    AppendRaw(out, "",
-        { "InputVolume", "DelayTime", "DelayTimeFine", "Intensity", "DryWet", "DelayTimeType", "DelayTimeSynced",
-            "DelayType", "StereoWidth", "StereoWidthPP", "LPFreq", "HPFreq", "PeakMeter", "ConfInGainCompensated" });
-    Reshape(out, "ConfInGainCompensated", Linear("", -36.0f, 36.0f));
-    return Make("TapeEcho", 10, std::move(out));
-}
-
 EffectLayout OctaverDelay()
 {
     Records out;
@@ -139,17 +129,6 @@ EffectLayout OctaverDelay()
         { "Mode", "Stereo", "DryWet", "DelayTimeMs", "DelayTimeSynced", "Feedback", "PitchShift", "Window", "Spray",
             "HPFreq", "LPFreq", "MidiSync", "RateSyncedType", "DelayOffset", "Detune" });
     return Make("OctaverDelay", 11, std::move(out));
-}
-
-EffectLayout BrennicChorus()
-{
-    Records out;
-    AppendLfo(out, "LFO_");
-    AppendRaw(out, "",
-        { "ModeSelector", "WetMix", "RateHz", "MidiSync", "RateSync", "DepthMs", "ManLFOPhase", "NoiseGaindB",
-            "WetMixKnobOn", "DistA", "DistB", "OutputGainLin" });
-    Reshape(out, "ModeSelector", Stepped("", 4));
-    return Make("BrennicChorus", 4, std::move(out));
 }
 
 EffectLayout Compressor()

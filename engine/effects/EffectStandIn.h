@@ -44,9 +44,7 @@ public:
 // The layouts, one per effect still to come, each with its parameters in the effect's order.
 namespace EffectStandIns {
 
-EffectLayout TapeEcho();
 EffectLayout OctaverDelay();
-EffectLayout BrennicChorus();
 EffectLayout Compressor();
 EffectLayout MultibandCompressor();
 EffectLayout StereoPan();

@@ -47,8 +47,6 @@ enum ESlotId : uint32_t
     kChorusLowPass = 105,
     kChorusLowPassOn = 107,
     kChorusHighPassOn = 108,
-    kBrennicRateSynced = 112,
-    kBrennicAllRateSynced = 113,
     kBrennicLfoRateSyncedType = 114,
     kBrennicModeSelector = 134,
     kBrennicWetMix = 135,
@@ -239,9 +237,6 @@ void FXVariant::AdjustAlternatives()
         SetPlain(kChorusLowPass, 10000.0f),
         SetNormalized(kBrennicWetMixKnobOn, 1.0f),
         SetPlain(kBrennicModeSelector, 3.0f),
-        // The modelled chorus's oscillator takes the eight synced rates of the phaser's.
-        Stepped(kBrennicRateSynced, 8, 0.0f, 1.0f),
-        Stepped(kBrennicAllRateSynced, 24, 0.0f, 1.0f),
         Stepped(kBrennicRateSync, 8, 0.0f, 1.0f),
         Continuous(kFlangerMinDelay, kLin, 1.0f, 0.001f, 10.0f),
         Continuous(kFlangerDepth, kLin, 1.0f, 0.0f, 10.0f),
@@ -324,6 +319,8 @@ void FXVariant::AdjustAlternatives()
     for (const Adjustment& change : adjustments)
         apply(change);
     GetChild<kPhaser>().GetLfo().SetSyncedRates(kEightRates, {});
+    // The modelled chorus's oscillator takes the eight synced rates of the phaser's.
+    GetChild<kBrennicChorus>().GetLfo().SetSyncedRates(kEightRates, {});
     for (const Adjustment& change : afterPhaserRates)
         apply(change);
     GetChild<kFlangerVantreLite>().GetLfo().SetSyncedRates(kGeneratorRates, {});

@@ -5,6 +5,7 @@
 // the input scaled by the send level and runs fully wet.
 
 #include "engine/effects/BitCrusher.h"
+#include "engine/effects/BrennicChorus.h"
 #include "engine/effects/BypassedModule.h"
 #include "engine/effects/Chorus.h"
 #include "engine/effects/Delay.h"
@@ -17,6 +18,7 @@
 #include "engine/effects/ParamEq.h"
 #include "engine/effects/Phaser.h"
 #include "engine/effects/Reverb.h"
+#include "engine/effects/SpindralLite.h"
 #include "engine/framework/AlignedFloatVector.h"
 #include "engine/framework/SmootherInterpLPF.h"
 
@@ -30,9 +32,14 @@ namespace Orvessa::Processor {
 namespace SlotEffects {
 using Reverb = dsp::Reverb;
 using Delay = dsp::Delay;
-using TapeEcho = EffectStandInCopy<&EffectStandIns::TapeEcho>;
+// The tape echo under the module name the rack gives it.
+class TapeEcho : public dsp::SpindralLite
+{
+public:
+    TapeEcho() : SpindralLite("TapeEcho") {}
+};
 using OctaverDelay = EffectStandInCopy<&EffectStandIns::OctaverDelay>;
-using BrennicChorus = EffectStandInCopy<&EffectStandIns::BrennicChorus>;
+using BrennicChorus = dsp::BrennicChorus;
 using Compressor = EffectStandInCopy<&EffectStandIns::Compressor>;
 using MultibandCompressor = EffectStandInCopy<&EffectStandIns::MultibandCompressor>;
 using BitCrusher = dsp::IOSubset<dsp::BitCrusher, 10, 2>;

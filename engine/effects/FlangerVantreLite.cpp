@@ -1,11 +1,12 @@
 #include "engine/effects/FlangerVantreLite.h"
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
+#include "engine/effects/BucketLine.h"
 #include "engine/effects/PassInput.h"
+#include "engine/effects/SweepLfoRun.h"
 #include "engine/framework/BlockChannels.h"
 #include "engine/framework/FastMath.h"
 #include "engine/framework/Float4.h"
-#include "engine/framework/RunChild.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
@@ -53,16 +54,6 @@ float VantreSafeClamp(float v, float low, float high)
     return std::fmin(std::fmax(v, low), high);
 }
 
-// The reconstruction kernel at a distance of tau ticks from the output instant.
-float VantreKernel(float tau)
-{
-    if (tau < 1.0f)
-        return (((0.125f * tau - 1.0f / 3.0f) * tau - 0.25f) * tau + 1.0f) * tau - 0.5f;
-    if (tau < 2.0f)
-        return (((-tau / 24.0f + 1.0f / 3.0f) * tau - 11.0f / 12.0f) * tau + 1.0f) * tau - 1.0f / 3.0f;
-    return 0.0f;
-}
-
 Float4 VantreClockHertz(Float4 voltage)
 {
     const Float4 v = Min4(Max4(voltage, Splat4(-0.625f)), Splat4(8.0f));
@@ -105,10 +96,7 @@ void VantreClearStates(float (&states)[N])
 
 const std::vector<float>& FlangerVantreLite::SweepSyncedTimes()
 {
-    static const std::vector<float> times { 8.0f, 6.0f, 16.0f / 3.0f, 4.0f, 3.0f, 8.0f / 3.0f, 2.0f, 1.5f, 4.0f / 3.0f,
-        1.0f, 0.75f, 2.0f / 3.0f, 0.5f, 0.375f, 1.0f / 3.0f, 0.25f, 0.1875f, 1.0f / 6.0f, 0.125f, 0.09375f, 1.0f / 12.0f,
-        0.0625f, 0.046875f, 1.0f / 24.0f, 0.03125f, 0.0234375f, 1.0f / 48.0f, 0.015625f };
-    return times;
+    return BucketSweepNoteLengths();
 }
 
 FlangerVantreLite::FlangerVantreLite()
@@ -321,29 +309,7 @@ void FlangerVantreLite::MixInput(const float* left, const float* right, uint32_t
 
 void FlangerVantreLite::RunLfo(const BlockSpec& block)
 {
-    const uint32_t frames = block.frameCount;
-    float* lfoInputs[2] = { nullptr, nullptr };
-    float* lfoOutputs[2] = { Buffer(kVantreLfoLeft), Buffer(kVantreLfoRight) };
-    BlockSpec own = block;
-    own.inputs = lfoInputs;
-    own.inputCount = 2;
-    own.outputs = lfoOutputs;
-    own.outputCount = 2;
-    LFO& lfo = GetLfo();
-    if (!RunChild(lfo, own).ran)
-    {
-        std::fill(lfoOutputs[0], lfoOutputs[0] + frames, 0.0f);
-        std::fill(lfoOutputs[1], lfoOutputs[1] + frames, 0.0f);
-        return;
-    }
-    // The LFO's own parameters are the host's too: one value per block, or one channel, is
-    // spread over what the circuit reads.
-    if (lfo.IsControlRate())
-        std::fill(lfoOutputs[0] + 1, lfoOutputs[0] + frames, lfoOutputs[0][0]);
-    if (lfo.GetChannelCount() < 2)
-        std::copy(lfoOutputs[0], lfoOutputs[0] + frames, lfoOutputs[1]);
-    else if (lfo.IsControlRate())
-        std::fill(lfoOutputs[1] + 1, lfoOutputs[1] + frames, lfoOutputs[1][0]);
+    RunSweepLfo(GetLfo(), block, 2, Buffer(kVantreLfoLeft), Buffer(kVantreLfoRight));
 }
 
 void FlangerVantreLite::ComputeClocks(uint32_t frames)
@@ -403,9 +369,9 @@ void FlangerVantreLite::RunCircuit(Channel& ch, const float* x, const float* clo
         const float b3 = ch.line[(index + 3) & mask];
         const float d = phase * period;
         const float e = (1.0f - phase) * period;
-        float y = b0
-            - (VantreKernel(d) * (h0 - b0) + VantreKernel(d + period) * (h1 - h0) + VantreKernel(d + 2.0f * period) * (h2 - h1)
-                + VantreKernel(e) * (b1 - b0) + VantreKernel(e + period) * (b2 - b1) + VantreKernel(e + 2.0f * period) * (b3 - b2));
+        const float past[3] = { h0, h1, h2 };
+        const float next[3] = { b1, b2, b3 };
+        float y = BucketReconstruct(b0, past, next, d, e, period);
         y = VantreSafeClamp(y, kVantreLowestReading, kVantreHighestReading);
         previous = v;
 
