@@ -4,6 +4,7 @@
 #include "engine/effects/PassInput.h"
 #include "engine/framework/BlockChannels.h"
 #include "engine/framework/ScopedDenormalFlush.h"
+#include "engine/framework/Decibels.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,7 +16,6 @@ namespace Orvessa::dsp {
 
 namespace {
 
-constexpr float kDecibelToLog2 = 0.1660964f;
 // The DC blocker's 2 pi 10 Hz.
 constexpr float kDcCorner = 31.415928f;
 // pi x 0.49885: the anti-aliasing cutoff sits just under half of its frequency.

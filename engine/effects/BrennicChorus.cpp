@@ -6,6 +6,7 @@
 #include "engine/effects/SweepLfoRun.h"
 #include "engine/framework/BlockChannels.h"
 #include "engine/framework/ScopedDenormalFlush.h"
+#include "engine/framework/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,6 @@ enum EBrennicLane : uint32_t
     kBrennicLaneCount
 };
 
-constexpr float kBrennicDecibelToLog2 = 0.1660964f;
 // xorshift values to degrees, and to [-1, 1).
 constexpr float kBrennicPhaseScale = 8.381903e-8f;
 constexpr float kBrennicUnitScale = 4.656612873e-10f;
@@ -277,7 +277,7 @@ bool BrennicChorus::PrepareBlock(BlockSpec& block)
     {
         // The bottom of the range switches the noise off.
         mNoiseGain = mParams[kNoiseGaindB - kModeSelector].GetNormalizedValue() > 0.0f
-            ? std::exp2(Own(kNoiseGaindB) * kBrennicDecibelToLog2)
+            ? std::exp2(Own(kNoiseGaindB) * kDecibelToLog2)
             : 0.0f;
     }
     if (Changed(kOutputGainLin))

@@ -2,6 +2,7 @@
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/framework/BlockChannels.h"
+#include "engine/framework/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,6 @@ namespace Orvessa::dsp {
 
 namespace {
 
-// 10^(dB / 20) is 2^(dB × this).
-constexpr float kFollowerDecibelToLog2 = 0.1660964f;
 // Below these the running sum and the envelope are arithmetic residue.
 constexpr double kFollowerSumFloor = 1e-10;
 constexpr float kFollowerEnvelopeFloor = 1e-6f;
@@ -91,7 +90,7 @@ void EnvFollower::ResetState(bool)
 
 bool EnvFollower::PrepareBlock(BlockSpec& block)
 {
-    const float gain = std::exp2(mParams[kGain].GetModulatedValue(block, kGainInput) * kFollowerDecibelToLog2);
+    const float gain = std::exp2(mParams[kGain].GetModulatedValue(block, kGainInput) * kDecibelToLog2);
     if (mJustReset)
         mGainSmoother.SetValue(gain);
     else
@@ -119,7 +118,7 @@ bool EnvFollower::PrepareBlock(BlockSpec& block)
         mFixedGain = mParams[kFixedLinearGain].GetPlainValue();
     if (mDirty[kThreshold] || mDirty[kThresholdActive])
     {
-        mThresholdLinear = std::exp2(mParams[kThreshold].GetPlainValue() * kFollowerDecibelToLog2);
+        mThresholdLinear = std::exp2(mParams[kThreshold].GetPlainValue() * kDecibelToLog2);
         mThresholdOn = mParams[kThresholdActive].GetNormalizedValue() > 0.5f && mParams[kThreshold].GetNormalizedValue() > 0.0f;
     }
     if (mDirty[kConfCntrlRateOutput])

@@ -114,7 +114,7 @@ bool FX9Container<Mode, Flag>::PrepareBlock(BlockSpec&)
         SetActive(false);
     if (mDirty[kInGainCompensated] != 0)
     {
-        mInGain = std::exp2(mParams[kInGainCompensated].GetPlainValue() * FXVariant::kDecibelToLog2);
+        mInGain = std::exp2(mParams[kInGainCompensated].GetPlainValue() * dsp::kDecibelToLog2);
         mInvInGain = 1.0f / mInGain;
     }
     return true;

@@ -359,7 +359,7 @@ float FXVariant::SendGain(const BlockSpec& block)
     if (!BypassHeard())
         return 1.0f;
     const float decibels = mParams[kSendLevel].GetModulatedValue(block, kSendLevelInput);
-    return std::exp2(kDecibelToLog2 * decibels);
+    return dsp::DecibelsToFactor(decibels);
 }
 
 void FXVariant::JumpSendGain(float gain)
@@ -413,7 +413,7 @@ bool FXVariant::PrepareBlock(BlockSpec& block)
                 ResetState(false);
                 mJustReset = true;
                 const float decibels = mParams[kSendLevel].GetModulatedValue(block, kSendLevelInput);
-                JumpSendGain(std::exp2(kDecibelToLog2 * decibels));
+                JumpSendGain(dsp::DecibelsToFactor(decibels));
             }
             mSendRouted = true;
             gain = SendGain(block);

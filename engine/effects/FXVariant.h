@@ -20,6 +20,7 @@
 #include "engine/effects/Reverb.h"
 #include "engine/effects/SpindralLite.h"
 #include "engine/framework/AlignedFloatVector.h"
+#include "engine/framework/Decibels.h"
 #include "engine/framework/SmootherInterpLPF.h"
 
 #include <array>
@@ -106,8 +107,6 @@ public:
     // The input channel that carries the send level's modulation.
     static constexpr uint32_t kSendLevelInput = 101;
     static constexpr float kSendGainSeconds = 0.02f;
-    // 10^(dB / 20) is 2^(dB × kDecibelToLog2).
-    static constexpr float kDecibelToLog2 = 0.1660964f;
 
     explicit FXVariant(std::string name);
 

@@ -5,6 +5,7 @@
 #include "engine/effects/PassInput.h"
 #include "engine/framework/BlockChannels.h"
 #include "engine/framework/ScopedDenormalFlush.h"
+#include "engine/framework/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,15 +24,8 @@ enum EMultiDistView : uint32_t
     kViewCount
 };
 
-// dB to a factor at control rate (exp2) and per sample (e^x).
-constexpr float kDecibelToLog2 = 0.1660964f;
 constexpr float kDecibelToLn = 0.115129255f;
 constexpr float kExpLimit = 88.37626f;
-
-float DecibelsToFactor(float decibels)
-{
-    return std::exp2(decibels * kDecibelToLog2);
-}
 
 ModuleParam MultiDistLinear(const char* name, float min, float max)
 {

@@ -4,6 +4,7 @@
 #include "engine/effects/PassInput.h"
 #include "engine/framework/BlockChannels.h"
 #include "engine/framework/ScopedDenormalFlush.h"
+#include "engine/framework/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +15,6 @@ namespace Orvessa::dsp {
 namespace {
 
 constexpr float kMmfPi = 3.1415927f;
-constexpr float kDecibelToLog2 = 0.1660964f;
-
-float DecibelsToFactor(float db)
-{
-    return std::exp2(db * kDecibelToLog2);
-}
-
 constexpr float kQBreakpoints[6] = { 0.5f, 1.25f, 2.5f, 5.0f, 10.0f, 15.0f };
 // Make-up in dB at the breakpoints, per section count.
 constexpr float kPassCompensation[3][6] = {

@@ -7,6 +7,7 @@
 #include "engine/framework/RunChild.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 #include "engine/framework/SinCos4.h"
+#include "engine/framework/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,6 @@ namespace {
 
 constexpr float kReverbPi = 3.14159274f;
 constexpr float kReverbHalfPi = 1.57079637f;
-constexpr float kReverbDecibelToLog2 = 0.1660964f;
 // A prewarped cutoff above this fraction of the rate would put the low-pass pole outside the
 // unit circle.
 constexpr float kReverbHighestCutoff = 0.45f;
@@ -90,7 +90,7 @@ void Reverb::ResetState(bool)
     mHpState = {};
     const float gain = Own(kOutputGain).GetPlainValue();
     mGainSmoother.SetValue(gain);
-    mGain = std::exp2(gain * kReverbDecibelToLog2);
+    mGain = std::exp2(gain * kDecibelToLog2);
     mLpModulated = true;
     mHpModulated = true;
 }
@@ -111,7 +111,7 @@ bool Reverb::PrepareBlock(BlockSpec& block)
     if (mGainSmoother.mCurrent != mGainSmoother.mTarget)
     {
         mGainSmoother.Next();
-        mGain = std::exp2(static_cast<float>(mGainSmoother.mCurrent) * kReverbDecibelToLog2);
+        mGain = std::exp2(static_cast<float>(mGainSmoother.mCurrent) * kDecibelToLog2);
     }
 
     const float* lowPassInput = InputChannel(block, kLowPassInput);

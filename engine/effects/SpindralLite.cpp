@@ -5,6 +5,7 @@
 #include "engine/framework/BlockChannels.h"
 #include "engine/framework/RunChild.h"
 #include "engine/framework/ScopedDenormalFlush.h"
+#include "engine/framework/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@ namespace Orvessa::dsp {
 
 namespace {
 
-constexpr float kSpindralDecibelToLog2 = 0.1660964f;
 constexpr float kSpindralTwoPi = 6.2831855f;
 constexpr float kSpindralPi = 3.1415927f;
 // The tape sees the input this much hotter than "ConfInGainCompensated" says, and the echo
@@ -399,8 +399,8 @@ bool SpindralLite::PrepareBlock(BlockSpec& block)
     if (mDirty[kConfInGainCompensated])
     {
         const float decibels = Plain(kConfInGainCompensated) + kSpindralTapeHeadroomDb;
-        mInputGain = std::exp2(kSpindralDecibelToLog2 * decibels);
-        mOutputGain = std::exp2(-kSpindralDecibelToLog2 * decibels);
+        mInputGain = std::exp2(kDecibelToLog2 * decibels);
+        mOutputGain = std::exp2(-kDecibelToLog2 * decibels);
     }
     if (mDirty[kDelayType] || mDirty[kDelayTimeType])
     {
@@ -411,7 +411,7 @@ bool SpindralLite::PrepareBlock(BlockSpec& block)
 
     const float feedback = kSpindralFeedbackScale * mParams[kIntensity].GetModulatedValue(block, kIntensityInput);
     const float dryWet = 2.0f * mParams[kDryWet].GetModulatedValue(block, kDryWetInput);
-    const float volume = std::exp2(mParams[kInputVolume].GetModulatedValue(block, kInputVolumeInput) * kSpindralDecibelToLog2);
+    const float volume = std::exp2(mParams[kInputVolume].GetModulatedValue(block, kInputVolumeInput) * kDecibelToLog2);
     const bool pingPong = mDelayType == 1;
     const float width = mParams[kStereoWidth].GetModulatedValue(block, kStereoWidthInput);
     const float pingPongWidth = mParams[kStereoWidthPP].GetModulatedValue(block, kStereoWidthInput);
