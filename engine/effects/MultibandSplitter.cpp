@@ -22,36 +22,6 @@ enum ESplitterSpare : uint32_t
 
 } // namespace
 
-void MultibandSplitter::Biquad::Run(const float* in, float* out, uint32_t frames, uint32_t channel)
-{
-    float xa = x1[channel];
-    float xb = x2[channel];
-    float ya = y1[channel];
-    float yb = y2[channel];
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        const float x = in[i];
-        const float y = b0 * x + b1 * xa + b2 * xb - a1 * ya - a2 * yb;
-        xb = xa;
-        xa = x;
-        yb = ya;
-        ya = y;
-        out[i] = y;
-    }
-    x1[channel] = xa;
-    x2[channel] = xb;
-    y1[channel] = ya;
-    y2[channel] = yb;
-}
-
-void MultibandSplitter::Biquad::ClearState()
-{
-    x1 = {};
-    x2 = {};
-    y1 = {};
-    y2 = {};
-}
-
 void MultibandSplitter::Split::Design(float hertz, float sampleRate)
 {
     const float omega = 6.2831855f * hertz;

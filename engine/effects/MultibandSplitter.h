@@ -3,6 +3,7 @@
 // Linkwitz-Riley crossovers (each two identical Butterworth sections), either of which can be
 // switched off; the owner reads the bands from its six outputs.
 
+#include "engine/effects/DirectFormBiquad.h"
 #include "engine/framework/AlignedFloatVector.h"
 #include "engine/framework/UnitModule.h"
 
@@ -38,22 +39,7 @@ public:
 
     static constexpr uint32_t kInputCount = 2;
 
-    // Direct form I, one state set per channel.
-    struct Biquad
-    {
-        float b0 = 0.0f;
-        float b1 = 0.0f;
-        float b2 = 0.0f;
-        float a1 = 0.0f;
-        float a2 = 0.0f;
-        std::array<float, 2> x1 {};
-        std::array<float, 2> x2 {};
-        std::array<float, 2> y1 {};
-        std::array<float, 2> y2 {};
-
-        void Run(const float* in, float* out, uint32_t frames, uint32_t channel);
-        void ClearState();
-    };
+    using Biquad = DirectFormBiquad;
 
     // Low-pass 1, low-pass 2, high-pass 1, high-pass 2.
     struct Split
