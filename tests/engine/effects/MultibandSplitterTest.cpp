@@ -121,10 +121,6 @@ double Tolerance(double expectedDb)
 
 const std::vector<double> kProbeHz = { 20, 50, 100, 150, 200, 300, 500, 800, 1000, 1500, 2000, 2500, 4000, 8000, 16000, 22000 };
 
-} // namespace SplitterTests
-
-using namespace SplitterTests;
-
 TEST(MultibandSplitter, EachCrossoverFallsAsAFourthOrderLinkwitzRileyPair)
 {
     struct Case
@@ -283,3 +279,5 @@ TEST(MultibandSplitter, SwitchingASplitOnStartsItsFiltersFromSilence)
     for (uint32_t o = 0; o < MultibandSplitter::kOutputCount; ++o)
         EXPECT_EQ(got[o], expected[o]) << "output " << o;
 }
+
+} // namespace SplitterTests
