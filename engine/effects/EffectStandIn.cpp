@@ -70,14 +70,6 @@ void AppendLfo(Records& out, const std::string& prefix)
     }
 }
 
-void AppendPitchShiftDelay(Records& out, const std::string& prefix)
-{
-    AppendRaw(out, prefix,
-        { "Stereo", "DelayTimeMs", "DelayTimeSynced", "Feedback", "PitchShift", "Window", "Spray", "HPFreq", "LPFreq",
-            "MidiSync", "RateSyncedType", "DelayOffset", "Detune", "ModDelayConnected", "ModOffsetConnected",
-            "ModPitchShiftConnected" });
-}
-
 void AppendBandSplitter(Records& out, const std::string& prefix)
 {
     AppendRaw(out, prefix, { "LowMidCrossover", "MidHighCrossover", "LowOnOff", "HighOnOff", "Stereo" });
@@ -147,17 +139,6 @@ EffectLayout TapeEcho()
             "DelayType", "StereoWidth", "StereoWidthPP", "LPFreq", "HPFreq", "PeakMeter", "ConfInGainCompensated" });
     Reshape(out, "ConfInGainCompensated", Linear("", -36.0f, 36.0f));
     return Make("TapeEcho", 10, std::move(out));
-}
-
-EffectLayout OctaverDelay()
-{
-    Records out;
-    AppendPitchShiftDelay(out, "PitchShiftDelay1_");
-    AppendPitchShiftDelay(out, "PitchShiftDelay2_");
-    AppendRaw(out, "",
-        { "Mode", "Stereo", "DryWet", "DelayTimeMs", "DelayTimeSynced", "Feedback", "PitchShift", "Window", "Spray",
-            "HPFreq", "LPFreq", "MidiSync", "RateSyncedType", "DelayOffset", "Detune" });
-    return Make("OctaverDelay", 11, std::move(out));
 }
 
 EffectLayout BrennicChorus()
@@ -234,15 +215,6 @@ EffectLayout ParamEq()
     for (int band = 1; band <= 5; ++band)
         out.push_back(Linear("Q" + std::to_string(band), 0.1f, 20.0f));
     return Make("ParamEq", 18, std::move(out));
-}
-
-EffectLayout StereoPan()
-{
-    Records out;
-    AppendLfo(out, "LFO_");
-    AppendBandSplitter(out, "MultibandSplitter_");
-    AppendRaw(out, "", { "Amount", "LoMono", "LoMonoCutoff", "Pan", "PanMode", "Invert" });
-    return Make("StereoPan", 5, std::move(out));
 }
 
 // The distortion container as the slot builds it: the distortion variant (no name of its own),

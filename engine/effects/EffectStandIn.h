@@ -47,14 +47,12 @@ namespace EffectStandIns {
 EffectLayout Reverb();
 EffectLayout Delay();
 EffectLayout TapeEcho();
-EffectLayout OctaverDelay();
 EffectLayout BrennicChorus();
 EffectLayout Compressor();
 EffectLayout MultibandCompressor();
 EffectLayout BitCrusher();
 EffectLayout MultiModeFilterPreset();
 EffectLayout ParamEq();
-EffectLayout StereoPan();
 EffectLayout Distortion();
 
 } // namespace EffectStandIns

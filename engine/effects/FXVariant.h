@@ -10,7 +10,9 @@
 #include "engine/effects/Flanger.h"
 #include "engine/effects/FlangerVantreLite.h"
 #include "engine/effects/ModuleVariant.h"
+#include "engine/effects/OctaverDelay.h"
 #include "engine/effects/Phaser.h"
+#include "engine/effects/StereoPan.h"
 #include "engine/framework/AlignedFloatVector.h"
 #include "engine/framework/SmootherInterpLPF.h"
 
@@ -25,14 +27,14 @@ namespace SlotEffects {
 using Reverb = EffectStandInCopy<&EffectStandIns::Reverb>;
 using Delay = EffectStandInCopy<&EffectStandIns::Delay>;
 using TapeEcho = EffectStandInCopy<&EffectStandIns::TapeEcho>;
-using OctaverDelay = EffectStandInCopy<&EffectStandIns::OctaverDelay>;
+using OctaverDelay = dsp::OctaverDelay;
 using BrennicChorus = EffectStandInCopy<&EffectStandIns::BrennicChorus>;
 using Compressor = EffectStandInCopy<&EffectStandIns::Compressor>;
 using MultibandCompressor = EffectStandInCopy<&EffectStandIns::MultibandCompressor>;
 using BitCrusher = EffectStandInCopy<&EffectStandIns::BitCrusher>;
 using MultiModeFilterPreset = EffectStandInCopy<&EffectStandIns::MultiModeFilterPreset>;
 using ParamEq = EffectStandInCopy<&EffectStandIns::ParamEq>;
-using StereoPan = EffectStandInCopy<&EffectStandIns::StereoPan>;
+using StereoPan = dsp::StereoPan;
 using Distortion = EffectStandInCopy<&EffectStandIns::Distortion>;
 } // namespace SlotEffects
 
