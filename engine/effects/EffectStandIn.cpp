@@ -120,17 +120,6 @@ EffectLayout Make(std::string name, uint32_t inputs, Records&& records)
 
 } // namespace
 
-EffectLayout OctaverDelay()
-{
-    Records out;
-    AppendPitchShiftDelay(out, "PitchShiftDelay1_");
-    AppendPitchShiftDelay(out, "PitchShiftDelay2_");
-    AppendRaw(out, "",
-        { "Mode", "Stereo", "DryWet", "DelayTimeMs", "DelayTimeSynced", "Feedback", "PitchShift", "Window", "Spray",
-            "HPFreq", "LPFreq", "MidiSync", "RateSyncedType", "DelayOffset", "Detune" });
-    return Make("OctaverDelay", 11, std::move(out));
-}
-
 EffectLayout Compressor()
 {
     Records out;
@@ -155,15 +144,6 @@ EffectLayout MultibandCompressor()
     Reshape(out, "RMS", Stepped("", 2));
     Reshape(out, "ConfInGainCompensated", Linear("", -36.0f, 36.0f));
     return Make("MultibandCompressor", 10, std::move(out));
-}
-
-EffectLayout StereoPan()
-{
-    Records out;
-    AppendLfo(out, "LFO_");
-    AppendBandSplitter(out, "MultibandSplitter_");
-    AppendRaw(out, "", { "Amount", "LoMono", "LoMonoCutoff", "Pan", "PanMode", "Invert" });
-    return Make("StereoPan", 5, std::move(out));
 }
 
 // The distortion container as the slot builds it: the distortion variant (no name of its own),

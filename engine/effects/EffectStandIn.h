@@ -44,10 +44,8 @@ public:
 // The layouts, one per effect still to come, each with its parameters in the effect's order.
 namespace EffectStandIns {
 
-EffectLayout OctaverDelay();
 EffectLayout Compressor();
 EffectLayout MultibandCompressor();
-EffectLayout StereoPan();
 EffectLayout Distortion();
 
 } // namespace EffectStandIns

@@ -15,10 +15,12 @@
 #include "engine/effects/IOSubset.h"
 #include "engine/effects/ModuleVariant.h"
 #include "engine/effects/MultiModeFilterPresetLumenarFX.h"
+#include "engine/effects/OctaverDelay.h"
 #include "engine/effects/ParamEq.h"
 #include "engine/effects/Phaser.h"
 #include "engine/effects/Reverb.h"
 #include "engine/effects/SpindralLite.h"
+#include "engine/effects/StereoPan.h"
 #include "engine/framework/AlignedFloatVector.h"
 #include "engine/framework/Decibels.h"
 #include "engine/framework/SmootherInterpLPF.h"
@@ -39,14 +41,14 @@ class TapeEcho : public dsp::SpindralLite
 public:
     TapeEcho() : SpindralLite("TapeEcho") {}
 };
-using OctaverDelay = EffectStandInCopy<&EffectStandIns::OctaverDelay>;
+using OctaverDelay = dsp::OctaverDelay;
 using BrennicChorus = dsp::BrennicChorus;
 using Compressor = EffectStandInCopy<&EffectStandIns::Compressor>;
 using MultibandCompressor = EffectStandInCopy<&EffectStandIns::MultibandCompressor>;
 using BitCrusher = dsp::IOSubset<dsp::BitCrusher, 10, 2>;
 using MultiModeFilterPreset = dsp::MultiModeFilterPresetLumenarFX;
 using ParamEq = dsp::ParamEq<5>;
-using StereoPan = EffectStandInCopy<&EffectStandIns::StereoPan>;
+using StereoPan = dsp::StereoPan;
 using Distortion = EffectStandInCopy<&EffectStandIns::Distortion>;
 } // namespace SlotEffects
 

@@ -489,5 +489,58 @@ TEST(EffectsRack, EveryEffectInEveryRoutingStaysCleanWithoutAllocating)
     }
 }
 
+TEST(EffectsRack, OctaverAndPannerTailsEndInExactSilenceAndSwitchBackClean)
+{
+    // Slot ids inside the alternatives: the octaver's own parameters from 78, the panner's from 402.
+    constexpr uint32_t kOctaverMode = 78;
+    constexpr uint32_t kOctaverTimeMs = 81;
+    constexpr uint32_t kOctaverFeedback = 83;
+    constexpr uint32_t kOctaverShift = 84;
+    constexpr uint32_t kOctaverSync = 89;
+    constexpr uint32_t kPanAmount = 402;
+    constexpr uint32_t kPanLoMono = 403;
+    constexpr uint32_t kPanPosition = 405;
+    for (const uint32_t k : { uint32_t { FXVariant::kOctaverDelay }, uint32_t { FXVariant::kStereoPan } })
+    {
+        SCOPED_TRACE("alternative " + std::to_string(k));
+        RackRig rig;
+        rig.rack->SetParameterValue(SlotId(0, kModuleType), TypeValue(k));
+        rig.rack->SetParameterValue(SlotId(0, kFadeOnModuleChange), 0.0f);
+        rig.rack->SetParameterValue(kEnable, 1.0f);
+        rig.SetPlain(SlotId(0, kDryWet), 1.0f);
+        rig.SetPlain(SlotId(0, kOctaverMode), 1.0f);
+        rig.SetPlain(SlotId(0, kOctaverSync), 0.0f);
+        rig.SetPlain(SlotId(0, kOctaverTimeMs), 30.0f);
+        rig.SetPlain(SlotId(0, kOctaverFeedback), 0.5f);
+        rig.SetPlain(SlotId(0, kOctaverShift), 7.0f);
+        rig.SetPlain(SlotId(0, kPanAmount), 1.0f);
+        rig.SetPlain(SlotId(0, kPanLoMono), 1.0f);
+        rig.SetPlain(SlotId(0, kPanPosition), 0.7f);
+        rig.Start();
+        std::vector<float> noise = Noise(24000, 3);
+        rig.Run(noise, noise);
+        ASSERT_GT(Rms(rig.outLeft, 12000), 0.01);
+        rig.outLeft.clear();
+        rig.outRight.clear();
+        rig.Run(std::vector<float>(48000 * 8, 0.0f), {});
+        EXPECT_TRUE(IsClean(rig.outLeft, 8.0f) && IsClean(rig.outRight, 8.0f));
+        const std::vector<float> tailLeft(rig.outLeft.end() - 48000, rig.outLeft.end());
+        const std::vector<float> tailRight(rig.outRight.end() - 48000, rig.outRight.end());
+        EXPECT_EQ(Peak(tailLeft), 0.0);
+        EXPECT_EQ(Peak(tailRight), 0.0);
+
+        // Away and back again, with sound through it: clean, then silent again.
+        rig.rack->SetParameterValue(SlotId(0, kModuleType), TypeValue(FXVariant::kBypassed));
+        rig.Run(noise, noise);
+        rig.rack->SetParameterValue(SlotId(0, kModuleType), TypeValue(k));
+        rig.outLeft.clear();
+        rig.outRight.clear();
+        rig.Run(noise, noise);
+        rig.Run(std::vector<float>(48000 * 8, 0.0f), {});
+        EXPECT_TRUE(IsClean(rig.outLeft, 8.0f) && IsClean(rig.outRight, 8.0f));
+        EXPECT_EQ(Peak(std::vector<float>(rig.outLeft.end() - 48000, rig.outLeft.end())), 0.0);
+    }
+}
+
 } // namespace
 } // namespace Orvessa::Test
