@@ -171,17 +171,6 @@ EffectLayout BrennicChorus()
     return Make("BrennicChorus", 4, std::move(out));
 }
 
-EffectLayout Compressor()
-{
-    Records out;
-    AppendRaw(out, "",
-        { "ConfOnlyComputeGain", "Wet", "InGainCompensated", "InputGain", "OutputGain", "Attack", "Release",
-            "Threshold", "Ratio", "RatioInfinite", "KneeWidth", "Makeup", "StereoMode", "OutGainReduction",
-            "LevelMeasureSmoothAR", "LevelMeasureAtMs", "LevelMeasureReMs", "LookaheadEnable", "LookaheadTimeMs",
-            "ConfStereo", "SideChain", "GRLimitEnable", "GRLimit" });
-    return Make("Compressor", 8, std::move(out));
-}
-
 EffectLayout MultibandCompressor()
 {
     Records out;

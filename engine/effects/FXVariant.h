@@ -6,6 +6,7 @@
 
 #include "engine/effects/BypassedModule.h"
 #include "engine/effects/Chorus.h"
+#include "engine/effects/Compressor.h"
 #include "engine/effects/EffectStandIn.h"
 #include "engine/effects/Flanger.h"
 #include "engine/effects/FlangerVantreLite.h"
@@ -27,7 +28,7 @@ using Delay = EffectStandInCopy<&EffectStandIns::Delay>;
 using TapeEcho = EffectStandInCopy<&EffectStandIns::TapeEcho>;
 using OctaverDelay = EffectStandInCopy<&EffectStandIns::OctaverDelay>;
 using BrennicChorus = EffectStandInCopy<&EffectStandIns::BrennicChorus>;
-using Compressor = EffectStandInCopy<&EffectStandIns::Compressor>;
+using Compressor = dsp::Compressor;
 using MultibandCompressor = EffectStandInCopy<&EffectStandIns::MultibandCompressor>;
 using BitCrusher = EffectStandInCopy<&EffectStandIns::BitCrusher>;
 using MultiModeFilterPreset = EffectStandInCopy<&EffectStandIns::MultiModeFilterPreset>;
