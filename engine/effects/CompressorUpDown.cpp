@@ -12,9 +12,6 @@ namespace Orvessa::dsp {
 
 namespace {
 
-constexpr float kUpDownDbToLog2 = 0.1660964f;
-// dB scaled by Amount in percent: 0.01 x 0.1660964.
-constexpr float kUpDownPercentDbToLog2 = 0.001660964f;
 constexpr float kUpDownLowestFloor = -100.0f;
 constexpr float kUpDownMeterFloor = -80.0f;
 // The gate opens while the key is no more than this far below the floor.
@@ -146,7 +143,7 @@ void CompressorUpDown::PrepareDynamics(uint32_t blockSize, float sampleRate)
 
 void CompressorUpDown::ResetDynamics()
 {
-    mInputGainSmoother.SetValue(Pow2Fast(Plain(kAmount) * kUpDownPercentDbToLog2 * Plain(kInputGain)));
+    mInputGainSmoother.SetValue(Pow2Fast(Plain(kAmount) * kPercentDecibelToLog2 * Plain(kInputGain)));
     mRatioBelowSmoother.SetValue(Plain(kRatioBelow));
     mRatioAboveSmoother.SetValue(Plain(kRatioAbove));
     mThresholdBelowSmoother.SetValue(Plain(kThresholdBelow));
@@ -162,7 +159,7 @@ bool CompressorUpDown::UpdateDynamics(BlockSpec& block)
     if (mJustReset)
     {
         const float decibels = mParams[kOutputGain].GetModulatedValue(block, kOutputGainInput);
-        mOutputGainSmoother.SetValue(std::exp2(decibels * amount * kUpDownPercentDbToLog2));
+        mOutputGainSmoother.SetValue(std::exp2(decibels * amount * kPercentDecibelToLog2));
     }
     if (Dirty(kBelowEnabled))
         mBelowAmount = Plain(kBelowEnabled);
@@ -209,9 +206,9 @@ bool CompressorUpDown::UpdateDynamics(BlockSpec& block)
         mHardKnee = mKneeWidth == 0.0f;
     }
     if (Dirty(kInputGain) || (Dirty(kAmount) && !mLinkedInputGains))
-        mInputGainSmoother.SetTarget(Pow2Fast(amount * kUpDownPercentDbToLog2 * Plain(kInputGain)));
+        mInputGainSmoother.SetTarget(Pow2Fast(amount * kPercentDecibelToLog2 * Plain(kInputGain)));
     const float outputDb = mParams[kOutputGain].GetModulatedValue(block, kOutputGainInput);
-    mOutputGainSmoother.SetTarget(Pow2Fast(amount * kUpDownPercentDbToLog2 * outputDb));
+    mOutputGainSmoother.SetTarget(Pow2Fast(amount * kPercentDecibelToLog2 * outputDb));
     return true;
 }
 
@@ -356,7 +353,7 @@ void CompressorUpDown::RunPass(uint32_t c, uint32_t n, bool linkedStereo, float 
 
     for (uint32_t k = 0; k < n; ++k)
     {
-        const float factor = outputGain[k] * inputGain * Pow2FastRounded(gainDb[k] * kUpDownDbToLog2);
+        const float factor = outputGain[k] * inputGain * Pow2FastRounded(gainDb[k] * kDecibelToLog2);
         if (linkedStereo)
         {
             outs[0][k] = factor;

@@ -59,6 +59,9 @@ public:
     };
 
     static constexpr uint32_t StaticParameterCount() { return kParamCount; }
+    // 10^(dB / 20) is 2^(dB x kDecibelToLog2); dB scaled by a percentage use kPercentDecibelToLog2.
+    static constexpr float kDecibelToLog2 = 0.1660964f;
+    static constexpr float kPercentDecibelToLog2 = 0.001660964f;
 
     explicit CompressorUpDown(std::string name = "CompressorUpDown");
 

@@ -90,15 +90,6 @@ void AppendMultiModeFilter(Records& out, const std::string& prefix)
             "ConfGainCompensationOn", "BassComp", "ConfFMAudioRate" });
 }
 
-void AppendUpDownCompressor(Records& out, const std::string& prefix)
-{
-    AppendRaw(out, prefix,
-        { "ConfOnlyComputeGain", "InputGain", "OutputGain", "AttackGR", "ReleaseGR", "EnvFollowerAttack",
-            "EnvFollowerRelease", "ThresholdBelow", "ThresholdAbove", "RatioBelow", "RatioAbove", "KneeWidth",
-            "StereoMode", "RMS", "Amount", "Time", "OutInputLevelL", "OutInputLevelR", "OutOutputLevelL",
-            "OutOutputLevelR", "LinkedInputGains", "Attack", "Release", "BelowEnabled" });
-}
-
 // The few records whose values the slot sets in plain units carry their effect's range already.
 void Reshape(Records& out, const std::string& name, ModuleParam record)
 {
@@ -169,21 +160,6 @@ EffectLayout BrennicChorus()
             "WetMixKnobOn", "DistA", "DistB", "OutputGainLin" });
     Reshape(out, "ModeSelector", Stepped("", 4));
     return Make("BrennicChorus", 4, std::move(out));
-}
-
-EffectLayout MultibandCompressor()
-{
-    Records out;
-    AppendBandSplitter(out, "MultibandSplitter_");
-    AppendUpDownCompressor(out, "CompressorLow_");
-    AppendUpDownCompressor(out, "CompressorMid_");
-    AppendUpDownCompressor(out, "CompressorHigh_");
-    AppendRaw(out, "",
-        { "LowOnOff", "HighOnOff", "RMS", "KneeWidth", "StereoLinked", "Output", "Time", "Amount", "Stereo", "Attack",
-            "Release", "Input", "Mode", "ConfInGainCompensated" });
-    Reshape(out, "RMS", Stepped("", 2));
-    Reshape(out, "ConfInGainCompensated", Linear("", -36.0f, 36.0f));
-    return Make("MultibandCompressor", 10, std::move(out));
 }
 
 EffectLayout BitCrusher()

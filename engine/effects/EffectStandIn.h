@@ -49,7 +49,6 @@ EffectLayout Delay();
 EffectLayout TapeEcho();
 EffectLayout OctaverDelay();
 EffectLayout BrennicChorus();
-EffectLayout MultibandCompressor();
 EffectLayout BitCrusher();
 EffectLayout MultiModeFilterPreset();
 EffectLayout ParamEq();

@@ -11,6 +11,7 @@
 #include "engine/effects/Flanger.h"
 #include "engine/effects/FlangerVantreLite.h"
 #include "engine/effects/ModuleVariant.h"
+#include "engine/effects/MultibandCompressor.h"
 #include "engine/effects/Phaser.h"
 #include "engine/framework/AlignedFloatVector.h"
 #include "engine/framework/SmootherInterpLPF.h"
@@ -29,7 +30,7 @@ using TapeEcho = EffectStandInCopy<&EffectStandIns::TapeEcho>;
 using OctaverDelay = EffectStandInCopy<&EffectStandIns::OctaverDelay>;
 using BrennicChorus = EffectStandInCopy<&EffectStandIns::BrennicChorus>;
 using Compressor = dsp::Compressor;
-using MultibandCompressor = EffectStandInCopy<&EffectStandIns::MultibandCompressor>;
+using MultibandCompressor = dsp::MultibandCompressor;
 using BitCrusher = EffectStandInCopy<&EffectStandIns::BitCrusher>;
 using MultiModeFilterPreset = EffectStandInCopy<&EffectStandIns::MultiModeFilterPreset>;
 using ParamEq = EffectStandInCopy<&EffectStandIns::ParamEq>;
