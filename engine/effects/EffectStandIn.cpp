@@ -120,32 +120,6 @@ EffectLayout Make(std::string name, uint32_t inputs, Records&& records)
 
 } // namespace
 
-EffectLayout Compressor()
-{
-    Records out;
-    AppendRaw(out, "",
-        { "ConfOnlyComputeGain", "Wet", "InGainCompensated", "InputGain", "OutputGain", "Attack", "Release",
-            "Threshold", "Ratio", "RatioInfinite", "KneeWidth", "Makeup", "StereoMode", "OutGainReduction",
-            "LevelMeasureSmoothAR", "LevelMeasureAtMs", "LevelMeasureReMs", "LookaheadEnable", "LookaheadTimeMs",
-            "ConfStereo", "SideChain", "GRLimitEnable", "GRLimit" });
-    return Make("Compressor", 8, std::move(out));
-}
-
-EffectLayout MultibandCompressor()
-{
-    Records out;
-    AppendBandSplitter(out, "MultibandSplitter_");
-    AppendUpDownCompressor(out, "CompressorLow_");
-    AppendUpDownCompressor(out, "CompressorMid_");
-    AppendUpDownCompressor(out, "CompressorHigh_");
-    AppendRaw(out, "",
-        { "LowOnOff", "HighOnOff", "RMS", "KneeWidth", "StereoLinked", "Output", "Time", "Amount", "Stereo", "Attack",
-            "Release", "Input", "Mode", "ConfInGainCompensated" });
-    Reshape(out, "RMS", Stepped("", 2));
-    Reshape(out, "ConfInGainCompensated", Linear("", -36.0f, 36.0f));
-    return Make("MultibandCompressor", 10, std::move(out));
-}
-
 // The distortion container as the slot builds it: the distortion variant (no name of its own),
 // the "Filter", then the container's eight.
 EffectLayout Distortion()

@@ -44,8 +44,6 @@ public:
 // The layouts, one per effect still to come, each with its parameters in the effect's order.
 namespace EffectStandIns {
 
-EffectLayout Compressor();
-EffectLayout MultibandCompressor();
 EffectLayout Distortion();
 
 } // namespace EffectStandIns

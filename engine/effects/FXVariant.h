@@ -8,6 +8,7 @@
 #include "engine/effects/BrennicChorus.h"
 #include "engine/effects/BypassedModule.h"
 #include "engine/effects/Chorus.h"
+#include "engine/effects/Compressor.h"
 #include "engine/effects/Delay.h"
 #include "engine/effects/EffectStandIn.h"
 #include "engine/effects/Flanger.h"
@@ -15,6 +16,7 @@
 #include "engine/effects/IOSubset.h"
 #include "engine/effects/ModuleVariant.h"
 #include "engine/effects/MultiModeFilterPresetLumenarFX.h"
+#include "engine/effects/MultibandCompressor.h"
 #include "engine/effects/OctaverDelay.h"
 #include "engine/effects/ParamEq.h"
 #include "engine/effects/Phaser.h"
@@ -43,8 +45,8 @@ public:
 };
 using OctaverDelay = dsp::OctaverDelay;
 using BrennicChorus = dsp::BrennicChorus;
-using Compressor = EffectStandInCopy<&EffectStandIns::Compressor>;
-using MultibandCompressor = EffectStandInCopy<&EffectStandIns::MultibandCompressor>;
+using Compressor = dsp::Compressor;
+using MultibandCompressor = dsp::MultibandCompressor;
 using BitCrusher = dsp::IOSubset<dsp::BitCrusher, 10, 2>;
 using MultiModeFilterPreset = dsp::MultiModeFilterPresetLumenarFX;
 using ParamEq = dsp::ParamEq<5>;
