@@ -83,9 +83,6 @@ double ExactOmega(double x)
     return w;
 }
 
-} // namespace GrindleTests
-
-using namespace GrindleTests;
 
 TEST(Grindle, DeclaresItsParameters)
 {
@@ -261,3 +258,5 @@ TEST(Grindle, WrightOmegaSolvesTheDiodeEquation)
     EXPECT_EQ(Grindle::WrightOmega(-7.5f), 0.0f);
     EXPECT_FLOAT_EQ(Grindle::WrightOmega(25.0f), 25.0f - std::log(25.0f));
 }
+
+} // namespace GrindleTests

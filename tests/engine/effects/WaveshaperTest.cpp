@@ -109,9 +109,6 @@ void DriveInDecibels(Rig& rig, float db)
     rig.effect.SetParameterPlainValue(Waveshaper::kDrive, db);
 }
 
-} // namespace WaveshaperTests
-
-using namespace WaveshaperTests;
 
 TEST(Waveshaper, DeclaresItsParameters)
 {
@@ -251,3 +248,5 @@ TEST(Waveshaper, OverloadLightsWhileTheDrivenEnvelopeIsHot)
     rig.Run(std::vector<float>(4800, 0.0f));
     EXPECT_EQ(rig.effect.GetParameterValue(Waveshaper::kOverload), 0.0f);
 }
+
+} // namespace WaveshaperTests
