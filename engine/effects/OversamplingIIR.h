@@ -36,4 +36,27 @@ struct OversamplingIIR
     float s4 = 0.0f;
 };
 
+// One channel of a shaper run at twice the rate: the input and a stuffed zero pass the
+// interpolator, each is shaped with the value before it (shape(new, previous)), and the
+// decimator keeps the first of the two.
+struct OversampledShaperChannel
+{
+    template <typename Shape>
+    float Run(float x, Shape&& shape) noexcept
+    {
+        const float u1 = up.Process(x, OversamplingIIR::kInterpolator);
+        const float u2 = up.Process(0.0f, OversamplingIIR::kInterpolator);
+        const float y1 = shape(u1, previous);
+        const float y2 = shape(u2, u1);
+        previous = u2;
+        const float y = down.Process(y1, OversamplingIIR::kDecimator);
+        down.Process(y2, OversamplingIIR::kDecimator);
+        return y;
+    }
+
+    float previous = 0.0f;
+    OversamplingIIR up;
+    OversamplingIIR down;
+};
+
 } // namespace Orvessa::dsp

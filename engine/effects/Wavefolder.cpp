@@ -254,7 +254,7 @@ bool Wavefolder::ProcessBlock(BlockSpec& block)
                     driven[k] += back[k];
         }
         float* send = mFeedbackOn ? OutputChannel(block, kLeftSend + c) : nullptr;
-        Channel& state = mChannelState[c];
+        OversampledShaperChannel& state = mChannelState[c];
         bool hot = false;
         for (uint32_t k = 0; k < frames; ++k)
         {
@@ -268,14 +268,10 @@ bool Wavefolder::ProcessBlock(BlockSpec& block)
             }
             else
             {
-                const float u1 = state.up.Process(x, OversamplingIIR::kInterpolator);
-                const float u2 = state.up.Process(0.0f, OversamplingIIR::kInterpolator);
-                const float y1 = Fold(u1, state.previous);
-                const float y2 = Fold(u2, u1);
-                state.previous = u2;
-                hot = hot || std::fabs(u1) > 1.0f || std::fabs(u2) > 1.0f;
-                y = state.down.Process(y1, OversamplingIIR::kDecimator);
-                state.down.Process(y2, OversamplingIIR::kDecimator);
+                y = state.Run(x, [&](float value, float previous) {
+                    hot = hot || std::fabs(value) > 1.0f;
+                    return Fold(value, previous);
+                });
             }
             if (send != nullptr)
                 send[k] = y;

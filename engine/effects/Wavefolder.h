@@ -79,13 +79,6 @@ public:
     bool ProcessBlock(BlockSpec& block) override;
 
 private:
-    struct Channel
-    {
-        float previous = 0.0f;
-        OversamplingIIR up;
-        OversamplingIIR down;
-    };
-
     enum EBuffer : uint32_t
     {
         kDriveBuffer = 0,
@@ -111,7 +104,7 @@ private:
     bool mOverloaded = false;
     uint32_t mHoldBlocks = 0;
     uint32_t mBlockCounter = 0;
-    std::array<Channel, 2> mChannelState {};
+    std::array<OversampledShaperChannel, 2> mChannelState {};
     SmootherInterpLPF mWetSmoother { 0.005 };
     SmootherInterpLPF mDriveSmoother { 0.005 };
     SmootherLPF mOutputGainSmoother { 0.005 };

@@ -78,8 +78,7 @@ void Waveshaper::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 
 void Waveshaper::ClearChannels()
 {
-    for (Channel& channel : mChannelState)
-        channel = Channel {};
+    mChannelState = {};
     mEnvelopeState = 0.0f;
 }
 
@@ -150,20 +149,14 @@ bool Waveshaper::ProcessBlock(BlockSpec& block)
         if (out == nullptr)
             continue;
         const float* in = c == 0 ? inputs.left : inputs.right;
-        Channel& state = mChannelState[c];
+        OversampledShaperChannel& state = mChannelState[c];
         for (uint32_t i = 0; i < frames; ++i)
         {
             const float dry = in[i];
             const float x = dry * drive[i];
             mEnvelope = mEnvelopeB0 * std::fabs(x) + mEnvelopeState;
             mEnvelopeState = envelopeFeedback * mEnvelope;
-            const float u1 = state.up.Process(x, OversamplingIIR::kInterpolator);
-            const float u2 = state.up.Process(0.0f, OversamplingIIR::kInterpolator);
-            const float y1 = AntiAliased(u1, state.previous);
-            const float y2 = AntiAliased(u2, u1);
-            state.previous = u2;
-            const float v = state.down.Process(y1, OversamplingIIR::kDecimator);
-            state.down.Process(y2, OversamplingIIR::kDecimator);
+            const float v = state.Run(x, AntiAliased);
             out[i] = v * wet[i] * outGain[i] * autoGain[i] + (1.0f - wet[i]) * dry;
         }
         SetParameterValue(kOverload, mEnvelope > 0.25f ? 1.0f : 0.0f);

@@ -56,13 +56,6 @@ public:
     bool ProcessBlock(BlockSpec& block) override;
 
 private:
-    struct Channel
-    {
-        float previous = 0.0f;
-        OversamplingIIR up;
-        OversamplingIIR down;
-    };
-
     enum EBuffer : uint32_t
     {
         kOutGainRamp = 0,
@@ -83,7 +76,7 @@ private:
     float mEnvelopeA1 = 0.0f;
     float mEnvelope = 0.0f;
     float mEnvelopeState = 0.0f;
-    std::array<Channel, 2> mChannelState;
+    std::array<OversampledShaperChannel, 2> mChannelState;
     SmootherInterpLPF mDriveSmoother { 0.002 };
     SmootherInterpLPF mOutGainSmoother { 0.002 };
     SmootherInterpLPF mWetSmoother { 0.002 };
