@@ -563,12 +563,6 @@ void SmartComponent::RepaintPaintedArea()
         repaint(area - getPosition());
 }
 
-void SmartComponent::SetUrl(const std::string& url)
-{
-    mUrl = url;
-    setMouseCursor(juce::MouseCursor::PointingHandCursor);
-}
-
 void SmartComponent::SetRepaintsOnMouseActivity(bool repaint)
 {
     mRepaintsOnMouseActivity = repaint;
@@ -584,6 +578,8 @@ bool SmartComponent::RegisterSignalImpl(const std::string& name)
 
 bool SmartComponent::RegisterSlotImpl(const std::string& name)
 {
+    if (RegisterBuiltInSlot(name))
+        return true;
     if (mSignalSlotListener != nullptr && mSignalSlotListener->onSmartComponentSlotRegistered(this, name))
         return true;
     return AttributeSlots::Register(

@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -122,10 +123,64 @@ public:
     virtual void SetHeight(int height) { SetSize(getWidth(), height); }
     // Opened in the browser on a click; the cursor becomes the pointing hand.
     virtual void SetUrl(const std::string& url);
+    // What opens a component's url; only http and https addresses ever reach it. Tests replace it.
+    using UrlOpener = std::function<void(const std::string&)>;
+    static void SetUrlOpener(UrlOpener opener);
+
+    // Mouse, keyboard and focus: signals first, then an event log line, then the listeners
+    // (which a blocked component, disabled and not reacting when disabled, mostly skips).
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
+    // Return clicks (or goes to the listeners), the arrows and Escape ask the listeners.
+    bool keyPressed(const juce::KeyPress& key) override;
+    void focusGained(FocusChangeType cause) override;
+    void focusLost(FocusChangeType cause) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    // Forces the hover look; with an event, also tells the component the mouse entered or left.
+    void SetHover(bool hovered, const juce::MouseEvent* e = nullptr);
+    virtual void SetReturnKeyClicks(bool clicks) { mReturnKeyClicks = clicks; }
+    void SetClickOnMouseDown(bool onDown) { mClickOnMouseDown = onDown; }
+    void SetReactToMouseWhenDisabled(bool react) { mReactToMouseWhenDisabled = react; }
+    virtual void SetAccessibilityTexts(const std::string& title, const std::string& description,
+                                       const std::string& help, bool notify);
+    // Puts the cursor back where a drag began (`p` when given, in screen pixels) once a drag
+    // editor lets it go.
+    void SetMouseCursorPosition(const juce::MouseEvent& e, juce::Point<int> p, bool pIsGiven);
+
+    // What assistive tools see of a component: its texts, and a press that acts as Return.
+    class SmartComponentAH : public juce::AccessibilityHandler
+    {
+    public:
+        SmartComponentAH(juce::Component& component, juce::AccessibilityRole role);
+        juce::String getTitle() const override { return component.getTitle(); }
+        juce::String getDescription() const override { return component.getDescription(); }
+        juce::String getHelp() const override { return component.getHelpText(); }
+        virtual void Press();
+
+    protected:
+        juce::Component& component;
+    };
     // JUCE's switch, mirrored because JUCE offers no getter.
     void SetRepaintsOnMouseActivity(bool repaint);
     bool GetRepaintsOnMouseActivity() const { return mRepaintsOnMouseActivity; }
     int GetLayoutMode() const { return mLayoutMode; }
+
+    // The normal drawable's text; a change emits "TextChanged" and "TextChangedVoid" and repaints.
+    virtual void SetText(const std::string& text);
+    // Opacity 0..1 (clamped), optionally passed on to every owned child.
+    void SetAlpha(bool includeChildren, float alpha);
+    // Resolves `value` through the image manager and stores it under the image attribute `name`;
+    // false, leaving the attribute as it was, when it cannot be resolved.
+    bool SetImagePath(const std::string& name, const std::string& value);
+    // Called by the "UpdateOnColorChanged" slot; subclasses that cache colours refresh them here.
+    virtual void UpdateOnColorChanged() {}
+    void enablementChanged() override;
 
     // The drawable of the current state: disabled, else hovered, else normal.
     virtual ODrawable* GetCurrentDrawable();
@@ -225,6 +280,24 @@ protected:
     int32_t mLayoutMode = kLayoutResizing;
 
 private:
+    // The slots every component offers, tried before the parameter binding's.
+    bool RegisterBuiltInSlot(const std::string& name);
+    // Registers `name` to call `apply` with the colour its text parses to.
+    void RegisterColourSlot(const std::string& name, std::function<void(juce::Colour)> apply);
+    // The made-up event of the "Simulate…" slots and of Return: at (0, 0), no modifiers,
+    // pressure or clicks.
+    juce::MouseEvent MakeSimulatedMouseEvent();
+    // Disabled, here or above, and not reacting to the mouse when disabled.
+    bool IsBlocked() const { return !isEnabled() && !mReactToMouseWhenDisabled; }
+    // The "gui_event" line of a mouse handler, built only when that category is on.
+    void LogMouseEvent(const char* event, const juce::MouseEvent& e) const;
+    // Calls `call` on every listener, in address order.
+    template <typename F>
+    void ForEachListener(F&& call);
+    // The OR of every listener's answer; every listener is asked.
+    template <typename F>
+    bool AnyListener(F&& ask);
+
     std::set<ISmartComponentListener*> mListeners;
     IRegisterSignalSlotListener* mSignalSlotListener = nullptr;
     std::vector<ChildEntry> mChildren;

@@ -74,6 +74,7 @@ public:
     float GetCornerSize() const;
     Sides GetRoundedCorners() const { return NearestOr(this, &ODrawable::mRoundedCorners, None); }
     bool IsBorderEnabled() const { return NearestOr(this, &ODrawable::mBorderEnabled, false); }
+    void SetBorderEnabled(bool on) { SetProperty(mBorderEnabled, on); }
 
 protected:
     FilledDrawable mBackground;
