@@ -261,6 +261,11 @@ TEST(Wavefolder, OverloadIsHeldForAboutFiftyMilliseconds)
     }
     EXPECT_GE(litBlocks, 1u);
     EXPECT_LE(litBlocks, hold + 1);
+
+    // Prepared for blocks of no frames there is nothing to hold over, and nothing divides by 0.
+    Wavefolder unprepared;
+    unprepared.SetSampleRate(0, 48000.0f);
+    EXPECT_EQ(unprepared.GetHoldBlocks(), 0u);
 }
 
 TEST(Wavefolder, FeedbackSendsTheFoldAndAddsTheReturns)
