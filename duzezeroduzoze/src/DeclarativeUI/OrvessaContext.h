@@ -54,6 +54,8 @@ public:
     static std::string GetShaderPath(std::string_view program, std::string_view file);
 
     float mDisplayScale = 1.0f;
+    // The desktop's scale; components placed by it take half of it.
+    float mDesktopScale = 1.0f;
     // Physical pixels per component pixel of the OpenGL drawing.
     float mRenderingScale = 1.0f;
     // Scale of the offscreen image and its switch.

@@ -10,18 +10,13 @@
 
 namespace Orvessa::DuzeZeroduzOze::DeclarativeUI {
 
-namespace {
-
-// A child's offset or size as a fraction of the parent's; a parent without that extent gives 0
-// rather than a value no placement can use.
-double Fraction(int value, int extent)
+double SmartComponent::Fraction(float value, float extent)
 {
-    if (extent == 0)
+    // A parent without that extent gives 0 rather than a value no placement can use.
+    if (extent == 0.0f)
         return 0.0;
-    return static_cast<double>(static_cast<float>(value) / static_cast<float>(extent));
+    return static_cast<double>(value / extent);
 }
-
-} // namespace
 
 SmartComponent::SmartComponent(const std::string& name)
     : juce::Component(juce::String(name)),
@@ -86,10 +81,10 @@ void SmartComponent::AddChild(std::unique_ptr<SmartComponent> child)
     ChildEntry entry;
     entry.name = child->getName().toStdString();
     const auto bounds = child->getBounds();
-    entry.relativeX = Fraction(bounds.getX(), getWidth());
-    entry.relativeY = Fraction(bounds.getY(), getHeight());
-    entry.relativeW = Fraction(bounds.getWidth(), getWidth());
-    entry.relativeH = Fraction(bounds.getHeight(), getHeight());
+    entry.relativeX = Fraction(static_cast<float>(bounds.getX()), static_cast<float>(getWidth()));
+    entry.relativeY = Fraction(static_cast<float>(bounds.getY()), static_cast<float>(getHeight()));
+    entry.relativeW = Fraction(static_cast<float>(bounds.getWidth()), static_cast<float>(getWidth()));
+    entry.relativeH = Fraction(static_cast<float>(bounds.getHeight()), static_cast<float>(getHeight()));
     entry.baseX = bounds.getX();
     entry.baseY = bounds.getY();
     entry.baseW = bounds.getWidth();

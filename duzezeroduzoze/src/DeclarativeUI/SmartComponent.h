@@ -121,6 +121,32 @@ public:
     virtual void SetSize(int width, int height) { setBounds(getX(), getY(), width, height); }
     virtual void SetWidth(int width) { SetSize(width, getHeight()); }
     virtual void SetHeight(int height) { SetSize(getWidth(), height); }
+
+    // Places every owned child by its layout mode: relative to this size, by this component's
+    // UI scale, or by half the desktop scale; then the drawables, the rotation, the menu font,
+    // and "HeightChanged"/"WidthChanged".
+    virtual void LayoutChildren();
+    virtual void LayoutChildrenRecursive();
+    virtual void UpdateDrawableBounds();
+    virtual void UpdateLayout() {}
+    // The editor's zoom as this component's render context holds it (1 without one).
+    virtual float GetScale() const { return GetScaleFactor(); }
+    virtual juce::Rectangle<int> GetScaledBounds() const;
+    // The height left below this component on its display: the display's user area less its y.
+    virtual int GetMaxHeightOnScreen() const;
+    // The size of the image stored under the image attribute `name`; false without one.
+    bool GetImageSize(const std::string& name, int& width, int& height) const;
+    // Gives the component the size of the image stored under `name` where its own is not above 0.
+    virtual void SetSizeFromImage(const std::string& name);
+    void resized() override;
+    void moved() override;
+
+    // Turns the component by `degrees` about its centre (0: no transform).
+    void SetRotation(float degrees);
+    void FitWidthToText();
+    void FitHeightToText(const std::string& text, int extra);
+    // Rewrites this component's entry in its owning parent after it moved or resized itself.
+    void UpdateChildEntryGeometry();
     // Opened in the browser on a click; the cursor becomes the pointing hand.
     virtual void SetUrl(const std::string& url);
     // What opens a component's url; only http and https addresses ever reach it. Tests replace it.
@@ -287,6 +313,11 @@ private:
     // The made-up event of the "Simulate…" slots and of Return: at (0, 0), no modifiers,
     // pressure or clicks.
     juce::MouseEvent MakeSimulatedMouseEvent();
+    // A child's offset or size as a fraction of the parent's, in single precision.
+    static double Fraction(float value, float extent);
+    // Rewrites this component's entry in the nearest owning ancestor from `bounds`; the
+    // fit operations store their own width or height there.
+    void UpdateEntryIn(const juce::Rectangle<int>& bounds);
     // Disabled, here or above, and not reacting to the mouse when disabled.
     bool IsBlocked() const { return !isEnabled() && !mReactToMouseWhenDisabled; }
     // The "gui_event" line of a mouse handler, built only when that category is on.

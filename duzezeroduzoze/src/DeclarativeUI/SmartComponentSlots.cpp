@@ -18,8 +18,15 @@ void SmartComponent::SetText(const std::string& text)
     if (GetText() == text)
         return;
     ODrawable::SetText(text);
+    const juce::Component::SafePointer<SmartComponent> self(this);
     Emit<void(const std::string&)>("TextChanged", text);
     Emit<void()>("TextChangedVoid");
+    if (self == nullptr)
+        return;
+    if (GetTextPart().GetLayoutMode() == 1 && mFitHeightToText)
+        FitHeightToText(text, 0);
+    else if (mFitWidthToText)
+        FitWidthToText();
     RepaintPaintedArea();
 }
 

@@ -34,12 +34,18 @@ juce::Path DrawableShape::ToPath() const
     return result;
 }
 
-float IDrawable::GetScaleFactor() const
+DeclarativeUI::OrvessaContext* IDrawable::FindContext() const
 {
     for (const IDrawable* d = this; d != nullptr; d = d->GetParent())
         if (d->mContext != nullptr)
-            return d->mContext->mDisplayScale;
-    return 1.0f;
+            return d->mContext;
+    return nullptr;
+}
+
+float IDrawable::GetScaleFactor() const
+{
+    const DeclarativeUI::OrvessaContext* context = FindContext();
+    return context != nullptr ? context->mDisplayScale : 1.0f;
 }
 
 juce::Rectangle<float> IDrawable::GetNearestArea() const

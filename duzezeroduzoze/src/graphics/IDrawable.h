@@ -89,7 +89,9 @@ public:
     const std::string& GetTitle() const { return mTitle; }
     void SetTitle(const std::string& title) { mTitle = title; }
     juce::Rectangle<float> GetEffectiveBounds() const;
-    // The display scale of the first context from this drawable up its chain, 1 without one.
+    // The first context from this drawable up its chain, or null.
+    DeclarativeUI::OrvessaContext* FindContext() const;
+    // The display scale of that context, 1 without one.
     float GetScaleFactor() const;
     juce::Rectangle<float> GetNearestArea() const;
 
