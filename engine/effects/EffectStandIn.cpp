@@ -120,25 +120,6 @@ EffectLayout Make(std::string name, uint32_t inputs, Records&& records)
 
 } // namespace
 
-EffectLayout Reverb()
-{
-    Records out;
-    AppendRaw(out, "",
-        { "Predelay", "E_Id1", "E_Id2", "Decay", "E_Dd1", "E_Dd2", "Damping", "E_Excursion", "E_MKFosc", "E_MDFosc",
-            "E_Size", "SmoothTimeDelay", "Freeze", "LPBandWith", "HPBandWith", "Wet", "OutputGain", "MSMix" });
-    return Make("Reverb", 11, std::move(out));
-}
-
-EffectLayout Delay()
-{
-    Records out;
-    AppendRaw(out, "",
-        { "DelayTimeMs", "Feedback", "Wet", "HPFreq", "LPFreq", "StereoWidth", "StereoWidthPP", "StereoMode", "MidiSync",
-            "RateSyncedType", "DelayTimeSynced", "DelayFineMs", "VibratoMaxAmount" });
-    Reshape(out, "VibratoMaxAmount", Linear("", 0.0f, 100.0f));
-    return Make("Delay", 10, std::move(out));
-}
-
 EffectLayout TapeEcho()
 {
     Records out;
@@ -195,45 +176,6 @@ EffectLayout MultibandCompressor()
     Reshape(out, "RMS", Stepped("", 2));
     Reshape(out, "ConfInGainCompensated", Linear("", -36.0f, 36.0f));
     return Make("MultibandCompressor", 10, std::move(out));
-}
-
-EffectLayout BitCrusher()
-{
-    Records out;
-    AppendRaw(out, "",
-        { "Wet", "Bitdepth", "Downsample", "Frequency", "StereoBC", "Aliasing", "Jitter", "JitterRate", "JitterMode",
-            "Mode", "Scale", "ConfDownSample", "ConfAliasing", "ConfScale", "ConfFeedbackOn", "InGainCompensated" });
-    Reshape(out, "InGainCompensated", Linear("", -40.0f, 40.0f));
-    return Make("BitCrusher", 10, std::move(out));
-}
-
-EffectLayout MultiModeFilterPreset()
-{
-    Records out;
-    AppendMultiModeFilter(out, "MultiModeFilter_");
-    AppendRaw(out, "", { "Wet", "Mode", "Freq", "Q", "Slope", "CombFreq" });
-    return Make("MultiModeFilter", 5, std::move(out));
-}
-
-// The equaliser as the slot builds it: the three general settings, then per band all "On",
-// "Mode", "Gain", "Cutoff" and "Q".
-EffectLayout ParamEq()
-{
-    Records out;
-    out.push_back(Stepped("Stereo", 2));
-    out.push_back(Raw("Scale"));
-    out.push_back(Raw("SmoothOn"));
-    for (int band = 1; band <= 5; ++band)
-        out.push_back(Stepped("On" + std::to_string(band), 2));
-    for (int band = 1; band <= 5; ++band)
-        out.push_back(Stepped("Mode" + std::to_string(band), 6));
-    for (int band = 1; band <= 5; ++band)
-        out.push_back(Linear("Gain" + std::to_string(band), -20.0f, 20.0f));
-    for (int band = 1; band <= 5; ++band)
-        out.push_back(Linear("Cutoff" + std::to_string(band), 20.0f, 20000.0f));
-    for (int band = 1; band <= 5; ++band)
-        out.push_back(Linear("Q" + std::to_string(band), 0.1f, 20.0f));
-    return Make("ParamEq", 18, std::move(out));
 }
 
 EffectLayout StereoPan()

@@ -44,16 +44,11 @@ public:
 // The layouts, one per effect still to come, each with its parameters in the effect's order.
 namespace EffectStandIns {
 
-EffectLayout Reverb();
-EffectLayout Delay();
 EffectLayout TapeEcho();
 EffectLayout OctaverDelay();
 EffectLayout BrennicChorus();
 EffectLayout Compressor();
 EffectLayout MultibandCompressor();
-EffectLayout BitCrusher();
-EffectLayout MultiModeFilterPreset();
-EffectLayout ParamEq();
 EffectLayout StereoPan();
 EffectLayout Distortion();
 

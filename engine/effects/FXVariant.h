@@ -4,13 +4,19 @@
 // oscillators, and send routing, in which a reverb, delay, tape echo or octaver delay receives
 // the input scaled by the send level and runs fully wet.
 
+#include "engine/effects/BitCrusher.h"
 #include "engine/effects/BypassedModule.h"
 #include "engine/effects/Chorus.h"
+#include "engine/effects/Delay.h"
 #include "engine/effects/EffectStandIn.h"
 #include "engine/effects/Flanger.h"
 #include "engine/effects/FlangerVantreLite.h"
+#include "engine/effects/IOSubset.h"
 #include "engine/effects/ModuleVariant.h"
+#include "engine/effects/MultiModeFilterPresetLumenarFX.h"
+#include "engine/effects/ParamEq.h"
 #include "engine/effects/Phaser.h"
+#include "engine/effects/Reverb.h"
 #include "engine/framework/AlignedFloatVector.h"
 #include "engine/framework/SmootherInterpLPF.h"
 
@@ -22,16 +28,16 @@
 namespace Orvessa::Processor {
 
 namespace SlotEffects {
-using Reverb = EffectStandInCopy<&EffectStandIns::Reverb>;
-using Delay = EffectStandInCopy<&EffectStandIns::Delay>;
+using Reverb = dsp::Reverb;
+using Delay = dsp::Delay;
 using TapeEcho = EffectStandInCopy<&EffectStandIns::TapeEcho>;
 using OctaverDelay = EffectStandInCopy<&EffectStandIns::OctaverDelay>;
 using BrennicChorus = EffectStandInCopy<&EffectStandIns::BrennicChorus>;
 using Compressor = EffectStandInCopy<&EffectStandIns::Compressor>;
 using MultibandCompressor = EffectStandInCopy<&EffectStandIns::MultibandCompressor>;
-using BitCrusher = EffectStandInCopy<&EffectStandIns::BitCrusher>;
-using MultiModeFilterPreset = EffectStandInCopy<&EffectStandIns::MultiModeFilterPreset>;
-using ParamEq = EffectStandInCopy<&EffectStandIns::ParamEq>;
+using BitCrusher = dsp::IOSubset<dsp::BitCrusher, 10, 2>;
+using MultiModeFilterPreset = dsp::MultiModeFilterPresetLumenarFX;
+using ParamEq = dsp::ParamEq<5>;
 using StereoPan = EffectStandInCopy<&EffectStandIns::StereoPan>;
 using Distortion = EffectStandInCopy<&EffectStandIns::Distortion>;
 } // namespace SlotEffects

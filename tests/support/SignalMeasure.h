@@ -21,6 +21,8 @@ std::vector<float> Noise(uint32_t length, uint32_t seed);
 std::vector<float> Slice(const std::vector<float>& signal, double sampleRate, double begin, double end = -1.0);
 // RMS from sample `from` on (0 for no samples).
 double Rms(const std::vector<float>& values, size_t from = 0);
+// Normalised cross-correlation at lag 0 over the common length (0 when either is silent).
+double Correlation(const std::vector<float>& a, const std::vector<float>& b);
 // The largest magnitude of any sample.
 double Peak(const std::vector<float>& signal);
 // Every sample finite, not subnormal and within +-limit.

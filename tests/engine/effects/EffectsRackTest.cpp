@@ -209,20 +209,29 @@ TEST(EffectsRack, SendRoutedSlotJoinsAfterTheChainAtItsSendLevel)
     {
         float routing;
         float sendDecibels;
-        float expectedGain; // of the output against the input
     };
     const Case cases[] = {
-        { 0.0f, 0.0f, 2.0f }, // chain + send at full level
-        { 0.0f, -20.0f, 1.1f },
-        { 1.0f, -20.0f, (1.0f + 0.1f + 1.0f) / 3.0f }, // parallel: the send slot is one of three
+        { 0.0f, 0.0f }, // chain + send at full level
+        { 0.0f, -20.0f },
+        { 1.0f, -20.0f }, // parallel: the send slot is one of three
     };
+    const std::vector<float> in = Noise(9600, 6);
+    // What the delay renders fully wet on its own, over the rig's two runs.
+    dsp::Delay reference;
+    reference.SetParameterPlainValue(dsp::Delay::kWet, 1.0f);
+    reference.SetParameterPlainValue(dsp::Delay::kVibratoMaxAmount, 15.0f);
+    ModuleHarness referenceHarness(dsp::Delay::kInputCount, 2, kMeasureBlock);
+    reference.SetSampleRate(kMeasureBlock, kRate);
+    std::vector<float> twice = in;
+    twice.insert(twice.end(), in.begin(), in.end());
+    const std::vector<float> delayed = RenderThrough(reference, referenceHarness, 0, 0, twice);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.routing) + " routing, send " + std::to_string(c.sendDecibels) + " dB");
         RackRig rig;
         rig.rack->SetParameterValue(kEnable, 1.0f);
         rig.rack->SetParameterValue(kRouting, c.routing);
-        // The delay (still a pass-through) in the middle slot, routed to the send bus.
+        // The delay in the middle slot, routed to the send bus.
         rig.rack->SetParameterValue(SlotId(1, kModuleType), TypeValue(FXVariant::kDelay));
         rig.rack->SetParameterValue(SlotId(1, kRoutingMode), 1.0f);
         rig.SetPlain(SlotId(1, kSendLevel), c.sendDecibels);
@@ -233,7 +242,6 @@ TEST(EffectsRack, SendRoutedSlotJoinsAfterTheChainAtItsSendLevel)
         rig.SetPlain(SlotId(2, kDryWet), 0.0f);
         rig.Start();
         // The chorus's mix glides from its first value to the slot's over the first blocks.
-        const std::vector<float> in = Noise(9600, 6);
         rig.Run(in, in);
         rig.outLeft.clear();
         rig.Run(in, in);
@@ -242,8 +250,22 @@ TEST(EffectsRack, SendRoutedSlotJoinsAfterTheChainAtItsSendLevel)
         // Send routing runs the effect fully wet whatever "Dry_Wet" says; the insert follows it.
         EXPECT_FLOAT_EQ(rig.rack->GetParameterValue(SlotId(1, 21)), 1.0f); // Delay_Wet
         EXPECT_FLOAT_EQ(rig.rack->GetParameterValue(SlotId(2, 93)), 0.0f); // Chorus_DryWet
+        // The send slot's share of the output, against the delay on its own at the send level.
+        std::vector<float> share(in.size());
+        std::vector<float> alone(in.size());
+        const float send = std::pow(10.0f, c.sendDecibels / 20.0f);
         for (size_t i = 0; i < in.size(); ++i)
-            ASSERT_NEAR(rig.outLeft[i], c.expectedGain * in[i], 2e-5f) << i;
+        {
+            share[i] = c.routing == 0.0f ? rig.outLeft[i] - in[i] : 3.0f * rig.outLeft[i] - 2.0f * in[i];
+            alone[i] = send * delayed[in.size() + i];
+        }
+        if (c.sendDecibels == 0.0f)
+        {
+            for (size_t i = 0; i < in.size(); ++i)
+                ASSERT_NEAR(share[i], alone[i], 2e-5f) << i;
+        }
+        EXPECT_NEAR(Rms(share) / Rms(alone), 1.0, 0.01);
+        EXPECT_GT(Correlation(share, alone), 0.999);
     }
 }
 

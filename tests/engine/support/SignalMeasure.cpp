@@ -105,6 +105,20 @@ double Rms(const std::vector<float>& values, size_t from)
     return count > 0 ? std::sqrt(energy / static_cast<double>(count)) : 0.0;
 }
 
+double Correlation(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double ab = 0.0;
+    double aa = 0.0;
+    double bb = 0.0;
+    for (size_t n = 0; n < a.size() && n < b.size(); ++n)
+    {
+        ab += static_cast<double>(a[n]) * b[n];
+        aa += static_cast<double>(a[n]) * a[n];
+        bb += static_cast<double>(b[n]) * b[n];
+    }
+    return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
 std::vector<float> Noise(uint32_t length, uint32_t seed)
 {
     std::mt19937 random(seed);
