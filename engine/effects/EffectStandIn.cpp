@@ -2,7 +2,6 @@
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/effects/PassInput.h"
-#include "engine/modulation/LFO.h"
 
 #include <initializer_list>
 #include <utility>
@@ -59,58 +58,11 @@ void AppendRaw(Records& out, const std::string& prefix, Names names)
         out.push_back(Raw(prefix + name));
 }
 
-// The effects' oscillator's records as the oscillator itself declares them, under a prefix.
-void AppendLfo(Records& out, const std::string& prefix)
-{
-    const dsp::LFO lfo;
-    for (const ModuleParam& record : lfo.mParams)
-    {
-        out.push_back(record);
-        out.back().mName = prefix + record.mName;
-    }
-}
-
-void AppendPitchShiftDelay(Records& out, const std::string& prefix)
-{
-    AppendRaw(out, prefix,
-        { "Stereo", "DelayTimeMs", "DelayTimeSynced", "Feedback", "PitchShift", "Window", "Spray", "HPFreq", "LPFreq",
-            "MidiSync", "RateSyncedType", "DelayOffset", "Detune", "ModDelayConnected", "ModOffsetConnected",
-            "ModPitchShiftConnected" });
-}
-
-void AppendBandSplitter(Records& out, const std::string& prefix)
-{
-    AppendRaw(out, prefix, { "LowMidCrossover", "MidHighCrossover", "LowOnOff", "HighOnOff", "Stereo" });
-}
-
 void AppendMultiModeFilter(Records& out, const std::string& prefix)
 {
     AppendRaw(out, prefix,
         { "Stereo", "Mode", "Freq", "CombFreq", "Q", "Gain", "FMAmount", "ConfBypassOnOpen", "ConfFadeOnModeChange",
             "ConfGainCompensationOn", "BassComp", "ConfFMAudioRate" });
-}
-
-void AppendUpDownCompressor(Records& out, const std::string& prefix)
-{
-    AppendRaw(out, prefix,
-        { "ConfOnlyComputeGain", "InputGain", "OutputGain", "AttackGR", "ReleaseGR", "EnvFollowerAttack",
-            "EnvFollowerRelease", "ThresholdBelow", "ThresholdAbove", "RatioBelow", "RatioAbove", "KneeWidth",
-            "StereoMode", "RMS", "Amount", "Time", "OutInputLevelL", "OutInputLevelR", "OutOutputLevelL",
-            "OutOutputLevelR", "LinkedInputGains", "Attack", "Release", "BelowEnabled" });
-}
-
-// The few records whose values the slot sets in plain units carry their effect's range already.
-void Reshape(Records& out, const std::string& name, ModuleParam record)
-{
-    for (ModuleParam& existing : out)
-    {
-        if (existing.mName == name)
-        {
-            record.mName = name;
-            existing = std::move(record);
-            return;
-        }
-    }
 }
 
 EffectLayout Make(std::string name, uint32_t inputs, Records&& records)
