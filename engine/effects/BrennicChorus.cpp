@@ -339,26 +339,9 @@ void BrennicChorus::RunChannel(Channel& ch, const float* input, const float* lfo
         const uint32_t r2 = mRandom.Next();
 
         float x = input[i];
-        {
-            const float y = mInputHighpass.b0 * x + ch.inputHighpass;
-            ch.inputHighpass = mInputHighpass.b1 * x - mInputHighpass.a1 * y;
-            x = y;
-        }
-        {
-            const HigherOrder& c = mInputLowpass;
-            float* s = ch.inputLowpass;
-            const float y = c.b[0] * x + s[0];
-            s[0] = c.b[1] * x - c.a[0] * y + s[1];
-            s[1] = c.b[2] * x - c.a[1] * y + s[2];
-            s[2] = c.b[1] * x - c.a[2] * y + s[3];
-            s[3] = c.b[0] * x - c.a[3] * y;
-            x = y;
-        }
-        {
-            const float y = mSecondLowpass.b0 * x + ch.secondLowpass;
-            ch.secondLowpass = mSecondLowpass.b1 * x - mSecondLowpass.a1 * y;
-            x = y;
-        }
+        x = mInputHighpass.Process(x, ch.inputHighpass);
+        x = mInputLowpass.ProcessFourth(x, ch.inputLowpass);
+        x = mSecondLowpass.Process(x, ch.secondLowpass);
 
         const float hiss = noiseGain * (static_cast<float>(r1) * kBrennicUnitScale - 1.0f);
         const float clockIn = noiseGain * (static_cast<float>(r2) * kBrennicUnitScale - 1.0f);
@@ -399,27 +382,9 @@ void BrennicChorus::RunChannel(Channel& ch, const float* input, const float* lfo
         const float rest = mDistA - kIdleLevel;
         float y = kBrennicOutputScale * (BucketReconstruct(level, past, next, since, ticks - since, ticks) - rest);
 
-        {
-            const float o = mOutputHighpass.b0 * y + ch.outputHighpass;
-            ch.outputHighpass = mOutputHighpass.b1 * y - mOutputHighpass.a1 * o;
-            y = o;
-        }
-        {
-            const HigherOrder& c = mOutputLowpass;
-            float* s = ch.outputLowpass;
-            const float o = c.b[0] * y + s[0];
-            s[0] = c.b[1] * y - c.a[0] * o + s[1];
-            s[1] = c.b[2] * y - c.a[1] * o + s[2];
-            s[2] = c.b[2] * y - c.a[2] * o + s[3];
-            s[3] = c.b[1] * y - c.a[3] * o + s[4];
-            s[4] = c.b[0] * y - c.a[4] * o;
-            y = o;
-        }
-        {
-            const float o = mFinalLowpass.b0 * y + ch.finalLowpass;
-            ch.finalLowpass = mFinalLowpass.b1 * y - mFinalLowpass.a1 * o;
-            y = o;
-        }
+        y = mOutputHighpass.Process(y, ch.outputHighpass);
+        y = mOutputLowpass.ProcessFifth(y, ch.outputLowpass);
+        y = mFinalLowpass.Process(y, ch.finalLowpass);
         wet[i] = y;
     }
 }

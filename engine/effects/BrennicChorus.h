@@ -80,13 +80,40 @@ private:
     struct FirstOrder
     {
         float b0 = 0.0f, b1 = 0.0f, a1 = 0.0f;
+
+        float Process(float x, float& state) const
+        {
+            const float y = b0 * x + state;
+            state = b1 * x - a1 * y;
+            return y;
+        }
     };
-    // Up to fifth order, transposed direct form II; b holds the distinct taps of a symmetric
+    // Fourth or fifth order, transposed direct form II; b holds the distinct taps of a symmetric
     // numerator.
     struct HigherOrder
     {
         float b[3] {};
         float a[5] {};
+
+        float ProcessFourth(float x, float* s) const
+        {
+            const float y = b[0] * x + s[0];
+            s[0] = b[1] * x - a[0] * y + s[1];
+            s[1] = b[2] * x - a[1] * y + s[2];
+            s[2] = b[1] * x - a[2] * y + s[3];
+            s[3] = b[0] * x - a[3] * y;
+            return y;
+        }
+        float ProcessFifth(float x, float* s) const
+        {
+            const float y = b[0] * x + s[0];
+            s[0] = b[1] * x - a[0] * y + s[1];
+            s[1] = b[2] * x - a[1] * y + s[2];
+            s[2] = b[2] * x - a[2] * y + s[3];
+            s[3] = b[1] * x - a[3] * y + s[4];
+            s[4] = b[0] * x - a[4] * y;
+            return y;
+        }
     };
     struct Channel
     {
