@@ -197,8 +197,9 @@ public:
     bool GetRepaintsOnMouseActivity() const { return mRepaintsOnMouseActivity; }
     int GetLayoutMode() const { return mLayoutMode; }
 
-    // The normal drawable's text; a change emits "TextChanged" and "TextChangedVoid" and repaints.
-    virtual void SetText(const std::string& text);
+    // The normal drawable's text; a change emits "TextChanged" and "TextChangedVoid", fits the
+    // component to it when asked, and repaints.
+    void SetText(std::string_view text) override;
     // Opacity 0..1 (clamped), optionally passed on to every owned child.
     void SetAlpha(bool includeChildren, float alpha);
     // Resolves `value` through the image manager and stores it under the image attribute `name`;

@@ -13,18 +13,19 @@
 
 namespace Orvessa::DuzeZeroduzOze::DeclarativeUI {
 
-void SmartComponent::SetText(const std::string& text)
+void SmartComponent::SetText(std::string_view text)
 {
     if (GetText() == text)
         return;
     ODrawable::SetText(text);
+    const std::string changed(text);
     const juce::Component::SafePointer<SmartComponent> self(this);
-    Emit<void(const std::string&)>("TextChanged", text);
+    Emit<void(const std::string&)>("TextChanged", changed);
     Emit<void()>("TextChangedVoid");
     if (self == nullptr)
         return;
     if (GetTextPart().GetLayoutMode() == 1 && mFitHeightToText)
-        FitHeightToText(text, 0);
+        FitHeightToText(changed, 0);
     else if (mFitWidthToText)
         FitWidthToText();
     RepaintPaintedArea();
