@@ -185,7 +185,7 @@ void BrennicChorus::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
     mSampleRate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
     mMaxFrames = maxBlockSize;
-    mStride = maxBlockSize == 0 ? 0 : ((maxBlockSize - 1u) & ~3u) + 4u;
+    mStride = static_cast<uint32_t>(LaneStride(maxBlockSize));
     const size_t previous = mWork.size();
     mWork.Resize(static_cast<size_t>(kBrennicLaneCount) * mStride);
     if (mWork.size() < previous)

@@ -119,7 +119,7 @@ void Chorus::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
         mLines[kMaxVoices + v].Resize(longest + mVoiceOffset[v] + 5);
     }
 
-    mStride = ((std::max(maxBlockSize, 1u) + 3u) / 4u) * 4u;
+    mStride = static_cast<uint32_t>(LaneStride(std::max(maxBlockSize, 1u)));
     mWork.Resize(0);
     mWork.Resize(static_cast<size_t>(kChorusBufferCount) * mStride);
     mWork.ShrinkToFit();

@@ -130,7 +130,7 @@ void DattorroCore::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
         stage.mLine.Resize(stage.mMaxLength + (modulated ? excursionRoom : 0) + 5);
     }
 
-    mStride = ((mBlockSize + 3u) / 4u) * 4u;
+    mStride = static_cast<uint32_t>(LaneStride(mBlockSize));
     mScratch.Resize(0);
     mScratch.Resize(static_cast<size_t>(kBufferCount) * mStride);
     mScratch.ShrinkToFit();

@@ -105,7 +105,7 @@ void Delay::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
         cutoff.smoother.UpdateCoefficients();
     }
 
-    mStride = ((mBlockSize + 3u) / 4u) * 4u;
+    mStride = static_cast<uint32_t>(LaneStride(mBlockSize));
     mScratch.Resize(0);
     mScratch.Resize(static_cast<size_t>(kBufferCount) * mStride);
     mScratch.ShrinkToFit();

@@ -5,6 +5,7 @@
 // into the outputs (unless the switch is on).
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
+#include "engine/framework/AlignedFloatVector.h"
 #include "engine/effects/DynamicsTools.h"
 #include "engine/framework/BlockChannels.h"
 #include "engine/framework/ModuleContainer.h"
@@ -118,12 +119,6 @@ public:
         return ModuleParam::InitContinuous(name, MappingTools::kCodeExp, false, min, max, curve, 0.5f);
     }
     static ModuleParam Switch(const char* name) { return ModuleParam::InitStepped(name, 2, 0.0f, 1.0f); }
-    // Floats per work lane for blocks of up to blockSize frames: a whole number of four-frame
-    // groups.
-    static std::size_t LaneStride(uint32_t blockSize)
-    {
-        return blockSize == 0 ? 0 : ((static_cast<std::size_t>(blockSize) - 1) & ~std::size_t { 3 }) + 4;
-    }
 
     template <std::size_t I>
     auto& GetSmoother()

@@ -66,7 +66,7 @@ EnvFollower::EnvFollower(std::string name, int32_t auxOutputIndex)
 void EnvFollower::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
     mSampleRate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
-    mStride = maxBlockSize == 0 ? 0 : ((maxBlockSize - 1u) & ~3u) + 4u;
+    mStride = static_cast<uint32_t>(LaneStride(maxBlockSize));
     const size_t previous = mWork.size();
     mWork.Resize(static_cast<size_t>(kFollowerLaneCount) * mStride);
     if (mWork.size() < previous)

@@ -341,7 +341,7 @@ bool FXVariant::SetParameterValue(uint32_t index, float normalized)
 
 void FXVariant::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    const size_t stride = maxBlockSize == 0 ? 0 : ((static_cast<size_t>(maxBlockSize) - 1) & ~size_t { 3 }) + 4;
+    const size_t stride = LaneStride(maxBlockSize);
     const size_t previous = mSendBuffers.size();
     mSendBuffers.Resize(3 * stride);
     if (mSendBuffers.size() < previous)

@@ -172,7 +172,7 @@ void FlangerVantreLite::ComputeCoefficients()
 void FlangerVantreLite::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
     mSampleRate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
-    mStride = ((std::max(maxBlockSize, 1u) + 3u) / 4u) * 4u;
+    mStride = static_cast<uint32_t>(LaneStride(std::max(maxBlockSize, 1u)));
     mWork.Resize(0);
     mWork.Resize(static_cast<size_t>(kVantreBufferCount) * mStride);
     mWork.ShrinkToFit();

@@ -90,7 +90,7 @@ public:
         PrepareGain(mModuleChangeGain, kModuleChangeFadeSeconds, sampleRate, 1.0f);
         mCurrentModule = ChosenModule();
         mBlockSize = maxBlockSize;
-        const size_t stride = maxBlockSize == 0 ? 0 : ((static_cast<size_t>(maxBlockSize) - 1) & ~size_t { 3 }) + 4;
+        const size_t stride = LaneStride(maxBlockSize);
         const size_t previous = mGainRamps.size();
         mGainRamps.Resize(2 * stride);
         if (mGainRamps.size() < previous)

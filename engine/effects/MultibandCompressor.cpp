@@ -86,7 +86,7 @@ void MultibandCompressor::SetBandsPlainValue(uint32_t bandParam, float plain)
 
 void MultibandCompressor::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    mStride = Records::LaneStride(maxBlockSize);
+    mStride = LaneStride(maxBlockSize);
     const std::size_t previous = mWork.size();
     mWork.Resize(kBufferCount * mStride);
     if (mWork.size() < previous)

@@ -70,7 +70,7 @@ void OctaverDelay::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
         smoother->SetInterpSteps(mMaxFrames);
         smoother->UpdateCoefficients();
     }
-    mStride = ((mMaxFrames - 1) & ~3u) + 4;
+    mStride = static_cast<uint32_t>(LaneStride(mMaxFrames));
     mLanes.Resize(0);
     mLanes.Resize(static_cast<size_t>(kOctaverLaneCount) * mStride);
     mLanes.ShrinkToFit();

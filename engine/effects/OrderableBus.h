@@ -54,7 +54,7 @@ public:
 
     void PrepareToPlay(uint32_t maxBlockSize, float sampleRate) override
     {
-        mStride = maxBlockSize == 0 ? 0 : ((static_cast<size_t>(maxBlockSize) - 1) & ~size_t { 3 }) + 4;
+        mStride = LaneStride(maxBlockSize);
         ResizeBuffer(mBusBuffers, 5 * mStride);
         mReorderFade.mSampleRate = sampleRate;
         mReorderFade.mSamplesPerUpdate = 1;

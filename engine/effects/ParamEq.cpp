@@ -61,7 +61,7 @@ void ParamEq<Bands>::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
     mInverseSampleRate = 1.0f / rate;
     mMaxFrames = std::max(maxBlockSize, 1u);
     mInverseMaxFrames = 1.0f / static_cast<float>(mMaxFrames);
-    const size_t stride = (mMaxFrames + 3u) & ~3u;
+    const size_t stride = LaneStride(mMaxFrames);
     mBuffers.Resize(0);
     mBuffers.Resize(stride * kCoefficientCount * Bands);
     mBuffers.ShrinkToFit();

@@ -95,7 +95,7 @@ void Phaser::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
     lfo.ResetState(true);
     lfo.mJustReset = true;
     lfo.SetDirty(true);
-    mStride = ((std::max(maxBlockSize, 1u) + 3u) / 4u) * 4u;
+    mStride = static_cast<uint32_t>(LaneStride(std::max(maxBlockSize, 1u)));
     mWork.Resize(0);
     mWork.Resize(static_cast<size_t>(kPhaserBufferCount) * mStride);
     mWork.ShrinkToFit();

@@ -155,7 +155,7 @@ void PitchShiftDelay::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
     }
     mDelay.coefficient = 1.0 - std::exp(-10.0 / mSampleRate);
     mOffset.coefficient = mDelay.coefficient;
-    mStride = ((mMaxFrames - 1) & ~3u) + 4;
+    mStride = static_cast<uint32_t>(LaneStride(mMaxFrames));
     mLanes.Resize(0);
     mLanes.Resize(static_cast<size_t>(kShiftLaneCount) * mStride);
     mLanes.ShrinkToFit();

@@ -56,7 +56,7 @@ void Reverb::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
     mGainSmoother.mSamplesPerUpdate = block;
     mGainSmoother.UpdateCoefficients();
 
-    mStride = ((block + 3u) / 4u) * 4u;
+    mStride = static_cast<uint32_t>(LaneStride(block));
     mScratch.Resize(0);
     mScratch.Resize(static_cast<size_t>(kBufferCount) * mStride);
     mScratch.ShrinkToFit();

@@ -59,7 +59,7 @@ void Waveshaper::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
     const float rate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
     mMaxFrames = maxBlockSize;
-    mStride = maxBlockSize == 0 ? 0 : ((maxBlockSize - 1) & ~3u) + 4;
+    mStride = static_cast<uint32_t>(LaneStride(maxBlockSize));
     mWork.Resize(0);
     mWork.Resize(static_cast<size_t>(kBufferCount) * mStride);
     mWork.ShrinkToFit();

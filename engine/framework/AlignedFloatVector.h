@@ -7,6 +7,13 @@
 
 namespace Orvessa {
 
+// Floats per work lane of a module's scratch memory for blocks of up to `maxFrames` frames: a
+// whole number of four-frame groups, so every lane stays 16-byte aligned (0 for no frames).
+inline std::size_t LaneStride(uint32_t maxFrames)
+{
+    return maxFrames == 0 ? 0 : ((static_cast<std::size_t>(maxFrames) - 1) & ~std::size_t { 3 }) + 4;
+}
+
 class AlignedFloatVector
 {
 public:
