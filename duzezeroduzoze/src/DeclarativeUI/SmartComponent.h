@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace Orvessa::DuzeZeroduzOze {
+class AccessibilityLayer;
 class BaseLookAndFeel;
 }
 
@@ -260,7 +261,7 @@ protected:
     int32_t mFlexMarginLeft = -1, mFlexMarginRight = -1, mFlexMarginTop = -1, mFlexMarginBottom = -1;
     bool mForceScaleResize = true;
     // Not owned; set by the accessibility layer.
-    juce::Component* mAccessibilityLayer = nullptr;
+    AccessibilityLayer* mAccessibilityLayer = nullptr;
     std::unique_ptr<ComponentFXStack> mEffects;
     // Fractions of the width and height.
     juce::Rectangle<float> mExcludedRegion;
@@ -335,6 +336,35 @@ private:
     std::vector<ChildEntry> mChildren;
     std::string mLastAddedChildName;
     SignalStore mSignalStore;
+
+    // Focus: Tab and shortcuts through the accessibility layers.
+public:
+    AccessibilityLayer* GetAccessibilityLayer() const { return mAccessibilityLayer; }
+    // Only the layers call this, when they take the component in or let it go.
+    void SetAccessibilityLayer(AccessibilityLayer* layer) { mAccessibilityLayer = layer; }
+    // The component after `component` (before it backward) in its layers that can take the
+    // keyboard focus: showing, enabled or inside a disabled parent while reacting when disabled,
+    // accessible and not ignored, wanting the focus and not itself disabled. Null when the
+    // layers run out.
+    static SmartComponent* FindNextAccessibleComponent(SmartComponent* component, bool forward);
+    // The component's own disabled switch, whatever its parents' are (JUCE only tells the sum).
+    bool IsItselfDisabled() const { return mOwnEnablement.disabled; }
+
+private:
+    // Tab and the shortcut keys, for a component in a layer; false when the key is not theirs.
+    bool HandleAccessibilityKey(const juce::KeyPress& key);
+    static bool CanTakeKeyboardFocus(SmartComponent& candidate);
+    // Follows the component's own switch: JUCE tells a component's listeners only when that
+    // switch itself changes.
+    struct OwnEnablementWatcher : juce::ComponentListener
+    {
+        explicit OwnEnablementWatcher(juce::Component& c) : component(c) { component.addComponentListener(this); }
+        ~OwnEnablementWatcher() override { component.removeComponentListener(this); }
+        void componentEnablementChanged(juce::Component&) override { disabled = !disabled; }
+        juce::Component& component;
+        bool disabled = false;
+    };
+    OwnEnablementWatcher mOwnEnablement { *this };
 };
 
 } // namespace Orvessa::DuzeZeroduzOze::DeclarativeUI
