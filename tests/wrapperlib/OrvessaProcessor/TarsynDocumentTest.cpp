@@ -129,8 +129,8 @@ TEST_F(TarsynDocument, MappingsAndStepsAgreeWithTheEngineModules)
         // play with the mode's, which the description gives (checked in TarsynDocumentRanges).
         if (d.mName == "VcfEnv1_Release" || d.mName == "VcfEnv2_Release")
             continue;
-        // Still described as plain values: the slot effects' own parameters on curved mappings.
-        if (IsSlotEffectParameter(id) && record->mType != dsp::ModuleParam::kTypeRaw
+        // The distortion's curved entries are set with its real module, which replaces its stand-in.
+        if (IsSlotEffectParameter(id) && d.mName.find("_Distortion_") != std::string::npos && record->mType != dsp::ModuleParam::kTypeRaw
             && record->mType != dsp::ModuleParam::kTypeStepped && record->mMapping.mKind != 1)
             continue;
         if (record->mType == dsp::ModuleParam::kTypeStepped)
