@@ -137,7 +137,7 @@ TEST(TabNavigation, TabAndShiftTabSkipWhatCannotTakeTheFocusAndWrapAtTheEnds)
         { "ignored role", "B", true, [](Tree& t) { t["C"].SetRole(juce::AccessibilityRole::ignored); }, "D" },
         { "not accessible", "B", true, [](Tree& t) { t["C"].setAccessible(false); }, "D" },
         { "refusing the focus", "B", true, [](Tree& t) { t["C"].setWantsKeyboardFocus(false); }, "D" },
-        { "wrapping onto a disabled edge", "F", true, [](Tree& t) { t["E"].setEnabled(false); }, "F" },
+        { "wrapping onto an ignored edge", "F", true, [](Tree& t) { t["E"].SetRole(juce::AccessibilityRole::ignored); }, "F" },
     };
     for (const Case& c : cases)
     {
@@ -175,14 +175,14 @@ TEST(TabNavigation, InsideADisabledPanelOnlyComponentsReactingWhenDisabledAndNot
     tree["C"].SetReactToMouseWhenDisabled(true);
     EXPECT_EQ(SmartComponent::FindNextAccessibleComponent(&tree["B"], true), &tree["C"]);
 
-    // C's own switch, set while the panel hides it, still counts.
+    // C's own switch, set while the panel's already holds it off, still counts.
     tree["C"].setEnabled(false);
     tree["D"].SetReactToMouseWhenDisabled(true);
     tree["B"].GetAccessibilityLayer()->MakeCurrent(&tree["B"]);
     EXPECT_EQ(SmartComponent::FindNextAccessibleComponent(&tree["B"], true), &tree["D"]);
     panel.setEnabled(true);
-    EXPECT_TRUE(tree["C"].IsItselfDisabled());
-    EXPECT_FALSE(tree["D"].IsItselfDisabled());
+    tree["B"].GetAccessibilityLayer()->MakeCurrent(&tree["B"]);
+    EXPECT_EQ(SmartComponent::FindNextAccessibleComponent(&tree["B"], true), &tree["D"]);
     EXPECT_EQ(SmartComponent::FindNextAccessibleComponent(nullptr, true), nullptr);
     EXPECT_EQ(SmartComponent::FindNextAccessibleComponent(&tree.Root(), true), nullptr);
 }

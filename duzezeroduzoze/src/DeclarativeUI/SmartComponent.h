@@ -338,7 +338,7 @@ private:
     std::string mLastAddedChildName;
     SignalStore mSignalStore;
 
-    // Focus: Tab and shortcuts through the accessibility layers.
+    // Focus through the accessibility layers, placement from the description, group hooks.
 public:
     AccessibilityLayer* GetAccessibilityLayer() const { return mAccessibilityLayer; }
     // Only the layers call this, when they take the component in or let it go.
@@ -348,8 +348,6 @@ public:
     // accessible and not ignored, wanting the focus and not itself disabled. Null when the
     // layers run out.
     static SmartComponent* FindNextAccessibleComponent(SmartComponent* component, bool forward);
-    // The component's own disabled switch, whatever its parents' are (JUCE only tells the sum).
-    bool IsItselfDisabled() const { return mOwnEnablement.disabled; }
 
     // Placement from a description element (`style` is its predefined style, or null). Each step
     // throws `CException` on a fault; PlaceFromNode runs them all in order.
@@ -391,17 +389,6 @@ private:
     // Tab and the shortcut keys, for a component in a layer; false when the key is not theirs.
     bool HandleAccessibilityKey(const juce::KeyPress& key);
     static bool CanTakeKeyboardFocus(SmartComponent& candidate);
-    // Follows the component's own switch: JUCE tells a component's listeners only when that
-    // switch itself changes.
-    struct OwnEnablementWatcher : juce::ComponentListener
-    {
-        explicit OwnEnablementWatcher(juce::Component& c) : component(c) { component.addComponentListener(this); }
-        ~OwnEnablementWatcher() override { component.removeComponentListener(this); }
-        void componentEnablementChanged(juce::Component&) override { disabled = !disabled; }
-        juce::Component& component;
-        bool disabled = false;
-    };
-    OwnEnablementWatcher mOwnEnablement { *this };
 };
 
 } // namespace Orvessa::DuzeZeroduzOze::DeclarativeUI

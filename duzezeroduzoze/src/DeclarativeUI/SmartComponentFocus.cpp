@@ -17,7 +17,9 @@ bool SmartComponent::CanTakeKeyboardFocus(SmartComponent& candidate)
     if (handler == nullptr || handler->getRole() == juce::AccessibilityRole::ignored
         || handler->getCurrentState().isIgnored())
         return false;
-    return candidate.getWantsKeyboardFocus() && !candidate.IsItselfDisabled();
+    // JUCE's answer already says no for a component whose own switch is off, whatever its
+    // parents' are.
+    return candidate.getWantsKeyboardFocus();
 }
 
 SmartComponent* SmartComponent::FindNextAccessibleComponent(SmartComponent* component, bool forward)
