@@ -95,6 +95,20 @@ protected:
         return path;
     }
     DuzeZeroduzOze::AsyncPresetLoader& Loader() { return mManager->GetAsyncLoader(); }
+    // A plain host parameter that presets do not store; kNoParamId when there is none.
+    static uint32_t UnsavedHostParameter()
+    {
+        const ParameterDescriptors& descriptors =
+            *InstrumentParamDescArray::GetInstance()->GetDescriptorsIfAny(kTarsynInstrumentId);
+        for (uint32_t index = 0; index < descriptors.VstDescriptors().size(); ++index)
+        {
+            const ParamDescriptor& d = descriptors.VstDescriptors()[index];
+            if (!d.Has(ParamFlags::kSavedInPreset) && !d.Has(ParamFlags::kResetOnLoad) && !d.IsDataParameter()
+                && (d.mVst3Flags & (HostFlags::kIsProgramChange | HostFlags::kMidiCCHelper)) == 0)
+                return index;
+        }
+        return kNoParamId;
+    }
     // Waits without running messages, so the second step stays queued.
     bool FirstStepDone()
     {
@@ -158,15 +172,7 @@ TEST_F(ControllerPresetLoad, ProgramChangesLoadTheListedPresetAndRecordTheirUse)
 TEST_F(ControllerPresetLoad, ABackgroundLoadFillsTheLoadingCopyAndTheHostSeesItOnlyAfterTheHandOver)
 {
     // A host parameter that presets do not store: the load leaves it alone.
-    const ParameterDescriptors& descriptors = *InstrumentParamDescArray::GetInstance()->GetDescriptorsIfAny(kTarsynInstrumentId);
-    uint32_t unsaved = kNoParamId;
-    for (uint32_t index = 0; index < descriptors.VstDescriptors().size() && unsaved == kNoParamId; ++index)
-    {
-        const ParamDescriptor& d = descriptors.VstDescriptors()[index];
-        if (!d.Has(ParamFlags::kSavedInPreset) && !d.Has(ParamFlags::kResetOnLoad) && !d.IsDataParameter()
-            && (d.mVst3Flags & (HostFlags::kIsProgramChange | HostFlags::kMidiCCHelper)) == 0)
-            unsaved = index;
-    }
+    const uint32_t unsaved = UnsavedHostParameter();
     ASSERT_NE(unsaved, kNoParamId);
     const Vst::ParamID cutoff = Id("VCF1_LpfCutoffFreq");
     ControllerTest::RecordingListener listener;
@@ -210,4 +216,164 @@ TEST_F(ControllerPresetLoad, ABackgroundLoadFillsTheLoadingCopyAndTheHostSeesItO
     EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), 0.25);
     EXPECT_DOUBLE_EQ(mController->getParamNormalized(unsaved), 0.5);
     mController->GetListenerRegistry().RemoveListener(cutoff, &listener);
+}
+
+namespace {
+
+// The same controller with its undo history on a clock the test moves.
+class ControllerUndo : public ControllerPresetLoad
+{
+protected:
+    ControllerUndo() { History().SetClock([this] { return mNow; }); }
+    UndoSystem& History() { return mController->GetUndoHistory(); }
+    void Wait(int64_t ms) { mNow += ms * 1000000; }
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (int i = 1; i <= History().GetNbChanges(); ++i)
+            names.push_back(History().GetChangeName(i));
+        return names;
+    }
+    // A load as the browser makes it, on the message thread and to its end.
+    void LoadNow(const std::string& path)
+    {
+        DuzeZeroduzOze::PresetLoader::PresetToLoadInfo request;
+        request.mPath = path;
+        request.mReadFlags = 0;
+        Loader().RequestLoad(request);
+        ASSERT_TRUE(Idle());
+    }
+    void EditorTurns(Vst::ParamID id, std::initializer_list<float> values)
+    {
+        mController->BeginEdit(kEditorSource, id);
+        for (float v : values)
+        {
+            ParamValue value(v);
+            mController->PushParamValue(kEditorSource, id, value);
+            Wait(300);
+        }
+        mController->EndEdit(kEditorSource, id);
+    }
+
+    static constexpr int32_t kEditorSource = 13;
+    int64_t mNow = int64_t { 100000 } * 1000000;
+};
+
+} // namespace
+
+TEST_F(ControllerUndo, HostAndEditorEditsAreUndoneAndRedoneThroughTheHostsView)
+{
+    const Vst::ParamID cutoff = Id("VCF1_LpfCutoffFreq");
+    const Vst::ParamID resonance = Id("VCF1_LpfResonance");
+    const double cutoffBefore = HostValue("VCF1_LpfCutoffFreq");
+    const double resonanceBefore = HostValue("VCF1_LpfResonance");
+
+    // Host automation: one step; an editor knob turned for over a second: one more.
+    EXPECT_EQ(mController->setParamNormalized(cutoff, 0.125), kResultOk);
+    Wait(500);
+    EditorTurns(resonance, { 0.2f, 0.3f, 0.4f, 0.5f });
+    ASSERT_EQ(History().GetNbChanges(), 2) << ::testing::PrintToString(Names());
+    EXPECT_NE(Names()[0].find(" > "), std::string::npos) << Names()[0];
+    EXPECT_EQ(Names()[1].rfind(mController->GetParamObject(resonance)->GetName() + " : ", 0), 0u) << Names()[1];
+    // A knob that presets do not store is not recorded.
+    EXPECT_EQ(mController->setParamNormalized(UnsavedHostParameter(), 0.5), kResultOk);
+    Wait(500);
+    EXPECT_EQ(History().GetNbChanges(), 2);
+
+    mHandler.mEvents.clear();
+    mManager->SetEdited(false);
+    History().Undo();
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfResonance"), resonanceBefore);
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), 0.125);
+    // The host hears the step as a gesture of its own, and the preset counts as modified.
+    ASSERT_EQ(mHandler.mEvents.size(), 3u) << ::testing::PrintToString(mHandler.mEvents);
+    EXPECT_EQ(mHandler.mEvents.front(), "begin " + std::to_string(resonance));
+    EXPECT_EQ(mHandler.mEvents.back(), "end " + std::to_string(resonance));
+    EXPECT_TRUE(mManager->IsEdited());
+    // The step's own change is not recorded again.
+    EXPECT_EQ(History().GetNbChanges(), 2);
+    EXPECT_EQ(History().GetCurrentIndex(), 1);
+
+    Wait(500);
+    History().Undo();
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), cutoffBefore);
+    Wait(500);
+    History().GoToChange(2);
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), 0.125);
+    EXPECT_NEAR(HostValue("VCF1_LpfResonance"), 0.5, 1e-6);
+
+    // An edit after an undo drops the step undone.
+    Wait(500);
+    History().Undo();
+    Wait(500);
+    EXPECT_EQ(mController->setParamNormalized(cutoff, 0.625), kResultOk);
+    EXPECT_FALSE(History().CanRedo());
+    EXPECT_EQ(History().GetNbChanges(), 2);
+}
+
+TEST_F(ControllerUndo, APresetLoadIsOneStepThatBringsTheEarlierSoundBack)
+{
+    const std::string dusk = WritePreset("Dusk", { { "VCF1_LpfCutoffFreq", 0.75f }, { "VCF1_LpfResonance", 0.25f } });
+    const std::string dawn = WritePreset("Dawn", { { "VCF1_LpfCutoffFreq", 0.25f }, { "VCF1_LpfResonance", 0.75f } });
+    LoadNow(dusk);
+    Wait(500);
+    EXPECT_EQ(mController->setParamNormalized(Id("VCF1_LpfResonance"), 0.5), kResultOk);
+    Wait(500);
+    LoadNow(dawn);
+    Wait(500);
+    ASSERT_EQ(History().GetNbChanges(), 3) << ::testing::PrintToString(Names());
+    EXPECT_EQ(Names()[0], "Preset Load : Dusk");
+    EXPECT_EQ(Names()[2], "Preset Load : Dawn");
+    EXPECT_TRUE(History().IsEnabled()) << "recording is back on after the load";
+    EXPECT_FALSE(mManager->IsPresetLoading());
+
+    History().Undo();
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "Dusk");
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), 0.75);
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfResonance"), 0.5) << "the edit made after Dusk comes back with it";
+    EXPECT_EQ(History().GetNbChanges(), 3) << "the load that undoes is not recorded";
+    EXPECT_FALSE(History().IsChangingIndex());
+
+    Wait(500);
+    History().Redo();
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "Dawn");
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfResonance"), 0.75);
+
+    // Switched off with clearing the history empties; without, or when switched on, it stays.
+    mController->SetUndoEnabled(false, 0);
+    EXPECT_EQ(History().GetNbChanges(), 3);
+    Wait(500);
+    LoadNow(dusk);
+    EXPECT_EQ(History().GetNbChanges(), 3) << "nothing is recorded while undo is off";
+    mController->SetUndoEnabled(true, 1);
+    EXPECT_EQ(History().GetNbChanges(), 3);
+    mController->SetUndoEnabled(false, 1);
+    EXPECT_EQ(History().GetNbChanges(), 0);
+}
+
+TEST_F(ControllerUndo, TheHostsStateAfterAnUndoHoldsTheUndoneValueAndRestoringAStateEmptiesTheHistory)
+{
+    class Listener : public IUndoSystem::Listener
+    {
+    public:
+        void onUndoHistoryChanged() override { ++mCalls; }
+        int mCalls = 0;
+    } listener;
+    mController->AddUndoListener(&listener);
+    mController->AddUndoListener(&listener);
+    const double cutoffBefore = HostValue("VCF1_LpfCutoffFreq");
+    EXPECT_EQ(mController->setParamNormalized(Id("VCF1_LpfCutoffFreq"), 0.875), kResultOk);
+    Wait(500);
+    History().Undo();
+    EXPECT_EQ(listener.mCalls, 2);
+
+    IPtr<MemoryStream> stream(new MemoryStream, false);
+    ASSERT_EQ(mController->getState(stream), kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(Id("VCF1_LpfCutoffFreq"), 0.375), kResultOk);
+    stream->seek(0, IBStream::kIBSeekSet, nullptr);
+    ASSERT_EQ(mController->setState(stream), kResultOk);
+    ASSERT_TRUE(TestSupport::RunMessagesUntil([this] { return History().GetNbChanges() == 0; }));
+    ASSERT_TRUE(Idle());
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), cutoffBefore);
+    mController->RemoveUndoListener(&listener);
 }
