@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -80,6 +81,11 @@ protected:
     // The controller's own state under a preset's names, with some values changed, as a file.
     std::string WritePreset(const std::string& name, const std::vector<std::pair<std::string, float>>& values)
     {
+        return WritePresetAt(mRoot / ("presets/" + name), name, values);
+    }
+    std::string WritePresetAt(const std::string& path, const std::string& name,
+                              const std::vector<std::pair<std::string, float>>& values)
+    {
         IPtr<MemoryStream> stream(new MemoryStream, false);
         EXPECT_EQ(mController->getState(stream), kResultOk);
         PresetData preset;
@@ -89,7 +95,6 @@ protected:
         preset.mId.mBankName = "Factory";
         for (const auto& [key, value] : values)
             preset.mParamValues[key] = value;
-        const std::string path = mRoot / ("presets/" + name);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         EXPECT_TRUE(DuzeZeroduzOze::WritePresetFile(path, preset));
         return path;
@@ -376,4 +381,117 @@ TEST_F(ControllerUndo, TheHostsStateAfterAnUndoHoldsTheUndoneValueAndRestoringAS
     ASSERT_TRUE(Idle());
     EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), cutoffBefore);
     mController->RemoveUndoListener(&listener);
+}
+
+namespace {
+
+// The presets root and the saved default file of a controller whose resources lie in the test's folder.
+class ControllerDefaultPreset : public ControllerPresetLoad
+{
+protected:
+    ControllerDefaultPreset()
+    {
+        const std::string resources = Resources::GetInstance()->GetResourcesFolder();
+        std::filesystem::create_directories(std::filesystem::path(resources).parent_path() / "preset");
+        mPresetsRoot = DuzeZeroduzOze::GetPresetsRootFolder();
+        mSavedDefault = DuzeZeroduzOze::GetDefaultPresetPath("");
+    }
+    // A preset below the root whose cutoff tells which file was read.
+    void Place(const std::string& relative, float cutoff)
+    {
+        WritePresetAt(mPresetsRoot + "/" + relative, std::filesystem::path(relative).filename().string(),
+                      { { "VCF1_LpfCutoffFreq", cutoff } });
+    }
+    void Featured(const std::string& items)
+    {
+        mRoot.Write(std::filesystem::path(mPresetsRoot).lexically_relative(mRoot.Path()).string()
+                        + "/Tarsyn V4/presets.featured.xml",
+                    "<rootnode>" + items + "</rootnode>");
+    }
+    float ReadCutoff(const std::string& bank)
+    {
+        mLog.Clear();
+        if (!mController->InitDefaultPreset(bank))
+            return -1.0f;
+        return mController->GetDefaultPreset().mParamValues.at("VCF1_LpfCutoffFreq");
+    }
+    bool Logged(const std::string& text)
+    {
+        const std::vector<std::string> texts = mLog.Texts();
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const std::string& t) { return t.find(text) != std::string::npos; });
+    }
+
+    std::string mPresetsRoot;
+    std::string mSavedDefault;
+};
+
+} // namespace
+
+TEST_F(ControllerDefaultPreset, TheSavedDefaultThenTheFeaturedListThenTheFactoryFolderChooseTheBanksPreset)
+{
+    ASSERT_EQ(mPresetsRoot.rfind(mRoot.Path(), 0), 0u) << mPresetsRoot;
+    // A bank's factory folder: a hidden file never counts.
+    mRoot.Write(std::filesystem::path(mPresetsRoot).lexically_relative(mRoot.Path()).string()
+                    + "/Tarsyn V4/Factory/Keys/.listing",
+                "hidden");
+    Place("Tarsyn V4/Factory/Keys/Organ", 0.125f);
+    Place("Tarsyn V4/Factory/Factory/Init", 0.25f);
+    EXPECT_FLOAT_EQ(ReadCutoff("Keys"), 0.125f);
+    EXPECT_TRUE(Logged("[InitDefaultPreset] Bank:Keys Preset:Tarsyn V4/Factory/Keys/Organ"));
+    EXPECT_FLOAT_EQ(ReadCutoff(""), 0.25f) << "an empty bank is the factory bank";
+    EXPECT_FLOAT_EQ(ReadCutoff("Pads"), -1.0f);
+    EXPECT_TRUE(Logged("Load default preset failed - init preset path empty"));
+
+    // With a featured list: its first item of the bank, by the item's second part; an item
+    // holding only the product's name never matches, nor one without a path.
+    Place("Tarsyn V4/Factory/Keys/Brass", 0.375f);
+    Place("Tarsyn V4/User/Pad", 0.5f);
+    Featured("<item path=\"Tarsyn V4\"/><item/><other path=\"Tarsyn V4/Keys/Organ\"/>"
+             "<item path=\"Tarsyn V4/User/Pad\"/><item path=\"Tarsyn V4/Factory/Keys/Brass\"/>");
+    EXPECT_FLOAT_EQ(ReadCutoff("Factory"), 0.375f);
+    EXPECT_FLOAT_EQ(ReadCutoff(""), 0.5f);
+    EXPECT_TRUE(Logged("[InitDefaultPreset] Bank: Preset:Tarsyn V4/User/Pad"));
+    EXPECT_FLOAT_EQ(ReadCutoff("Keys"), -1.0f) << "a list that names none leaves the factory folder unread";
+    EXPECT_TRUE(Logged("Load default preset failed - init preset path empty"));
+
+    // The user's saved default wins over both.
+    WritePresetAt(mSavedDefault, "Mine", { { "VCF1_LpfCutoffFreq", 0.625f } });
+    EXPECT_FLOAT_EQ(ReadCutoff("Keys"), 0.625f);
+    EXPECT_EQ(mController->GetDefaultPreset().mId.mName, "Mine");
+}
+
+TEST_F(ControllerDefaultPreset, AMissingOrDamagedFileIsLoggedAndTheInstrumentKeepsItsSound)
+{
+    Place("Tarsyn V4/Factory/Stereo/Wide", 0.875f);
+    Featured("<item path=\"Tarsyn V4/Factory/Stereo/Wide\"/>");
+    EXPECT_FLOAT_EQ(ReadCutoff("Factory"), 0.875f);
+    mRoot.Write(std::filesystem::path(mPresetsRoot).lexically_relative(mRoot.Path()).string()
+                    + "/Tarsyn V4/Factory/Damaged/Broken",
+                "22 serialization::archive 10 0 0 7 garbage");
+    Featured("<item path=\"Tarsyn V4/Mono/Gone\"/><item path=\"Tarsyn V4/Factory/Damaged/Broken\"/>");
+
+    // A missing file is tried below the presets root too, then logged with both paths.
+    const double cutoffBefore = HostValue("VCF1_LpfCutoffFreq");
+    mLog.Clear();
+    mController->PostControllerMessage(eLoadMonoStereoDefaultPreset, 0, 1.0f);
+    EXPECT_TRUE(Logged("Load preset failed [File not found] \n[LOG] ## initPresetPath = Tarsyn V4/Mono/Gone"
+                       "\n[LOG] ## path = "
+                       + mPresetsRoot + "/Tarsyn V4/Mono/Gone\n[LOG] ## presetDBFolder = " + mPresetsRoot))
+        << ::testing::PrintToString(mLog.Texts());
+    // "Factory" is asked next: its damaged preset is logged and the record keeps the last good one.
+    EXPECT_TRUE(Logged("Read preset failed : ")) << ::testing::PrintToString(mLog.Texts());
+    EXPECT_EQ(mController->GetDefaultPreset().mId.mName, "Wide");
+    ASSERT_TRUE(Idle());
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), cutoffBefore);
+
+    // Stereo names nothing, "Factory" finds a preset: the instrument takes it.
+    Featured("<item path=\"Tarsyn V4/Factory/Stereo/Wide\"/>");
+    mController->PostControllerMessage(eLoadMonoStereoDefaultPreset, 0, 0.0f);
+    ASSERT_TRUE(Idle());
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), 0.875);
+    mLog.Clear();
+    mController->PostControllerMessage(eLoadMonoStereoDefaultPreset, 0, 0.25f);
+    EXPECT_TRUE(Logged("Unknown value sent to message eLoadMonoStereoDefaultPreset in BaseController, will not load a "
+                       "default preset."));
 }

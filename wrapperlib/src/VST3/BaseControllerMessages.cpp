@@ -102,6 +102,9 @@ void BaseController::HandleControllerMessage(SControllerMessage& message)
     case eRestoreMidiControllerState:
         RestoreHostState();
         break;
+    case eLoadMonoStereoDefaultPreset:
+        LoadMonoStereoDefaultPreset(message.mValue.IsFloat() ? message.mValue.GetFloat() : -1.0f);
+        break;
     default:
         // Kinds whose work lives with the host state, slot reload and default preset.
         Log("message", CLog::kDebug, "controller message ", message.mKind, " not handled");
