@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -229,9 +230,10 @@ namespace {
 class ControllerUndo : public ControllerPresetLoad
 {
 protected:
-    ControllerUndo() { History().SetClock([this] { return mNow; }); }
+    // The clock holds its time itself: the controller outlives this part of the fixture.
+    ControllerUndo() { History().SetClock([now = mNow] { return *now; }); }
     UndoSystem& History() { return mController->GetUndoHistory(); }
-    void Wait(int64_t ms) { mNow += ms * 1000000; }
+    void Wait(int64_t ms) { *mNow += ms * 1000000; }
     std::vector<std::string> Names()
     {
         std::vector<std::string> names;
@@ -261,7 +263,7 @@ protected:
     }
 
     static constexpr int32_t kEditorSource = 13;
-    int64_t mNow = int64_t { 100000 } * 1000000;
+    std::shared_ptr<int64_t> mNow = std::make_shared<int64_t>(int64_t { 100000 } * 1000000);
 };
 
 } // namespace
@@ -353,6 +355,14 @@ TEST_F(ControllerUndo, APresetLoadIsOneStepThatBringsTheEarlierSoundBack)
     mController->SetUndoEnabled(true, 1);
     EXPECT_EQ(History().GetNbChanges(), 3);
     mController->SetUndoEnabled(false, 1);
+    EXPECT_EQ(History().GetNbChanges(), 0);
+
+    // Terminating leaves no step that would load through the manager it deletes.
+    mController->SetUndoEnabled(true, 0);
+    Wait(3500);
+    LoadNow(dawn);
+    ASSERT_EQ(History().GetNbChanges(), 1);
+    EXPECT_EQ(mController->terminate(), kResultOk);
     EXPECT_EQ(History().GetNbChanges(), 0);
 }
 
