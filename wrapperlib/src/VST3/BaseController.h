@@ -12,6 +12,7 @@
 #include "wrapperlib/src/VST3/MidiConfigManager.h"
 #include "wrapperlib/src/VST3/MidiRPN.h"
 #include "wrapperlib/src/VST3/NksParamTree.h"
+#include "wrapperlib/src/VST3/UndoSystem.h"
 
 #include "platform/nks/NKSMetadata.h"
 #include "platform/nks/NKSPlugin.h"
@@ -543,6 +544,57 @@ protected:
 
     static constexpr std::size_t kSlotGuiFlagCount = 4;
     std::array<std::atomic<uint8_t>, kSlotGuiFlagCount> mSlotGuiFlags {};
+
+    // ---- undo (BaseControllerUndo.cpp) ---------------------------------------------------------------
+public:
+    // Switching undo off with `clear` not 0 empties the history; switching it on never does.
+    void SetUndoEnabled(bool enabled, int clear);
+    bool IsUndoEnabled() const { return mUndoEnabled; }
+    void AddUndoListener(IUndoSystem::Listener* listener) { mUndoSystem.AddListener(listener); }
+    void RemoveUndoListener(IUndoSystem::Listener* listener) { mUndoSystem.RemoveListener(listener); }
+    IUndoSystem* GetUndoSystem() override { return &mUndoSystem; }
+    UndoSystem& GetUndoHistory() { return mUndoSystem; }
+    // A preset load as one undoable step: the values it sets are not recorded one by one.
+    // Message thread; both throw std::runtime_error while the manager has no browser controller.
+    void BeginPresetUndoStep(int part);
+    void EndPresetUndoStep();
+    // The preset manager's notices; from another thread they run later on the message thread.
+    void BeginPresetUndo(int part) override;
+    void EndPresetUndo() override;
+    void CancelPresetUndo() override;
+    // With no engine to take the preset, a load ends as soon as its slot is live.
+    void OnSlotPresetLoaded(uint32_t slot) override;
+
+protected:
+    // Before a change of `param` to `value` is made.
+    void RecordParamUndo(int32_t source, uint32_t id, const BaseParameter& param, const ParamValue& value,
+                         const ParamDescriptor* descriptor);
+    // Whether an edit gesture of the source opens (or closes) an undo gesture of the parameter.
+    bool OpensUndoGesture(int32_t source, uint32_t id, bool closing) const;
+    // Runs `work` on the message thread, now when called there; dropped once the controller is gone.
+    void RunOnMessageThread(std::function<void()> work);
+
+    UndoSystem mUndoSystem;
+    bool mUndoEnabled = true;
+    bool mPresetUndoPending = false;
+    bool mPresetUndoModified = false;
+    bool mSavedUndoRecording = true;
+    int mPresetUndoPart = 0;
+    DuzeZeroduzOze::PresetData mPresetUndoBefore;
+    std::shared_ptr<BaseController*> mUndoAlive = std::make_shared<BaseController*>(this);
+
+    // ---- default preset (BaseControllerDefaultPreset.cpp) ----------------------------------------------
+public:
+    // Reads the bank's default preset file into the default preset record; false, logged, with the
+    // record untouched, when no file is chosen or it cannot be opened or read. An empty bank
+    // stands for any bank of the featured list and for "Factory" in the factory folders.
+    bool InitDefaultPreset(const std::string& bank);
+    const DuzeZeroduzOze::PresetData& GetDefaultPreset() const { return mDefaultPreset; }
+    // Message kind 5: 1 mono, 0.5 mono to stereo, 0 stereo, each falling back to "Factory".
+    void LoadMonoStereoDefaultPreset(float value);
+
+protected:
+    DuzeZeroduzOze::PresetData mDefaultPreset;
 };
 
 } // namespace Orvessa::WrapperLib
