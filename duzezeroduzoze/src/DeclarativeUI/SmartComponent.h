@@ -233,6 +233,20 @@ public:
     DrawableShape GetShapePath() const override { return GetCurrentShape(); }
     DrawableShape HitTestShape() const override { return GetCurrentInnerShape(); }
 
+    // ---- Initialisation from the description element, and the drawables it configures
+    // A new drawable of the kind of `source` (an image, a composite or a line) with its
+    // properties; null for null. Any other kind throws CException.
+    static std::unique_ptr<IDrawable> CopyDrawable(const IDrawable* source);
+    // The main drawable over the whole component, read from the element without a prefix.
+    void ConfigureMainDrawable(const XmlNode* element, const XmlNode* style, SShared& shared);
+    // The hover and the disabled drawables, each only when an attribute of its prefix exists;
+    // a configured hover look makes the component repaint on mouse activity.
+    void ConfigureStateDrawables(const XmlNode* element, const XmlNode* style, SShared& shared);
+    // The drawables of the element's first "graphics" child, appended in document order, with
+    // "PW" and "PH" the component's size and the sibling placement constants removed.
+    void ReadExtraDrawables(const XmlNode* element, SShared& shared);
+    const std::vector<std::unique_ptr<IDrawable>>& GetExtraDrawables() const { return mExtraDrawables; }
+
 protected:
     // The built-in signal of that name, then the parameter binding's.
     bool RegisterSignalImpl(const std::string& name) override;
