@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -16,6 +17,11 @@ namespace Orvessa::DuzeZeroduzOze::DeclarativeUI {
 class SShared : public BasicShared
 {
 public:
+    // The editor is built as an instrument slot inside another view.
+    bool mHosted = false;
+    // The host the plug-in runs in, copied from the controller.
+    int32_t mHostKind = 0;
+
     Signals* FindSignalSource(const std::string&) override { return nullptr; }
     Slots* FindSlotTarget(const std::string&) override { return nullptr; }
 
