@@ -20,6 +20,11 @@ class IParameterControllerGenerator;
 class SShared : public BasicShared
 {
 public:
+    // The editor is built as an instrument slot inside another view.
+    bool mHosted = false;
+    // The host the plug-in runs in, copied from the controller.
+    int32_t mHostKind = 0;
+
     Signals* FindSignalSource(const std::string&) override { return nullptr; }
     Slots* FindSlotTarget(const std::string&) override { return nullptr; }
 

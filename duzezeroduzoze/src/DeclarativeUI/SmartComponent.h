@@ -235,6 +235,46 @@ public:
     DrawableShape GetShapePath() const override { return GetCurrentShape(); }
     DrawableShape HitTestShape() const override { return GetCurrentInnerShape(); }
 
+    // ---- Initialisation from the description element, and the drawables it configures
+    // A new drawable of the kind of `source` (an image, a composite or a line) with its
+    // properties; null for null. Any other kind throws CException.
+    static std::unique_ptr<IDrawable> CopyDrawable(const IDrawable* source);
+    // The main drawable over the whole component, read from the element without a prefix.
+    void ConfigureMainDrawable(const XmlNode* element, const XmlNode* style, SShared& shared);
+    // The hover and the disabled drawables, each only when an attribute of its prefix exists;
+    // a configured hover look makes the component repaint on mouse activity.
+    void ConfigureStateDrawables(const XmlNode* element, const XmlNode* style, SShared& shared);
+    // The drawables of the element's first "graphics" child, appended in document order, with
+    // "PW" and "PH" the component's size and the sibling placement constants removed.
+    void ReadExtraDrawables(const XmlNode* element, SShared& shared);
+    const std::vector<std::unique_ptr<IDrawable>>& GetExtraDrawables() const { return mExtraDrawables; }
+    // Reads every attribute all components share from the component's element (and its
+    // predefined style), once the component has a parent, then calls AfterInitFromNode.
+    // Faults throw CException; what was written before a fault stays.
+    void InitFromNode(const XmlNode* element, SShared& shared);
+    // Whether the first component read in this process was built under host kind 2.
+    static bool IsBuiltUnderHostKind2();
+    const juce::Rectangle<float>& GetExcludedRegion() const { return mExcludedRegion; }
+    const juce::Rectangle<double>& GetExtendedPaintingBounds() const { return mExtendedPaintingBounds; }
+    juce::Component* GetTooltipContainer() const { return mTooltipContainer; }
+    const std::string& GetTooltip() const { return mTooltip; }
+
+protected:
+    // The attributes of a component kind of its own, read last.
+    virtual void AfterInitFromNode(const XmlNode* /*element*/, const XmlNode* /*style*/, SShared& /*shared*/) {}
+
+    int32_t mTooltipOffsetX = 1, mTooltipOffsetXLeft = 1, mTooltipOffsetY = 1;
+    bool mTooltipOnLeft = false;
+    // Not owned: a component registered earlier in the description.
+    juce::Component* mTooltipContainer = nullptr;
+
+private:
+    // Position and size from the element; sets "THIS_W" and "THIS_H".
+    void PlaceFromDescription(const XmlNode* element, const XmlNode* style, SShared& shared);
+    void ReadPaintingArea(const XmlNode* element, const XmlNode* style, SShared& shared);
+    void ReadTextFitting(const XmlNode* element, const XmlNode* style, SShared& shared);
+    void ReadLookAndFeelAndEffects(const XmlNode* element, const XmlNode* style, SShared& shared);
+
 protected:
     // The built-in signal of that name, then the parameter binding's.
     bool RegisterSignalImpl(const std::string& name) override;
