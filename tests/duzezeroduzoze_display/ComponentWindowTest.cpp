@@ -16,7 +16,6 @@
 namespace UI = Orvessa::DuzeZeroduzOze::DeclarativeUI;
 using Orvessa::DuzeZeroduzOze::AccessibilityLayersManager;
 using ParameterControllerTest::ParameterModel;
-using ParameterControllerTest::TestParameterController;
 
 namespace ComponentWindowTests {
 
@@ -29,7 +28,10 @@ const juce::Colour kTrack(0xFF202020), kBar(0xFF30C050);
 class LevelBar : public UI::SmartComponent, public UI::IViewControlled
 {
 public:
-    LevelBar(ParameterModel& model) : UI::SmartComponent("Level"), mController(model, kCutoff, this) {}
+    explicit LevelBar(ParameterControllerTest::TestControllerGenerator& generator)
+        : UI::SmartComponent("Level"), UI::IViewControlled(&generator, { kCutoff }, this, 0)
+    {
+    }
 
     void paint(juce::Graphics& g) override
     {
@@ -40,24 +42,21 @@ public:
     void mouseDown(const juce::MouseEvent& e) override
     {
         UI::SmartComponent::mouseDown(e);
-        mController.BeginEdit();
-        mController.SetValueFromGui(static_cast<float>(e.x) / static_cast<float>(getWidth()), true);
-        mController.EndEdit();
+        auto& controller = GetParameterController(kCutoff);
+        controller.BeginEdit();
+        controller.SetValueFromGui(static_cast<float>(e.x) / static_cast<float>(getWidth()), true);
+        controller.EndEdit();
     }
     void UpdateViewFromModel(uint32_t) override
     {
         ++mUpdates;
-        mShown = mController.GetValue();
+        mShown = GetParameterController(kCutoff).GetValue();
         repaint();
     }
-    std::string GetCustomValueText(uint32_t) override { return {}; }
-    bool onSmartComponentSignalRegistered(UI::SmartComponent*, const std::string&) override { return false; }
-    bool onSmartComponentSlotRegistered(UI::SmartComponent*, const std::string&) override { return false; }
 
     int mUpdates = 0;
 
 private:
-    TestParameterController mController;
     float mShown = 0.0f;
 };
 
@@ -80,7 +79,7 @@ protected:
         mEditor = std::make_unique<UI::SmartComponent>("Editor");
         mEditor->setSize(300, 120);
         mButton = Add(std::make_unique<UI::SmartComponent>("Button"), { 10, 10, 60, 30 });
-        mLevel = Add(std::make_unique<LevelBar>(mModel), { 10, 60, 200, 20 });
+        mLevel = Add(std::make_unique<LevelBar>(mGenerator), { 10, 60, 200, 20 });
         mFirst = Add(std::make_unique<UI::SmartComponent>("First"), { 100, 10, 60, 30 });
         mSecond = Add(std::make_unique<UI::SmartComponent>("Second"), { 180, 10, 60, 30 });
         auto& layer = mLayers.CreateLayer(AccessibilityLayersManager::kRootName, nullptr);
@@ -119,6 +118,7 @@ protected:
     }
 
     ParameterModel mModel;
+    ParameterControllerTest::TestControllerGenerator mGenerator { mModel };
     AccessibilityLayersManager mLayers;
     ClickCounter mClicks;
     std::unique_ptr<UI::SmartComponent> mEditor;
@@ -143,7 +143,7 @@ TEST_F(ComponentWindow, TheLevelBarFollowsTheParameterBothWays)
 {
     // A change from elsewhere is drawn...
     mModel.SetFromElsewhere(kCutoff, 0.75f);
-    EXPECT_EQ(mLevel->mUpdates, 1);
+    EXPECT_TRUE(DisplayTest::PumpUntil([&] { return mLevel->mUpdates >= 1; }));
     EXPECT_TRUE(DisplayTest::PumpUntil([&] { return LevelPixel(140) == kBar && LevelPixel(160) == kTrack; }));
 
     // ...and a click on the bar moves the parameter, which the bar then shows.
