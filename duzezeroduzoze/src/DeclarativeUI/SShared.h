@@ -21,6 +21,8 @@ public:
 
     std::map<std::string, const XmlNode*, std::less<>> mPredefinedStyles;
     std::map<std::string, juce::Component*, std::less<>> mComponents;
+    // Placement checks that children stay inside their parents.
+    bool mBoundsChecking = true;
 };
 
 } // namespace Orvessa::DuzeZeroduzOze::DeclarativeUI
