@@ -38,14 +38,23 @@ enum class EScenario
     kRackFlanger,
     kRackPhaser,
     kRackModelledFlanger,
+    kRackAlternative, // slot 1 runs the alternative given with the scenario
+    kRackAllSlots,    // three heavy alternatives, one per slot
 };
+
+constexpr int kRackAlternatives = 17;
+
+float AlternativeValue(int alternative)
+{
+    return (static_cast<float>(alternative) + 0.5f) / static_cast<float>(kRackAlternatives);
+}
 
 // The eight voices through the enabled rack, its first slot running one modulation effect fully
 // wet (none for the empty rack: three pass-through slots).
-std::vector<SSetting> RackSettings(EScenario scenario)
+std::vector<SSetting> RackSettings(EScenario scenario, int alternative)
 {
     std::vector<SSetting> settings = { { "FX_Enable", 1.0f }, { "FX1_Dry_Wet", 1.0f } };
-    const auto type = [](int alternative) { return (static_cast<float>(alternative) + 0.5f) / 17.0f; };
+    const auto type = AlternativeValue;
     switch (scenario)
     {
     case EScenario::kRackChorus:
@@ -66,6 +75,18 @@ std::vector<SSetting> RackSettings(EScenario scenario)
         settings.push_back({ "FX1_ModuleType", type(16) });
         settings.push_back({ "FX1_FlangerVantreLite_AutoDepth", 1.0f });
         settings.push_back({ "FX1_FlangerVantreLite_Regen", 0.5f });
+        break;
+    case EScenario::kRackAlternative:
+        settings.push_back({ "FX1_ModuleType", type(alternative) });
+        break;
+    case EScenario::kRackAllSlots:
+        // Reverb, tape echo and multiband compressor: the costliest of each kind.
+        for (const auto& [slot, chosen] : { std::pair { 1, 1 }, std::pair { 2, 3 }, std::pair { 3, 10 } })
+        {
+            const std::string prefix = "FX" + std::to_string(slot) + "_";
+            settings.push_back({ prefix + "ModuleType", type(chosen) });
+            settings.push_back({ prefix + "Dry_Wet", 1.0f });
+        }
         break;
     default:
         break;
@@ -102,7 +123,7 @@ std::vector<SSetting> BusyMatrix()
 class BenchEngine
 {
 public:
-    explicit BenchEngine(EScenario scenario)
+    explicit BenchEngine(EScenario scenario, int alternative = 0)
         : mEngine(TARSYN_ENGINE_LIBRARY, [](const std::string&, int32_t) {})
     {
         mEngine.Prepare(kSampleRate);
@@ -131,7 +152,7 @@ public:
             notes.clear();
         if (scenario >= EScenario::kRackEmpty)
         {
-            const std::vector<SSetting> rack = RackSettings(scenario);
+            const std::vector<SSetting> rack = RackSettings(scenario, alternative);
             settings.insert(settings.end(), rack.begin(), rack.end());
         }
         Apply(settings);
@@ -181,9 +202,9 @@ private:
     int mMissing = 0;
 };
 
-void Engine(benchmark::State& state, EScenario scenario)
+void Engine(benchmark::State& state, EScenario scenario, int alternative = 0)
 {
-    BenchEngine engine(scenario);
+    BenchEngine engine(scenario, alternative);
     for (auto _ : state)
     {
         engine.RenderBlock();
@@ -203,6 +224,15 @@ BENCHMARK_CAPTURE(Engine, EightVoicesRackChorus, EScenario::kRackChorus);
 BENCHMARK_CAPTURE(Engine, EightVoicesRackFlanger, EScenario::kRackFlanger);
 BENCHMARK_CAPTURE(Engine, EightVoicesRackPhaser, EScenario::kRackPhaser);
 BENCHMARK_CAPTURE(Engine, EightVoicesRackModelledFlanger, EScenario::kRackModelledFlanger);
+BENCHMARK_CAPTURE(Engine, EightVoicesRackAllSlots, EScenario::kRackAllSlots);
+
+// Every alternative at its default settings in slot 1, named by its "ModuleType" number.
+const bool sAlternativesRegistered = [] {
+    for (int alternative = 1; alternative < kRackAlternatives; ++alternative)
+        benchmark::RegisterBenchmark(("Engine/EightVoicesRackAlternative/" + std::to_string(alternative)).c_str(),
+                                     [alternative](benchmark::State& state) { Engine(state, EScenario::kRackAlternative, alternative); });
+    return true;
+}();
 
 } // namespace
 

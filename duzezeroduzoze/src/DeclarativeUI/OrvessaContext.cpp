@@ -104,6 +104,31 @@ void OrvessaContext::RestoreScissorAndViewport()
     juce::gl::glViewport(viewport.getX(), viewport.getY(), viewport.getWidth(), viewport.getHeight());
 }
 
+juce::Rectangle<int> OrvessaContext::ToSurfacePixels(const juce::Rectangle<int>& area, double s)
+{
+    const int left = ClampedToInt(std::floor(area.getX() * s));
+    const int top = ClampedToInt(std::floor(area.getY() * s));
+    const int right = ClampedToInt(std::ceil(area.getX() * s + area.getWidth() * s));
+    const int bottom = ClampedToInt(std::ceil(area.getY() * s + area.getHeight() * s));
+    return { left, top, ClampedToInt(static_cast<double>(right) - left), ClampedToInt(static_cast<double>(bottom) - top) };
+}
+
+void OrvessaContext::AddDirtyRegion(const juce::Rectangle<int>& area)
+{
+    const juce::Rectangle<int> r = ToSurfacePixels(area, mRenderingScale);
+    mViewportStack.push_back(r);
+    if (mScissorStack.empty())
+    {
+        mScissorStack.push_back(r);
+        return;
+    }
+    // Touching edges count as an overlap, of width or height 0.
+    const juce::Rectangle<int>& clip = mScissorStack.back();
+    const int x0 = std::max(clip.getX(), r.getX()), y0 = std::max(clip.getY(), r.getY());
+    const int x1 = std::min(clip.getRight(), r.getRight()), y1 = std::min(clip.getBottom(), r.getBottom());
+    mScissorStack.push_back(x1 >= x0 && y1 >= y0 ? juce::Rectangle<int>(x0, y0, x1 - x0, y1 - y0) : juce::Rectangle<int>());
+}
+
 void OrvessaContext::UpdateOffscreenImage()
 {
     if (!mOffscreen || mOwner == nullptr)

@@ -40,6 +40,10 @@ public:
     void ReleaseShaderPrograms();
     // Re-applies the top scissor and viewport rectangles when both stacks hold one.
     void RestoreScissorAndViewport();
+    // Pushes the surface rectangle of (x, y, w, h) component pixels, y from the surface's bottom,
+    // on the viewport stack, and its overlap with the current clip on the scissor stack (empty
+    // when they do not overlap).
+    void AddDirtyRegion(const juce::Rectangle<int>& area);
     // The program in use, null for program 0.
     juce::OpenGLShaderProgram* GetCurrentProgram() const { return mCurrentProgram; }
     const std::string& GetCurrentProgramName() const { return mCurrentProgramName; }
@@ -49,6 +53,10 @@ public:
     void UpdateOffscreenImage();
     const juce::Image& GetOffscreenImage() const { return mOffscreenImage; }
     uint8_t* GetOffscreenPixels() const { return mOffscreenPixels; }
+
+    // The smallest pixel rectangle holding `area` scaled by `scale`: left and top rounded down,
+    // right and bottom up, saturated to the int range.
+    static juce::Rectangle<int> ToSurfacePixels(const juce::Rectangle<int>& area, double scale);
 
     // The full path of a shader file: "shaders/" + program + "/" + file in the resource folders.
     static std::string GetShaderPath(std::string_view program, std::string_view file);
@@ -64,6 +72,9 @@ public:
     std::atomic<bool> mNeedsFrame { false };
     juce::Component* mOwner = nullptr;
     juce::OpenGLContext* mOpenGLContext = nullptr;
+    // From the coordinates of the component being rendered to the surface's, while the tree is
+    // walked.
+    juce::AffineTransform mTransform;
     std::vector<juce::Rectangle<int>> mScissorStack;
     std::vector<juce::Rectangle<int>> mViewportStack;
 

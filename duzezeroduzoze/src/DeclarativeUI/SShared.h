@@ -9,10 +9,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
 namespace Orvessa::DuzeZeroduzOze::DeclarativeUI {
+
+class IParameterControllerGenerator;
 
 class SShared : public BasicShared
 {
@@ -27,6 +30,15 @@ public:
 
     std::map<std::string, const XmlNode*, std::less<>> mPredefinedStyles;
     std::map<std::string, juce::Component*, std::less<>> mComponents;
+    // Placement checks that children stay inside their parents.
+    bool mBoundsChecking = true;
+
+    // ---- Parameter binding
+    // Component name, parameter text, internal flag → parameter id, or −1 for an unknown text.
+    std::function<int32_t(const std::string&, const std::string&, bool)> mParamIdResolver;
+    // An unknown parameter text stops the build instead of being read as a number.
+    bool mStrictParamIds = false;
+    IParameterControllerGenerator* mParamControllerGenerator = nullptr;
 };
 
 } // namespace Orvessa::DuzeZeroduzOze::DeclarativeUI

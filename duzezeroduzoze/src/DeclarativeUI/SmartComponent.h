@@ -6,6 +6,7 @@
 #include "duzezeroduzoze/src/DeclarativeUI/IRegisterSignalSlotListener.h"
 #include "duzezeroduzoze/src/DeclarativeUI/ISmartComponent.h"
 #include "duzezeroduzoze/src/DeclarativeUI/ISmartComponentListener.h"
+#include "duzezeroduzoze/src/DeclarativeUI/SShared.h"
 #include "duzezeroduzoze/src/DeclarativeUI/SignalStore.h"
 #include "duzezeroduzoze/src/DeclarativeUI/Signals.h"
 #include "duzezeroduzoze/src/graphics/ComponentFXStack.h"
@@ -13,9 +14,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <climits>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -23,6 +26,7 @@
 #include <vector>
 
 namespace Orvessa::DuzeZeroduzOze {
+class AccessibilityLayer;
 class BaseLookAndFeel;
 }
 
@@ -233,6 +237,56 @@ public:
     DrawableShape GetShapePath() const override { return GetCurrentShape(); }
     DrawableShape HitTestShape() const override { return GetCurrentInnerShape(); }
 
+    // ---- Painting, images and OpenGL ----------------------------------------------------------
+    // Message thread: the drawables, the state's background image and the effects; children are
+    // painted by JUCE between the two.
+    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    virtual void PaintComponent(juce::Graphics& g);
+    // The disabled overlay over the normal outline; subclasses call it from their painting.
+    virtual void PaintStateOverlay(juce::Graphics& g);
+    virtual void PaintHighlight(juce::Graphics& g);
+    virtual void PrepareForPaint() {}
+    std::string GetCurrentBackgroundImageName() const;
+    virtual bool IsDrawnFromFrozenImage() const { return mFrozen || mAncestorFrozen; }
+    // The outline the children are clipped to, when clip-children is set.
+    virtual std::optional<juce::Path> GetChildClipPath() const;
+    // Renders the frozen image of every frozen component that asked for one, down the tree.
+    virtual void RefreshFrozenImages();
+    // Freezing asks for a new frozen image at the next RefreshFrozenImages.
+    void SetFrozen(bool frozen);
+    void SetOverrideImage(const juce::Image& image) { SetOverrideImage(image, false); }
+    // `clearCache` matters to components that keep the images they showed.
+    virtual void SetOverrideImage(const juce::Image& image, bool clearCache);
+    // The component as on screen, its OpenGL content included when it owns the render context;
+    // null without a display under it.
+    juce::Image RenderToImage();
+    juce::Image GetImageAttribute(const std::string& name) const;
+    bool GetStripFrameSize(const std::string& name, int frame, int& width, int& height) const;
+    juce::Image GetStripFrameImage(const std::string& name, int frame) const;
+    std::string GetBackgroundImagePath() const;
+    void SetHighlight(bool on) { mHighlight = on; }
+    void SetContrastOutline(bool on) { mContrastOutline = on; }
+    void SetExcludedRegion(const juce::Rectangle<float>& fractions) { mExcludedRegion = fractions; }
+    void SetNoise(bool on, float alpha) { mNoise = on; mNoiseAlpha = alpha; }
+    void SetClipChildren(bool clip, bool insideBorders) { mClipChildren = clip; mClipInsideBorders = insideBorders; }
+    void SetOpenGLOverlayColour(juce::Colour colour) { mOpenGLOverlayColour = colour; }
+
+    // Render thread, with the root view's OpenGL context current: this component's OpenGL pass
+    // and its children's; `origin` is its top-left corner on the surface, top-down.
+    virtual void RenderOpenGL(juce::Point<int> origin);
+    virtual void RenderOpenGLWithinParentContext() {}
+    bool IsOpenGLRendered() const { return mOpenGLRendered; }
+    bool IsOpenGLRenderedRecursive() const;
+    // The component or a visible positioned child draws through OpenGL.
+    virtual bool HitTestChildren() const;
+    void AttachToParentRenderContext();
+    void SetRenderContext(OrvessaContext* context);
+    virtual void MarkOpenGLDirty();
+    virtual void OpenGLContextCreated();
+    virtual void OpenGLContextClosing();
+    void TriggerOpenGLRepaint();
+
     // ---- Initialisation from the description element, and the drawables it configures
     // A new drawable of the kind of `source` (an image, a composite or a line) with its
     // properties; null for null. Any other kind throws CException.
@@ -300,15 +354,16 @@ protected:
     int32_t mFlexMarginLeft = -1, mFlexMarginRight = -1, mFlexMarginTop = -1, mFlexMarginBottom = -1;
     bool mForceScaleResize = true;
     // Not owned; set by the accessibility layer.
-    juce::Component* mAccessibilityLayer = nullptr;
+    AccessibilityLayer* mAccessibilityLayer = nullptr;
     std::unique_ptr<ComponentFXStack> mEffects;
     // Fractions of the width and height.
     juce::Rectangle<float> mExcludedRegion;
     juce::Rectangle<double> mExtendedPaintingBounds;
     juce::Rectangle<int> mInitialBounds;
-    bool mFrozen = false;
+    // Read by the render thread too.
+    std::atomic<bool> mFrozen { false };
     bool mRefreshRequested = false;
-    bool mAncestorFrozen = false;
+    std::atomic<bool> mAncestorFrozen { false };
     juce::Image mFrozenImage;
     juce::Image mOverrideImage;
     ODrawable mHoverDrawable;
@@ -375,6 +430,71 @@ private:
     std::vector<ChildEntry> mChildren;
     std::string mLastAddedChildName;
     SignalStore mSignalStore;
+
+    // Focus: Tab and shortcuts through the accessibility layers.
+public:
+    AccessibilityLayer* GetAccessibilityLayer() const { return mAccessibilityLayer; }
+    // Only the layers call this, when they take the component in or let it go.
+    void SetAccessibilityLayer(AccessibilityLayer* layer) { mAccessibilityLayer = layer; }
+    // The component after `component` (before it backward) in its layers that can take the
+    // keyboard focus: showing, enabled or inside a disabled parent while reacting when disabled,
+    // accessible and not ignored, wanting the focus and not itself disabled. Null when the
+    // layers run out.
+    static SmartComponent* FindNextAccessibleComponent(SmartComponent* component, bool forward);
+    // The component's own disabled switch, whatever its parents' are (JUCE only tells the sum).
+    bool IsItselfDisabled() const { return mOwnEnablement.disabled; }
+
+    // Placement from a description element (`style` is its predefined style, or null). Each step
+    // throws `CException` on a fault; PlaceFromNode runs them all in order.
+    struct SPlacement
+    {
+        double x = -1, y = -1, w = -1, h = -1;
+    };
+    // "PW", "PH" from the parent; "PXB", "PXE", "PXC", "PYB", "PYE", "PYC" from the child it
+    // added last.
+    void SetPlacementConstants(SShared& shared) const;
+    // The flex-item record, read only when the parent is a flex container.
+    void ReadFlexItem(const XmlNode* element, const XmlNode* style, SShared& shared);
+    // Position and size from the element, the previous sibling and the background image;
+    // sets "FILL" on the way. Nothing is applied yet.
+    SPlacement ComputePlacement(const XmlNode* element, const XmlNode* style, SShared& shared) const;
+    // The layout mode from "is-resizing", "using-desktop-scale" and "using-scale".
+    void ReadScalingMode(const XmlNode* element, const XmlNode* style, SShared& shared);
+    // The bounds checks (when the context and the component ask for them), then the bounds, the
+    // initial bounds record, "THIS_W" and "THIS_H".
+    void ApplyPlacement(const SPlacement& placement, SShared& shared);
+    // The steps above, with "check-bounds" and "should-save-bounds" read before the layout mode.
+    void PlaceFromNode(const XmlNode* element, const XmlNode* style, SShared& shared);
+    // Whether this component lays its children out as flex items; the flex container says yes.
+    virtual bool IsFlexContainer() const { return false; }
+    // Run on every component once the whole editor is built.
+    virtual void InitAfterAllGUILoaded(SShared&) {}
+    const juce::Rectangle<int>& GetInitialBounds() const { return mInitialBounds; }
+    bool GetCheckBounds() const { return mCheckBounds; }
+
+protected:
+    // A signal of a subclass's own table, made when asked for and owned like the built-in ones.
+    template <size_t N>
+    bool CreateOwnSignal(const std::array<ComponentNames::NamedKind, N>& table, const std::string& name)
+    {
+        return mSignalStore.CreateFromTable(*this, table, name);
+    }
+
+private:
+    // Tab and the shortcut keys, for a component in a layer; false when the key is not theirs.
+    bool HandleAccessibilityKey(const juce::KeyPress& key);
+    static bool CanTakeKeyboardFocus(SmartComponent& candidate);
+    // Follows the component's own switch: JUCE tells a component's listeners only when that
+    // switch itself changes.
+    struct OwnEnablementWatcher : juce::ComponentListener
+    {
+        explicit OwnEnablementWatcher(juce::Component& c) : component(c) { component.addComponentListener(this); }
+        ~OwnEnablementWatcher() override { component.removeComponentListener(this); }
+        void componentEnablementChanged(juce::Component&) override { disabled = !disabled; }
+        juce::Component& component;
+        bool disabled = false;
+    };
+    OwnEnablementWatcher mOwnEnablement { *this };
 };
 
 } // namespace Orvessa::DuzeZeroduzOze::DeclarativeUI

@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #if defined(TARSYN_ENGINE_LIBRARY)
 
@@ -29,6 +31,16 @@ using namespace Orvessa::WrapperLib;
 namespace {
 
 const std::string kDocument = std::string(TARSYN_RESOURCES_DIR) + "/Tarsyn V4.xml";
+
+// The effects' own parameters in the rack's slots, without each slot's switch, mix and routing.
+bool IsSlotEffectParameter(uint32_t id)
+{
+    using Processor::TarsynVProcessor;
+    const uint32_t first = TarsynVProcessor::kFirstIndex[TarsynVProcessor::kEffectsRack];
+    const uint32_t slots = Processor::TarsynVModules::EffectsRack::kSlotCount;
+    return id >= first && id < first + slots * Processor::FXVariant::kParamCount
+        && (id - first) % Processor::FXVariant::kParamCount < Processor::FXVariant::kAlternativeParamCount;
+}
 
 // One controller over the shipped document for the whole suite: the document is read once per
 // process anyway.
@@ -117,11 +129,6 @@ TEST_F(TarsynDocument, MappingsAndStepsAgreeWithTheEngineModules)
         // play with the mode's, which the description gives (checked in TarsynDocumentRanges).
         if (d.mName == "VcfEnv1_Release" || d.mName == "VcfEnv2_Release")
             continue;
-        // Still described as plain values: the slot effects' own parameters (the first 506 of
-        // each of the rack's three 523-parameter slots from 5529) on curved mappings.
-        if (id >= 5529 && id < 5529 + 3 * 523 && (id - 5529) % 523 < 506 && record->mType != dsp::ModuleParam::kTypeRaw
-            && record->mType != dsp::ModuleParam::kTypeStepped && record->mMapping.mKind != 1)
-            continue;
         if (record->mType == dsp::ModuleParam::kTypeStepped)
         {
             ASSERT_TRUE(d.mDiscrete) << d.mName;
@@ -156,6 +163,40 @@ TEST_F(TarsynDocument, MappingsAndStepsAgreeWithTheEngineModules)
         ++compared;
     }
     EXPECT_GT(compared, 3000u);
+}
+
+// A slot effect starts as its module builds it: the description's default, sent as the controller
+// sends it, is the plain value the engine's record holds before any host has set it.
+TEST_F(TarsynDocument, SlotEffectDefaultsAreTheValuesTheEngineModulesBuildWith)
+{
+    ASSERT_TRUE(sInitialised);
+    // Drawn afresh for every instance the engine builds; the description starts it at 0.
+    const std::vector<std::string> drawnAtRandom = { "_BrennicChorus_LFO_PhaseInit" };
+    const auto engine = std::make_unique<Processor::TarsynVProcessor>();
+    PlugInHandler& handler = *sController->Manager().GetSlotHandler(0);
+    const ParameterDescriptors& descriptors = sController->Descriptors();
+    uint32_t compared = 0;
+    for (const auto& [id, info] : handler.GetParameterInfos(0))
+    {
+        if (!IsSlotEffectParameter(id))
+            continue;
+        const dsp::ModuleParam* record = engine->GetParameterRecord(id);
+        const std::optional<uint32_t> param = descriptors.FindParamIdFromEngineParam(id);
+        ASSERT_TRUE(record != nullptr && param) << info.name;
+        const ParamDescriptor& d = descriptors.GetDescriptor(*param);
+        const auto named = [&](const std::vector<std::string>& parts) {
+            return std::any_of(parts.begin(), parts.end(), [&](const std::string& part) { return d.mName.find(part) != std::string::npos; });
+        };
+        if (named(drawnAtRandom))
+            continue;
+        float sent = -1.0f;
+        ASSERT_TRUE(PlugInHandler::ScaleParamValueToIProcessor(d, 0, &sent, d.mDefaultValue.GetFloat())) << d.mName;
+        const float built = record->PeekPlainValue();
+        EXPECT_NEAR(record->NormalizedToPlain(sent), built, 1e-4f * std::max(1.0f, std::fabs(built)))
+            << d.mName << " (normalised " << record->PlainToNormalized(built) << ")";
+        ++compared;
+    }
+    EXPECT_GT(compared, 1000u);
 }
 
 // The matrix keeps its route amounts' mappings outside the module records the test above reads;
