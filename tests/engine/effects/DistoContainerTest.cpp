@@ -396,17 +396,26 @@ TEST(DistoContainer, BypassSilencesOrPassesTheInputAtOnceOrOverFiftyMilliseconds
     {
         bool copy;
         bool crossfade;
+        // The overdrive under automatic gain: its make-up must not reach the bypassed input.
+        bool overdriveMadeUp;
     };
     const std::vector<float> tone = Orvessa::Test::Sine(300.0, Rig::kRate, 4800, 0.5);
     constexpr size_t kChange = 640;
-    for (const Case c : { Case { false, false }, Case { true, false }, Case { false, true }, Case { true, true } })
+    const Case cases[] = { { false, false, false }, { true, false, false }, { false, true, false }, { true, true, false },
+        { true, false, true } };
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "copy " << c.copy << ", crossfade " << c.crossfade);
+        SCOPED_TRACE(testing::Message() << "copy " << c.copy << ", crossfade " << c.crossfade << ", overdrive " << c.overdriveMadeUp);
         Rig rig;
         CleanCubic(rig.effect);
         rig.effect.SetParameterValue(Variant(DistoVariant::kDrive), 0.5f);
         rig.effect.SetParameterValue(Variant(DistoVariant::kCopyOnBypass), c.copy ? 1.0f : 0.0f);
         rig.effect.SetParameterValue(Variant(DistoVariant::kCrossfadeOnBypass), c.crossfade ? 1.0f : 0.0f);
+        if (c.overdriveMadeUp)
+        {
+            rig.effect.SetParameterPlainValue(Distortion::kType, 0.0f);
+            rig.effect.SetParameterValue(Variant(DistoVariant::kAutoGain), 1.0f);
+        }
         rig.Start();
         rig.Run(std::vector<float>(tone.begin(), tone.begin() + kChange));
         rig.effect.SetParameterValue(Variant(DistoVariant::kBypass), 1.0f);

@@ -216,18 +216,25 @@ TEST(EffectsRack, SendRoutedSlotJoinsAfterTheChainAtItsSendLevel)
         { 1.0f, -20.0f }, // parallel: the send slot is one of three
     };
     const std::vector<float> in = Noise(9600, 6);
-    // What the delay renders fully wet on its own, over the rig's two runs.
-    dsp::Delay reference;
-    reference.SetParameterPlainValue(dsp::Delay::kWet, 1.0f);
-    reference.SetParameterPlainValue(dsp::Delay::kVibratoMaxAmount, 15.0f);
-    ModuleHarness referenceHarness(dsp::Delay::kInputCount, 2, kMeasureBlock);
-    reference.SetSampleRate(kMeasureBlock, kRate);
-    std::vector<float> twice = in;
-    twice.insert(twice.end(), in.begin(), in.end());
-    const std::vector<float> delayed = RenderThrough(reference, referenceHarness, 0, 0, twice);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.routing) + " routing, send " + std::to_string(c.sendDecibels) + " dB");
+        // What the delay renders fully wet on its own, over the rig's two runs, from the input
+        // at the send level. The level scales the effect's input, not its output: the delay's
+        // single-precision 20 Hz feedback high-pass amplifies its rounding by about 1.5e5 below
+        // its cutoff, so the delay of a scaled input and the scaled delay of the input part by
+        // up to 1e-4 at -20 dB, a slow drift that the same arithmetic on the same values avoids.
+        const float send = std::pow(10.0f, c.sendDecibels / 20.0f);
+        dsp::Delay reference;
+        reference.SetParameterPlainValue(dsp::Delay::kWet, 1.0f);
+        reference.SetParameterPlainValue(dsp::Delay::kVibratoMaxAmount, 15.0f);
+        ModuleHarness referenceHarness(dsp::Delay::kInputCount, 2, kMeasureBlock);
+        reference.SetSampleRate(kMeasureBlock, kRate);
+        std::vector<float> twice;
+        for (int pass = 0; pass < 2; ++pass)
+            for (const float x : in)
+                twice.push_back(send * x);
+        const std::vector<float> delayed = RenderThrough(reference, referenceHarness, 0, 0, twice);
         RackRig rig;
         rig.rack->SetParameterValue(kEnable, 1.0f);
         rig.rack->SetParameterValue(kRouting, c.routing);
@@ -251,21 +258,11 @@ TEST(EffectsRack, SendRoutedSlotJoinsAfterTheChainAtItsSendLevel)
         EXPECT_FLOAT_EQ(rig.rack->GetParameterValue(SlotId(1, 21)), 1.0f); // Delay_Wet
         EXPECT_FLOAT_EQ(rig.rack->GetParameterValue(SlotId(2, 93)), 0.0f); // Chorus_DryWet
         // The send slot's share of the output, against the delay on its own at the send level.
-        std::vector<float> share(in.size());
-        std::vector<float> alone(in.size());
-        const float send = std::pow(10.0f, c.sendDecibels / 20.0f);
         for (size_t i = 0; i < in.size(); ++i)
         {
-            share[i] = c.routing == 0.0f ? rig.outLeft[i] - in[i] : 3.0f * rig.outLeft[i] - 2.0f * in[i];
-            alone[i] = send * delayed[in.size() + i];
+            const float share = c.routing == 0.0f ? rig.outLeft[i] - in[i] : 3.0f * rig.outLeft[i] - 2.0f * in[i];
+            ASSERT_NEAR(share, delayed[in.size() + i], 2e-6f) << i;
         }
-        if (c.sendDecibels == 0.0f)
-        {
-            for (size_t i = 0; i < in.size(); ++i)
-                ASSERT_NEAR(share[i], alone[i], 2e-5f) << i;
-        }
-        EXPECT_NEAR(Rms(share) / Rms(alone), 1.0, 0.01);
-        EXPECT_GT(Correlation(share, alone), 0.999);
     }
 }
 

@@ -1,6 +1,6 @@
 // The instrument built in-process: its parameter numbering, names, kinds, ranges and initial
 // values, its link lists, the settings its construction gives its modules, the plain-value lookup
-// by global index, the panic and preset-loading side effects, and the stand-ins in the sweep.
+// by global index, and the panic and preset-loading side effects.
 
 #include "engine/product/TarsynVProcessor.h"
 

@@ -577,7 +577,7 @@ const std::vector<SModule>& Modules()
                      { "ModulationsEnable", kStepped, 2, 0 },
                      { "KeyboardEnable", kStepped, 2, 0 },
                  } }) },
-        // The effect slots' own parameters; the effects inside are the engine's stand-ins.
+        // The effect slots' own parameters.
         { { "FX1", "FX2", "FX3" },
           {
               { "ModuleType", kStepped, 17, 0 },
