@@ -8,6 +8,7 @@
 #include "basictools/xml_tools/xml_tools.h"
 #include "duzezeroduzoze/src/DeclarativeUI/SShared.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,14 @@ Orvessa::DuzeZeroduzOze::DeclarativeUI::SShared MakeShared();
 
 // Initialise, then the input parsed as an XML document whose first node is an element, or null.
 std::unique_ptr<Orvessa::XmlDocumentHolder> ParseElement(const uint8_t* data, std::size_t size);
+
+// Every coordinate of the rectangle is a finite number.
+template <typename T>
+bool Finite(const juce::Rectangle<T>& r)
+{
+    return std::isfinite(static_cast<double>(r.getX())) && std::isfinite(static_cast<double>(r.getY()))
+           && std::isfinite(static_cast<double>(r.getWidth())) && std::isfinite(static_cast<double>(r.getHeight()));
+}
 
 // Runs a reader; false when it refused its input with CException (the one way readers refuse).
 template <typename F>

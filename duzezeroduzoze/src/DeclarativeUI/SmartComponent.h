@@ -321,8 +321,6 @@ protected:
     juce::Component* mTooltipContainer = nullptr;
 
 private:
-    // Position and size from the element; sets "THIS_W" and "THIS_H".
-    void PlaceFromDescription(const XmlNode* element, const XmlNode* style, SShared& shared);
     void ReadPaintingArea(const XmlNode* element, const XmlNode* style, SShared& shared);
     void ReadTextFitting(const XmlNode* element, const XmlNode* style, SShared& shared);
     void ReadLookAndFeelAndEffects(const XmlNode* element, const XmlNode* style, SShared& shared);

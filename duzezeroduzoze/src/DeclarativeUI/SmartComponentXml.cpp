@@ -156,41 +156,14 @@ bool SmartComponent::IsBuiltUnderHostKind2()
     return sBuiltUnderHostKind2.load(std::memory_order_relaxed);
 }
 
-void SmartComponent::PlaceFromDescription(const XmlNode* element, const XmlNode* style, SShared& shared)
-{
-    // The placement rules proper (sibling constants, flex items, centres, "FILL", "scale", the
-    // bounds checks) take this function's place once they exist; until then the position is
-    // what "x" and "y" say and the size what "w" and "h" say, else the size the creator gave.
-    const ElementReader read(element, style, shared);
-    if (const juce::Component* parent = getParentComponent())
-    {
-        shared.mNumberConstants["PW"] = parent->getWidth();
-        shared.mNumberConstants["PH"] = parent->getHeight();
-    }
-    const auto place = [&](const char* name, int current) {
-        const std::optional<double> value = read.Expression(name);
-        return value.has_value() ? static_cast<int>(Bounded(*value)) : current;
-    };
-    const int x = place("x", getX());
-    const int y = place("y", getY());
-    const int w = place("w", getWidth());
-    const int h = place("h", getHeight());
-    if (const std::optional<bool> check = read.StrictFlag("check-bounds"))
-        mCheckBounds = *check;
-    if (const std::optional<bool> save = read.StrictFlag("should-save-bounds"))
-        SetShouldSaveBounds(*save);
-    mInitialBounds = { x, y, std::max(w, 0), std::max(h, 0) };
-    setBounds(mInitialBounds);
-    shared.mNumberConstants["THIS_W"] = getWidth();
-    shared.mNumberConstants["THIS_H"] = getHeight();
-}
-
 void SmartComponent::InitFromNode(const XmlNode* element, SShared& shared)
 {
     const std::string name = getName().toStdString();
     const XmlNode* style = element != nullptr ? UIBuilderUtils::GetStyleNode(element, shared) : nullptr;
     const ElementReader read(element, style, shared);
 
+    SetPlacementConstants(shared);
+    ReadFlexItem(element, style, shared);
     if (const XmlAttribute* image = read.Find(kBgImage))
     {
         const std::string written(ValueOf(image));
@@ -200,11 +173,17 @@ void SmartComponent::InitFromNode(const XmlNode* element, SShared& shared)
         SetImageAttribute(kBgImageHover, *read.Text(kBgImage), false);
     }
 
-    PlaceFromDescription(element, style, shared);
+    const SPlacement placement = ComputePlacement(element, style, shared);
+    if (const std::optional<bool> check = read.StrictFlag("check-bounds"))
+        mCheckBounds = *check;
+    if (const std::optional<bool> save = read.StrictFlag("should-save-bounds"))
+        SetShouldSaveBounds(*save);
+    ReadScalingMode(element, style, shared);
     if (const std::optional<bool> buffered = read.StrictFlag("save-buffer-to-image"))
         setBufferedToImage(*buffered);
     if (const std::optional<bool> opaque = read.StrictFlag("is-opaque"))
         setOpaque(*opaque);
+    ApplyPlacement(placement, shared);
 
     ConfigureMainDrawable(element, style, shared);
     ConfigureStateDrawables(element, style, shared);

@@ -6,10 +6,13 @@
 #include "duzezeroduzoze/src/Utils/XMLUtils.h"
 #include "duzezeroduzoze/src/graphics/BlurredShadow.h"
 
+#include <utf8cpp/utf8.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <set>
 
@@ -18,6 +21,17 @@ namespace Orvessa::DuzeZeroduzOze {
 namespace {
 
 const std::string kEmpty;
+
+// Description texts are not checked for UTF-8 when read, and JUCE reads past the end of a
+// broken sequence: invalid bytes become U+FFFD first.
+juce::String ToJuceText(const std::string& text)
+{
+    if (utf8::is_valid(text.begin(), text.end()))
+        return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+    std::string valid;
+    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid));
+    return juce::String::fromUTF8(valid.data(), static_cast<int>(valid.size()));
+}
 
 std::string ApplyCase(std::string text, int mode)
 {
@@ -297,7 +311,7 @@ void TextDrawable::ArrangeText(juce::GlyphArrangement& glyphs, const std::string
     const juce::Rectangle<float> box = GetEffectiveBounds();
     const juce::Justification justification(GetJustification());
     const bool ellipsis = NearestOr(this, &TextDrawable::mEllipsize, false) && allowEllipsis;
-    const juce::String text = juce::String::fromUTF8(ApplyCase(original, GetCaseMode()).c_str());
+    const juce::String text = ToJuceText(ApplyCase(original, GetCaseMode()));
     switch (GetLayoutMode())
     {
     case 0:

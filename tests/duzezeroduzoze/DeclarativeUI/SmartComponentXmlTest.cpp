@@ -65,13 +65,20 @@ protected:
     }
 };
 
-// A 200 × 100 parent holding the component "c" at (0, 0, 100, 50) and the description
+// The element's attributes, placed at (0, 0) unless they say where.
+std::string Placed(const std::string& attributes)
+{
+    const bool placed = attributes.starts_with("x=") || attributes.find(" x=") != std::string::npos;
+    return placed ? attributes : R"(x="0" y="0" )" + attributes;
+}
+
+// A 200 × 100 parent holding the 100 × 50 component "c" and the description
 // `<root>` + element + optional `<style name="s" …/>` + `</root>`.
 struct Fixture
 {
     explicit Fixture(const std::string& attributes, const std::string& style = {}, const std::string& children = {})
-        : xml("<root><c " + std::string(style.empty() ? "" : "predefined-style=\"s\" ") + attributes + ">" + children +
-              "</c><style " + style + "/></root>")
+        : xml("<root><c " + std::string(style.empty() ? "" : "predefined-style=\"s\" ") + Placed(attributes) + ">" +
+              children + "</c><style " + style + "/></root>")
     {
         shared.mPredefinedStyles["s"] = xml.Child("style");
         parent.setSize(200, 100);
@@ -160,6 +167,13 @@ TEST(SmartComponentXml, ReadsEveryKindOfAttribute)
           [](Probe& c) {
               EXPECT_EQ(c.GetExcludedRegion(), juce::Rectangle<float>(0.05f, 0.8f, 0.2f, 0.2f));
               EXPECT_TRUE(c.GetExtendedPaintingBounds().isEmpty());
+          } },
+        // Offsets far beyond any screen are held to a million pixels.
+        { R"(extend-painting-bounds-by="1000000000000,0,0,-1000000000000")",
+          [](Probe& c) {
+              EXPECT_DOUBLE_EQ(c.GetExtendedPaintingBounds().getX(), -1e4);
+              EXPECT_DOUBLE_EQ(c.GetExtendedPaintingBounds().getWidth(), 1 + 1e4);
+              EXPECT_DOUBLE_EQ(c.GetExtendedPaintingBounds().getHeight(), 1 - 2e4);
           } },
         { R"(clip-children="1" clip-inside-borders="true")",
           [](Probe& c) {

@@ -196,3 +196,21 @@ TEST(TextDrawable, SeveralLinesEndWithAnEllipsisAtAWord)
     fitted.ArrangeText(one, fitted.GetText(), true);
     EXPECT_EQ(Lines(one), 1);
 }
+
+TEST(TextDrawable, BrokenUtf8IsArrangedWithReplacementCharacters)
+{
+    // A lead byte with nothing after it once made the arrangement read past the text.
+    for (const std::string& broken : { std::string("ab\xF0"), std::string("\xC3"), std::string("a\xE2\x82 b\xFF") })
+    {
+        SCOPED_TRACE(broken);
+        TextDrawable text = Read("text-multiline=\"1\"", { 0, 0, 100, 40 });
+        text.SetText(broken);
+        juce::GlyphArrangement glyphs;
+        text.ArrangeText(glyphs, text.GetText(), false);
+        bool replaced = false;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            replaced = replaced || glyphs.getGlyph(i).getCharacter() == 0xFFFD;
+        EXPECT_TRUE(replaced);
+        EXPECT_GT(text.GetTextBounds(broken, false).getHeight(), 0.0f);
+    }
+}

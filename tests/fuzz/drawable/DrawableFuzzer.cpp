@@ -18,6 +18,8 @@ using namespace Orvessa::DuzeZeroduzOze;
 
 namespace {
 
+using EditorFuzz::Finite;
+
 class Component : public juce::Component, public DeclarativeUI::ISmartComponent
 {
 public:
@@ -34,11 +36,6 @@ private:
     const ODrawable& mDrawable;
     std::unique_ptr<ComponentFXStack> mStack;
 };
-
-bool Finite(const juce::Rectangle<float>& r)
-{
-    return std::isfinite(r.getX()) && std::isfinite(r.getY()) && std::isfinite(r.getWidth()) && std::isfinite(r.getHeight());
-}
 
 void CheckShape(const DrawableShape& shape)
 {
