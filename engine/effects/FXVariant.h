@@ -10,7 +10,7 @@
 #include "engine/effects/Chorus.h"
 #include "engine/effects/Compressor.h"
 #include "engine/effects/Delay.h"
-#include "engine/effects/EffectStandIn.h"
+#include "engine/effects/DistoContainer.h"
 #include "engine/effects/Flanger.h"
 #include "engine/effects/FlangerVantreLite.h"
 #include "engine/effects/IOSubset.h"
@@ -51,7 +51,7 @@ using BitCrusher = dsp::IOSubset<dsp::BitCrusher, 10, 2>;
 using MultiModeFilterPreset = dsp::MultiModeFilterPresetLumenarFX;
 using ParamEq = dsp::ParamEq<5>;
 using StereoPan = dsp::StereoPan;
-using Distortion = EffectStandInCopy<&EffectStandIns::Distortion>;
+using Distortion = DistoContainer<DistoDefaultFilterModes>;
 } // namespace SlotEffects
 
 using FXVariantBase = engine::ModuleVariant<2, 2, BypassedModule, SlotEffects::Reverb, SlotEffects::Delay,

@@ -6,6 +6,7 @@
 #include "duzezeroduzoze/src/DeclarativeUI/IRegisterSignalSlotListener.h"
 #include "duzezeroduzoze/src/DeclarativeUI/ISmartComponent.h"
 #include "duzezeroduzoze/src/DeclarativeUI/ISmartComponentListener.h"
+#include "duzezeroduzoze/src/DeclarativeUI/SShared.h"
 #include "duzezeroduzoze/src/DeclarativeUI/SignalStore.h"
 #include "duzezeroduzoze/src/DeclarativeUI/Signals.h"
 #include "duzezeroduzoze/src/graphics/ComponentFXStack.h"
@@ -25,6 +26,7 @@
 #include <vector>
 
 namespace Orvessa::DuzeZeroduzOze {
+class AccessibilityLayer;
 class BaseLookAndFeel;
 }
 
@@ -285,6 +287,46 @@ public:
     virtual void OpenGLContextClosing();
     void TriggerOpenGLRepaint();
 
+    // ---- Initialisation from the description element, and the drawables it configures
+    // A new drawable of the kind of `source` (an image, a composite or a line) with its
+    // properties; null for null. Any other kind throws CException.
+    static std::unique_ptr<IDrawable> CopyDrawable(const IDrawable* source);
+    // The main drawable over the whole component, read from the element without a prefix.
+    void ConfigureMainDrawable(const XmlNode* element, const XmlNode* style, SShared& shared);
+    // The hover and the disabled drawables, each only when an attribute of its prefix exists;
+    // a configured hover look makes the component repaint on mouse activity.
+    void ConfigureStateDrawables(const XmlNode* element, const XmlNode* style, SShared& shared);
+    // The drawables of the element's first "graphics" child, appended in document order, with
+    // "PW" and "PH" the component's size and the sibling placement constants removed.
+    void ReadExtraDrawables(const XmlNode* element, SShared& shared);
+    const std::vector<std::unique_ptr<IDrawable>>& GetExtraDrawables() const { return mExtraDrawables; }
+    // Reads every attribute all components share from the component's element (and its
+    // predefined style), once the component has a parent, then calls AfterInitFromNode.
+    // Faults throw CException; what was written before a fault stays.
+    void InitFromNode(const XmlNode* element, SShared& shared);
+    // Whether the first component read in this process was built under host kind 2.
+    static bool IsBuiltUnderHostKind2();
+    const juce::Rectangle<float>& GetExcludedRegion() const { return mExcludedRegion; }
+    const juce::Rectangle<double>& GetExtendedPaintingBounds() const { return mExtendedPaintingBounds; }
+    juce::Component* GetTooltipContainer() const { return mTooltipContainer; }
+    const std::string& GetTooltip() const { return mTooltip; }
+
+protected:
+    // The attributes of a component kind of its own, read last.
+    virtual void AfterInitFromNode(const XmlNode* /*element*/, const XmlNode* /*style*/, SShared& /*shared*/) {}
+
+    int32_t mTooltipOffsetX = 1, mTooltipOffsetXLeft = 1, mTooltipOffsetY = 1;
+    bool mTooltipOnLeft = false;
+    // Not owned: a component registered earlier in the description.
+    juce::Component* mTooltipContainer = nullptr;
+
+private:
+    // Position and size from the element; sets "THIS_W" and "THIS_H".
+    void PlaceFromDescription(const XmlNode* element, const XmlNode* style, SShared& shared);
+    void ReadPaintingArea(const XmlNode* element, const XmlNode* style, SShared& shared);
+    void ReadTextFitting(const XmlNode* element, const XmlNode* style, SShared& shared);
+    void ReadLookAndFeelAndEffects(const XmlNode* element, const XmlNode* style, SShared& shared);
+
 protected:
     // The built-in signal of that name, then the parameter binding's.
     bool RegisterSignalImpl(const std::string& name) override;
@@ -312,7 +354,7 @@ protected:
     int32_t mFlexMarginLeft = -1, mFlexMarginRight = -1, mFlexMarginTop = -1, mFlexMarginBottom = -1;
     bool mForceScaleResize = true;
     // Not owned; set by the accessibility layer.
-    juce::Component* mAccessibilityLayer = nullptr;
+    AccessibilityLayer* mAccessibilityLayer = nullptr;
     std::unique_ptr<ComponentFXStack> mEffects;
     // Fractions of the width and height.
     juce::Rectangle<float> mExcludedRegion;
@@ -388,6 +430,71 @@ private:
     std::vector<ChildEntry> mChildren;
     std::string mLastAddedChildName;
     SignalStore mSignalStore;
+
+    // Focus: Tab and shortcuts through the accessibility layers.
+public:
+    AccessibilityLayer* GetAccessibilityLayer() const { return mAccessibilityLayer; }
+    // Only the layers call this, when they take the component in or let it go.
+    void SetAccessibilityLayer(AccessibilityLayer* layer) { mAccessibilityLayer = layer; }
+    // The component after `component` (before it backward) in its layers that can take the
+    // keyboard focus: showing, enabled or inside a disabled parent while reacting when disabled,
+    // accessible and not ignored, wanting the focus and not itself disabled. Null when the
+    // layers run out.
+    static SmartComponent* FindNextAccessibleComponent(SmartComponent* component, bool forward);
+    // The component's own disabled switch, whatever its parents' are (JUCE only tells the sum).
+    bool IsItselfDisabled() const { return mOwnEnablement.disabled; }
+
+    // Placement from a description element (`style` is its predefined style, or null). Each step
+    // throws `CException` on a fault; PlaceFromNode runs them all in order.
+    struct SPlacement
+    {
+        double x = -1, y = -1, w = -1, h = -1;
+    };
+    // "PW", "PH" from the parent; "PXB", "PXE", "PXC", "PYB", "PYE", "PYC" from the child it
+    // added last.
+    void SetPlacementConstants(SShared& shared) const;
+    // The flex-item record, read only when the parent is a flex container.
+    void ReadFlexItem(const XmlNode* element, const XmlNode* style, SShared& shared);
+    // Position and size from the element, the previous sibling and the background image;
+    // sets "FILL" on the way. Nothing is applied yet.
+    SPlacement ComputePlacement(const XmlNode* element, const XmlNode* style, SShared& shared) const;
+    // The layout mode from "is-resizing", "using-desktop-scale" and "using-scale".
+    void ReadScalingMode(const XmlNode* element, const XmlNode* style, SShared& shared);
+    // The bounds checks (when the context and the component ask for them), then the bounds, the
+    // initial bounds record, "THIS_W" and "THIS_H".
+    void ApplyPlacement(const SPlacement& placement, SShared& shared);
+    // The steps above, with "check-bounds" and "should-save-bounds" read before the layout mode.
+    void PlaceFromNode(const XmlNode* element, const XmlNode* style, SShared& shared);
+    // Whether this component lays its children out as flex items; the flex container says yes.
+    virtual bool IsFlexContainer() const { return false; }
+    // Run on every component once the whole editor is built.
+    virtual void InitAfterAllGUILoaded(SShared&) {}
+    const juce::Rectangle<int>& GetInitialBounds() const { return mInitialBounds; }
+    bool GetCheckBounds() const { return mCheckBounds; }
+
+protected:
+    // A signal of a subclass's own table, made when asked for and owned like the built-in ones.
+    template <size_t N>
+    bool CreateOwnSignal(const std::array<ComponentNames::NamedKind, N>& table, const std::string& name)
+    {
+        return mSignalStore.CreateFromTable(*this, table, name);
+    }
+
+private:
+    // Tab and the shortcut keys, for a component in a layer; false when the key is not theirs.
+    bool HandleAccessibilityKey(const juce::KeyPress& key);
+    static bool CanTakeKeyboardFocus(SmartComponent& candidate);
+    // Follows the component's own switch: JUCE tells a component's listeners only when that
+    // switch itself changes.
+    struct OwnEnablementWatcher : juce::ComponentListener
+    {
+        explicit OwnEnablementWatcher(juce::Component& c) : component(c) { component.addComponentListener(this); }
+        ~OwnEnablementWatcher() override { component.removeComponentListener(this); }
+        void componentEnablementChanged(juce::Component&) override { disabled = !disabled; }
+        juce::Component& component;
+        bool disabled = false;
+    };
+    OwnEnablementWatcher mOwnEnablement { *this };
 };
 
 } // namespace Orvessa::DuzeZeroduzOze::DeclarativeUI

@@ -166,6 +166,8 @@ void SmartComponent::mouseDoubleClick(const juce::MouseEvent& e)
 
 bool SmartComponent::keyPressed(const juce::KeyPress& key)
 {
+    if (mAccessibilityLayer != nullptr && HandleAccessibilityKey(key))
+        return true;
     const int code = key.getKeyCode();
     if (code == juce::KeyPress::returnKey)
     {

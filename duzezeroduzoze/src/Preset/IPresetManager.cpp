@@ -53,20 +53,20 @@ void StripSlotPrefix(PresetData& preset, int slot)
     strip(preset.mDataValues);
 }
 
-// An undoable change opened only when the history is not recording one already.
+// One named undo transaction, opened only when none is open already.
 class ScopedUndoChange
 {
 public:
     ScopedUndoChange(WrapperLib::IUndoSystem* undo, const std::string& name)
-        : mUndo(undo != nullptr && !undo->IsRecording() ? undo : nullptr)
+        : mUndo(undo != nullptr && !undo->IsTransactionOpen() ? undo : nullptr)
     {
         if (mUndo != nullptr)
-            mUndo->BeginChange(name);
+            mUndo->BeginTransaction(name, true);
     }
     ~ScopedUndoChange()
     {
         if (mUndo != nullptr)
-            mUndo->EndChange();
+            mUndo->EndTransaction(false);
     }
     ScopedUndoChange(const ScopedUndoChange&) = delete;
     ScopedUndoChange& operator=(const ScopedUndoChange&) = delete;

@@ -48,6 +48,9 @@ int PresetLoader::RequestLoad(const PresetToLoadInfo& request)
     const int status = InitPresetToLoad(request, preset, true);
     if (status == kStatusReady)
         LoadAndNotify(GetCurrentRequest(), preset);
+    else
+        // Nothing was loaded: the undo step opened for it must not keep the history from recording.
+        mManager.CancelPresetUndo();
     return status;
 }
 

@@ -38,8 +38,7 @@ void EraseKey(PresetData& preset, const std::string& key)
 
 VersionnedPresetConverter& IPresetParamHost::GetPresetConverter()
 {
-    static VersionnedPresetConverter converter;
-    return converter;
+    return ProcessPresetConverter();
 }
 
 std::string PresetStorageKey(int slot, const std::string& name)

@@ -4,6 +4,7 @@
 #include "basictools/timing/CTiming.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetBrowserController.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetTaxonomy.h"
+#include "duzezeroduzoze/src/Utils/XMLUtils.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
 
 #include <algorithm>
@@ -12,19 +13,6 @@
 namespace Orvessa::DuzeZeroduzOze {
 
 namespace {
-
-std::vector<std::string> Split(const std::string& text, char separator)
-{
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start))
-    {
-        pieces.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-    pieces.push_back(text.substr(start));
-    return pieces;
-}
 
 std::string Spaced(std::string text)
 {
@@ -186,7 +174,7 @@ juce::PopupMenu PresetPopupMenu::BuildPackMenu(const std::string& pack, int kind
     {
         for (const auto& [name, values] : mCharacteristicMenus)
         {
-            const std::vector<std::string> names = Split(name, '+');
+            const std::vector<std::string> names = XMLUtils::SplitAtEvery(name, '+');
             juce::PopupMenu sub;
             if (values.empty())
             {
@@ -200,7 +188,7 @@ juce::PopupMenu PresetPopupMenu::BuildPackMenu(const std::string& pack, int kind
                 for (const std::string& value : values)
                 {
                     std::vector<std::string> both = names;
-                    const std::vector<std::string> more = Split(value, '+');
+                    const std::vector<std::string> more = XMLUtils::SplitAtEvery(value, '+');
                     both.insert(both.end(), more.begin(), more.end());
                     juce::PopupMenu byValue;
                     BuildPresetItems(pack, kind, "", "", both, byValue);
@@ -296,15 +284,15 @@ void PresetPopupMenu::SetFilter(bool showSubtypes, const std::string& specificat
     mShowSubtypes = showSubtypes;
     mKeepTypeOrder = keepTypeOrder;
     mCharacteristicMenus.clear();
-    const std::vector<std::string> halves = Split(specification, '|');
+    const std::vector<std::string> halves = XMLUtils::SplitAtEvery(specification, '|');
     std::vector<std::string> defaults;
     if (halves.size() >= 2)
-        defaults = Split(halves[1], ';');
-    for (const std::string& piece : Split(halves[0], ';'))
+        defaults = XMLUtils::SplitAtEvery(halves[1], ';');
+    for (const std::string& piece : XMLUtils::SplitAtEvery(halves[0], ';'))
     {
         if (piece.empty())
             continue;
-        std::vector<std::string> parts = Split(piece, '[');
+        std::vector<std::string> parts = XMLUtils::SplitAtEvery(piece, '[');
         const std::string name = parts[0];
         std::vector<std::string> values(parts.begin() + 1, parts.end());
         mCharacteristicMenus.emplace_back(name, parts.size() > 1 ? values : defaults);

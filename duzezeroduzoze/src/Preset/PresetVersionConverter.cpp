@@ -90,4 +90,10 @@ bool VersionnedPresetConverter::Convert(SConverterContext&)
     return false;
 }
 
+VersionnedPresetConverter& ProcessPresetConverter()
+{
+    static VersionnedPresetConverter converter;
+    return converter;
+}
+
 } // namespace Orvessa::DuzeZeroduzOze

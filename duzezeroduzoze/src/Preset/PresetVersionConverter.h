@@ -33,4 +33,7 @@ public:
     virtual bool Convert(SConverterContext& context);
 };
 
+// The one converter of the process, whoever asks for it.
+VersionnedPresetConverter& ProcessPresetConverter();
+
 } // namespace Orvessa::DuzeZeroduzOze

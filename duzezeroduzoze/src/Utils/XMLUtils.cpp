@@ -277,6 +277,19 @@ AttributesNamed GetAttributesNamed(const XmlNode* element, std::string_view name
 
 // ---- Text ---------------------------------------------------------------------------------------
 
+std::vector<std::string> SplitAtEvery(std::string_view text, char separator)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start))
+    {
+        pieces.emplace_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    pieces.emplace_back(text.substr(start));
+    return pieces;
+}
+
 std::string GetAttributeString(std::string_view name, const XmlNode* element, const XmlNode* fallback,
                                const std::string& defaultValue)
 {

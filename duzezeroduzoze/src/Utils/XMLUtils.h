@@ -69,6 +69,10 @@ AttributesNamed GetAttributesNamed(const XmlNode* element, std::string_view name
 
 // ---- Text ---------------------------------------------------------------------------------------
 
+// Every piece of a list value between two separators, empty ones included: n separators give
+// n + 1 pieces.
+std::vector<std::string> SplitAtEvery(std::string_view text, char separator);
+
 std::string GetAttributeString(std::string_view name, const XmlNode* element, const XmlNode* fallback,
                                const std::string& defaultValue);
 // The text with string constants substituted (strict under syntax 2); the default unchanged.

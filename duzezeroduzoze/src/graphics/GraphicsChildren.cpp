@@ -14,6 +14,13 @@ std::vector<std::unique_ptr<IDrawable>> ReadGraphicsChildren(const XmlNode* grap
                                                              IDrawable::RepaintHandler* handler)
 {
     std::vector<std::unique_ptr<IDrawable>> drawables;
+    ReadGraphicsChildren(graphics, shared, width, height, handler, drawables);
+    return drawables;
+}
+
+void ReadGraphicsChildren(const XmlNode* graphics, DeclarativeUI::SShared& shared, float width, float height,
+                          IDrawable::RepaintHandler* handler, std::vector<std::unique_ptr<IDrawable>>& into)
+{
     for (const XmlNode* child = graphics->first_node(); child != nullptr; child = child->next_sibling())
     {
         if (child->type() != rapidxml::node_element)
@@ -35,9 +42,8 @@ std::vector<std::unique_ptr<IDrawable>> ReadGraphicsChildren(const XmlNode* grap
         drawable->SetArea({ 0.0f, 0.0f, width, height });
         drawable->SetAttributes(child, style, shared, "", true);
         drawable->SetRepaintHandler(handler);
-        drawables.push_back(std::move(drawable));
+        into.push_back(std::move(drawable));
     }
-    return drawables;
 }
 
 } // namespace Orvessa::DuzeZeroduzOze

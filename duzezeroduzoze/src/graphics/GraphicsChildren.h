@@ -15,5 +15,9 @@ namespace Orvessa::DuzeZeroduzOze {
 std::vector<std::unique_ptr<IDrawable>> ReadGraphicsChildren(const XmlNode* graphics, DeclarativeUI::SShared& shared,
                                                              float width, float height,
                                                              IDrawable::RepaintHandler* handler);
+// The same, appending each drawable to `into` as soon as it is read, so that those read before
+// a fault stay.
+void ReadGraphicsChildren(const XmlNode* graphics, DeclarativeUI::SShared& shared, float width, float height,
+                          IDrawable::RepaintHandler* handler, std::vector<std::unique_ptr<IDrawable>>& into);
 
 } // namespace Orvessa::DuzeZeroduzOze

@@ -15,6 +15,7 @@ using Orvessa::DuzeZeroduzOze::IParameterController;
 class RecordingView final : public DUI::IViewControlled
 {
 public:
+    RecordingView() : DUI::IViewControlled(nullptr, {}, nullptr) {}
     bool onSmartComponentSignalRegistered(DUI::SmartComponent*, const std::string&) override { return false; }
     bool onSmartComponentSlotRegistered(DUI::SmartComponent*, const std::string&) override { return false; }
     void UpdateViewFromModel(uint32_t paramId) override { mUpdates.push_back(paramId); }

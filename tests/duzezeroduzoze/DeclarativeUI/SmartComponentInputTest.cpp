@@ -1,5 +1,6 @@
 #include "duzezeroduzoze/src/DeclarativeUI/SmartComponent.h"
 
+#include "tests/duzezeroduzoze/DeclarativeUI/SignalJournal.h"
 #include "tests/duzezeroduzoze/support/GuiTestEnvironment.h"
 #include "tests/support/LogCapture.h"
 
@@ -12,6 +13,7 @@
 
 namespace UI = Orvessa::DuzeZeroduzOze::DeclarativeUI;
 using TestSupport::LogCapture;
+using TestSupport::Watch;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -63,24 +65,6 @@ private:
     void Add(const char* what) { mJournal.push_back(mName + " " + what); }
     std::vector<std::string>& mJournal;
 };
-
-// Records each emission of a built-in signal as "Name" or "Name(value)".
-void Watch(UI::SmartComponent& component, const std::vector<std::string>& names, std::vector<std::string>& journal)
-{
-    for (const std::string& name : names)
-    {
-        UI::SignalInfo info;
-        ASSERT_TRUE(component.GetSignal(name, info)) << name;
-        if (info.kind == UI::e_void_void)
-            boost::any_cast<UI::Signal<void()>*>(info.value)->connect([&journal, name] { journal.push_back(name); });
-        else if (info.kind == UI::e_void_int)
-            boost::any_cast<UI::Signal<void(int)>*>(info.value)->connect(
-                [&journal, name](int v) { journal.push_back(name + "(" + std::to_string(v) + ")"); });
-        else
-            boost::any_cast<UI::Signal<void(const std::string&)>*>(info.value)->connect(
-                [&journal, name](const std::string& v) { journal.push_back(name + "(" + v + ")"); });
-    }
-}
 
 juce::MouseEvent EventAt(juce::Component& c, float x, float y)
 {

@@ -2,6 +2,7 @@
 
 #include "duzezeroduzoze/src/DeclarativeUI/SignalConnector.h"
 #include "tests/duzezeroduzoze/DeclarativeUI/WiredObject.h"
+#include "tests/duzezeroduzoze/DeclarativeUI/SignalJournal.h"
 #include "tests/duzezeroduzoze/support/GuiTestEnvironment.h"
 #include "tests/support/LogCapture.h"
 
@@ -16,6 +17,7 @@
 namespace DZ = Orvessa::DuzeZeroduzOze;
 namespace UI = Orvessa::DuzeZeroduzOze::DeclarativeUI;
 using TestSupport::LogCapture;
+using TestSupport::Watch;
 using TestSupport::WiredObject;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -63,21 +65,6 @@ public:
 private:
     bool* mDestroyed;
 };
-
-// Records each emission of the named built-in signals as "Name" or "Name(value)".
-void Watch(UI::SmartComponent& component, const std::vector<std::string>& names, std::vector<std::string>& journal)
-{
-    for (const std::string& name : names)
-    {
-        UI::SignalInfo info;
-        ASSERT_TRUE(component.GetSignal(name, info)) << name;
-        if (info.kind == UI::e_void_void)
-            boost::any_cast<UI::Signal<void()>*>(info.value)->connect([&journal, name] { journal.push_back(name); });
-        else
-            boost::any_cast<UI::Signal<void(int)>*>(info.value)->connect(
-                [&journal, name](int v) { journal.push_back(name + "(" + std::to_string(v) + ")"); });
-    }
-}
 
 // Adds `child` as a JUCE child and an owned child of `parent`; returns the raw pointer.
 template <typename T>

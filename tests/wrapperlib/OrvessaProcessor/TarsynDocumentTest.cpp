@@ -129,10 +129,6 @@ TEST_F(TarsynDocument, MappingsAndStepsAgreeWithTheEngineModules)
         // play with the mode's, which the description gives (checked in TarsynDocumentRanges).
         if (d.mName == "VcfEnv1_Release" || d.mName == "VcfEnv2_Release")
             continue;
-        // The distortion's curved entries are set with its real module, which replaces its stand-in.
-        if (IsSlotEffectParameter(id) && d.mName.find("_Distortion_") != std::string::npos && record->mType != dsp::ModuleParam::kTypeRaw
-            && record->mType != dsp::ModuleParam::kTypeStepped && record->mMapping.mKind != 1)
-            continue;
         if (record->mType == dsp::ModuleParam::kTypeStepped)
         {
             ASSERT_TRUE(d.mDiscrete) << d.mName;
@@ -174,8 +170,6 @@ TEST_F(TarsynDocument, MappingsAndStepsAgreeWithTheEngineModules)
 TEST_F(TarsynDocument, SlotEffectDefaultsAreTheValuesTheEngineModulesBuildWith)
 {
     ASSERT_TRUE(sInitialised);
-    // Owned by the distortion module's replacement, which sets these entries itself.
-    const std::vector<std::string> notYetChecked = { "_Distortion_" };
     // Drawn afresh for every instance the engine builds; the description starts it at 0.
     const std::vector<std::string> drawnAtRandom = { "_BrennicChorus_LFO_PhaseInit" };
     const auto engine = std::make_unique<Processor::TarsynVProcessor>();
@@ -193,7 +187,7 @@ TEST_F(TarsynDocument, SlotEffectDefaultsAreTheValuesTheEngineModulesBuildWith)
         const auto named = [&](const std::vector<std::string>& parts) {
             return std::any_of(parts.begin(), parts.end(), [&](const std::string& part) { return d.mName.find(part) != std::string::npos; });
         };
-        if (named(notYetChecked) || named(drawnAtRandom))
+        if (named(drawnAtRandom))
             continue;
         float sent = -1.0f;
         ASSERT_TRUE(PlugInHandler::ScaleParamValueToIProcessor(d, 0, &sent, d.mDefaultValue.GetFloat())) << d.mName;

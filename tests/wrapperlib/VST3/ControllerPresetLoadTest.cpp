@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -80,6 +82,11 @@ protected:
     // The controller's own state under a preset's names, with some values changed, as a file.
     std::string WritePreset(const std::string& name, const std::vector<std::pair<std::string, float>>& values)
     {
+        return WritePresetAt(mRoot / ("presets/" + name), name, values);
+    }
+    std::string WritePresetAt(const std::string& path, const std::string& name,
+                              const std::vector<std::pair<std::string, float>>& values)
+    {
         IPtr<MemoryStream> stream(new MemoryStream, false);
         EXPECT_EQ(mController->getState(stream), kResultOk);
         PresetData preset;
@@ -89,12 +96,25 @@ protected:
         preset.mId.mBankName = "Factory";
         for (const auto& [key, value] : values)
             preset.mParamValues[key] = value;
-        const std::string path = mRoot / ("presets/" + name);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         EXPECT_TRUE(DuzeZeroduzOze::WritePresetFile(path, preset));
         return path;
     }
     DuzeZeroduzOze::AsyncPresetLoader& Loader() { return mManager->GetAsyncLoader(); }
+    // A plain host parameter that presets do not store; kNoParamId when there is none.
+    static uint32_t UnsavedHostParameter()
+    {
+        const ParameterDescriptors& descriptors =
+            *InstrumentParamDescArray::GetInstance()->GetDescriptorsIfAny(kTarsynInstrumentId);
+        for (uint32_t index = 0; index < descriptors.VstDescriptors().size(); ++index)
+        {
+            const ParamDescriptor& d = descriptors.VstDescriptors()[index];
+            if (!d.Has(ParamFlags::kSavedInPreset) && !d.Has(ParamFlags::kResetOnLoad) && !d.IsDataParameter()
+                && (d.mVst3Flags & (HostFlags::kIsProgramChange | HostFlags::kMidiCCHelper)) == 0)
+                return index;
+        }
+        return kNoParamId;
+    }
     // Waits without running messages, so the second step stays queued.
     bool FirstStepDone()
     {
@@ -158,15 +178,7 @@ TEST_F(ControllerPresetLoad, ProgramChangesLoadTheListedPresetAndRecordTheirUse)
 TEST_F(ControllerPresetLoad, ABackgroundLoadFillsTheLoadingCopyAndTheHostSeesItOnlyAfterTheHandOver)
 {
     // A host parameter that presets do not store: the load leaves it alone.
-    const ParameterDescriptors& descriptors = *InstrumentParamDescArray::GetInstance()->GetDescriptorsIfAny(kTarsynInstrumentId);
-    uint32_t unsaved = kNoParamId;
-    for (uint32_t index = 0; index < descriptors.VstDescriptors().size() && unsaved == kNoParamId; ++index)
-    {
-        const ParamDescriptor& d = descriptors.VstDescriptors()[index];
-        if (!d.Has(ParamFlags::kSavedInPreset) && !d.Has(ParamFlags::kResetOnLoad) && !d.IsDataParameter()
-            && (d.mVst3Flags & (HostFlags::kIsProgramChange | HostFlags::kMidiCCHelper)) == 0)
-            unsaved = index;
-    }
+    const uint32_t unsaved = UnsavedHostParameter();
     ASSERT_NE(unsaved, kNoParamId);
     const Vst::ParamID cutoff = Id("VCF1_LpfCutoffFreq");
     ControllerTest::RecordingListener listener;
@@ -210,4 +222,286 @@ TEST_F(ControllerPresetLoad, ABackgroundLoadFillsTheLoadingCopyAndTheHostSeesItO
     EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), 0.25);
     EXPECT_DOUBLE_EQ(mController->getParamNormalized(unsaved), 0.5);
     mController->GetListenerRegistry().RemoveListener(cutoff, &listener);
+}
+
+namespace {
+
+// The same controller with its undo history on a clock the test moves.
+class ControllerUndo : public ControllerPresetLoad
+{
+protected:
+    // The clock holds its time itself: the controller outlives this part of the fixture.
+    ControllerUndo() { History().SetClock([now = mNow] { return *now; }); }
+    UndoSystem& History() { return mController->GetUndoHistory(); }
+    void Wait(int64_t ms) { *mNow += ms * 1000000; }
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (int i = 1; i <= History().GetNbChanges(); ++i)
+            names.push_back(History().GetChangeName(i));
+        return names;
+    }
+    // A load as the browser makes it, on the message thread and to its end.
+    void LoadNow(const std::string& path)
+    {
+        DuzeZeroduzOze::PresetLoader::PresetToLoadInfo request;
+        request.mPath = path;
+        request.mReadFlags = 0;
+        Loader().RequestLoad(request);
+        ASSERT_TRUE(Idle());
+    }
+    void EditorTurns(Vst::ParamID id, std::initializer_list<float> values)
+    {
+        mController->BeginEdit(kEditorSource, id);
+        for (float v : values)
+        {
+            ParamValue value(v);
+            mController->PushParamValue(kEditorSource, id, value);
+            Wait(300);
+        }
+        mController->EndEdit(kEditorSource, id);
+    }
+
+    static constexpr int32_t kEditorSource = 13;
+    std::shared_ptr<int64_t> mNow = std::make_shared<int64_t>(int64_t { 100000 } * 1000000);
+};
+
+} // namespace
+
+TEST_F(ControllerUndo, HostAndEditorEditsAreUndoneAndRedoneThroughTheHostsView)
+{
+    const Vst::ParamID cutoff = Id("VCF1_LpfCutoffFreq");
+    const Vst::ParamID resonance = Id("VCF1_LpfResonance");
+    const double cutoffBefore = HostValue("VCF1_LpfCutoffFreq");
+    const double resonanceBefore = HostValue("VCF1_LpfResonance");
+
+    // Host automation: one step; an editor knob turned for over a second: one more.
+    EXPECT_EQ(mController->setParamNormalized(cutoff, 0.125), kResultOk);
+    Wait(500);
+    EditorTurns(resonance, { 0.2f, 0.3f, 0.4f, 0.5f });
+    ASSERT_EQ(History().GetNbChanges(), 2) << ::testing::PrintToString(Names());
+    EXPECT_NE(Names()[0].find(" > "), std::string::npos) << Names()[0];
+    EXPECT_EQ(Names()[1].rfind(mController->GetParamObject(resonance)->GetName() + " : ", 0), 0u) << Names()[1];
+    // A knob that presets do not store is not recorded.
+    EXPECT_EQ(mController->setParamNormalized(UnsavedHostParameter(), 0.5), kResultOk);
+    Wait(500);
+    EXPECT_EQ(History().GetNbChanges(), 2);
+
+    mHandler.mEvents.clear();
+    mManager->SetEdited(false);
+    History().Undo();
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfResonance"), resonanceBefore);
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), 0.125);
+    // The host hears the step as a gesture of its own, and the preset counts as modified.
+    ASSERT_EQ(mHandler.mEvents.size(), 3u) << ::testing::PrintToString(mHandler.mEvents);
+    EXPECT_EQ(mHandler.mEvents.front(), "begin " + std::to_string(resonance));
+    EXPECT_EQ(mHandler.mEvents.back(), "end " + std::to_string(resonance));
+    EXPECT_TRUE(mManager->IsEdited());
+    // The step's own change is not recorded again.
+    EXPECT_EQ(History().GetNbChanges(), 2);
+    EXPECT_EQ(History().GetCurrentIndex(), 1);
+
+    Wait(500);
+    History().Undo();
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), cutoffBefore);
+    Wait(500);
+    History().GoToChange(2);
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), 0.125);
+    EXPECT_NEAR(HostValue("VCF1_LpfResonance"), 0.5, 1e-6);
+
+    // An edit after an undo drops the step undone.
+    Wait(500);
+    History().Undo();
+    Wait(500);
+    EXPECT_EQ(mController->setParamNormalized(cutoff, 0.625), kResultOk);
+    EXPECT_FALSE(History().CanRedo());
+    EXPECT_EQ(History().GetNbChanges(), 2);
+}
+
+TEST_F(ControllerUndo, APresetLoadIsOneStepThatBringsTheEarlierSoundBack)
+{
+    const std::string dusk = WritePreset("Dusk", { { "VCF1_LpfCutoffFreq", 0.75f }, { "VCF1_LpfResonance", 0.25f } });
+    const std::string dawn = WritePreset("Dawn", { { "VCF1_LpfCutoffFreq", 0.25f }, { "VCF1_LpfResonance", 0.75f } });
+    LoadNow(dusk);
+    Wait(500);
+    EXPECT_EQ(mController->setParamNormalized(Id("VCF1_LpfResonance"), 0.5), kResultOk);
+    Wait(500);
+    LoadNow(dawn);
+    Wait(500);
+    ASSERT_EQ(History().GetNbChanges(), 3) << ::testing::PrintToString(Names());
+    EXPECT_EQ(Names()[0], "Preset Load : Dusk");
+    EXPECT_EQ(Names()[2], "Preset Load : Dawn");
+    EXPECT_TRUE(History().IsEnabled()) << "recording is back on after the load";
+    EXPECT_FALSE(mManager->IsPresetLoading());
+
+    History().Undo();
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "Dusk");
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), 0.75);
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfResonance"), 0.5) << "the edit made after Dusk comes back with it";
+    EXPECT_EQ(History().GetNbChanges(), 3) << "the load that undoes is not recorded";
+    EXPECT_FALSE(History().IsChangingIndex());
+
+    Wait(500);
+    History().Redo();
+    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "Dawn");
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfResonance"), 0.75);
+
+    // Switched off with clearing the history empties; without, or when switched on, it stays.
+    mController->SetUndoEnabled(false, 0);
+    EXPECT_EQ(History().GetNbChanges(), 3);
+    Wait(500);
+    LoadNow(dusk);
+    EXPECT_EQ(History().GetNbChanges(), 3) << "nothing is recorded while undo is off";
+    mController->SetUndoEnabled(true, 1);
+    EXPECT_EQ(History().GetNbChanges(), 3);
+    mController->SetUndoEnabled(false, 1);
+    EXPECT_EQ(History().GetNbChanges(), 0);
+
+    // Terminating leaves no step that would load through the manager it deletes.
+    mController->SetUndoEnabled(true, 0);
+    Wait(3500);
+    LoadNow(dawn);
+    ASSERT_EQ(History().GetNbChanges(), 1);
+    EXPECT_EQ(mController->terminate(), kResultOk);
+    EXPECT_EQ(History().GetNbChanges(), 0);
+}
+
+TEST_F(ControllerUndo, TheHostsStateAfterAnUndoHoldsTheUndoneValueAndRestoringAStateEmptiesTheHistory)
+{
+    class Listener : public IUndoSystem::Listener
+    {
+    public:
+        void onUndoHistoryChanged() override { ++mCalls; }
+        int mCalls = 0;
+    } listener;
+    mController->AddUndoListener(&listener);
+    mController->AddUndoListener(&listener);
+    const double cutoffBefore = HostValue("VCF1_LpfCutoffFreq");
+    EXPECT_EQ(mController->setParamNormalized(Id("VCF1_LpfCutoffFreq"), 0.875), kResultOk);
+    Wait(500);
+    History().Undo();
+    EXPECT_EQ(listener.mCalls, 2);
+
+    IPtr<MemoryStream> stream(new MemoryStream, false);
+    ASSERT_EQ(mController->getState(stream), kResultOk);
+    EXPECT_EQ(mController->setParamNormalized(Id("VCF1_LpfCutoffFreq"), 0.375), kResultOk);
+    stream->seek(0, IBStream::kIBSeekSet, nullptr);
+    ASSERT_EQ(mController->setState(stream), kResultOk);
+    ASSERT_TRUE(TestSupport::RunMessagesUntil([this] { return History().GetNbChanges() == 0; }));
+    ASSERT_TRUE(Idle());
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), cutoffBefore);
+    mController->RemoveUndoListener(&listener);
+}
+
+namespace {
+
+// The presets root and the saved default file of a controller whose resources lie in the test's folder.
+class ControllerDefaultPreset : public ControllerPresetLoad
+{
+protected:
+    ControllerDefaultPreset()
+    {
+        const std::string resources = Resources::GetInstance()->GetResourcesFolder();
+        std::filesystem::create_directories(std::filesystem::path(resources).parent_path() / "preset");
+        mPresetsRoot = DuzeZeroduzOze::GetPresetsRootFolder();
+        mSavedDefault = DuzeZeroduzOze::GetDefaultPresetPath("");
+    }
+    // A preset below the root whose cutoff tells which file was read.
+    void Place(const std::string& relative, float cutoff)
+    {
+        WritePresetAt(mPresetsRoot + "/" + relative, std::filesystem::path(relative).filename().string(),
+                      { { "VCF1_LpfCutoffFreq", cutoff } });
+    }
+    void Featured(const std::string& items)
+    {
+        mRoot.Write(std::filesystem::path(mPresetsRoot).lexically_relative(mRoot.Path()).string()
+                        + "/Tarsyn V4/presets.featured.xml",
+                    "<rootnode>" + items + "</rootnode>");
+    }
+    float ReadCutoff(const std::string& bank)
+    {
+        mLog.Clear();
+        if (!mController->InitDefaultPreset(bank))
+            return -1.0f;
+        return mController->GetDefaultPreset().mParamValues.at("VCF1_LpfCutoffFreq");
+    }
+    bool Logged(const std::string& text)
+    {
+        const std::vector<std::string> texts = mLog.Texts();
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const std::string& t) { return t.find(text) != std::string::npos; });
+    }
+
+    std::string mPresetsRoot;
+    std::string mSavedDefault;
+};
+
+} // namespace
+
+TEST_F(ControllerDefaultPreset, TheSavedDefaultThenTheFeaturedListThenTheFactoryFolderChooseTheBanksPreset)
+{
+    ASSERT_EQ(mPresetsRoot.rfind(mRoot.Path(), 0), 0u) << mPresetsRoot;
+    // A bank's factory folder: a hidden file never counts.
+    mRoot.Write(std::filesystem::path(mPresetsRoot).lexically_relative(mRoot.Path()).string()
+                    + "/Tarsyn V4/Factory/Keys/.listing",
+                "hidden");
+    Place("Tarsyn V4/Factory/Keys/Organ", 0.125f);
+    Place("Tarsyn V4/Factory/Factory/Init", 0.25f);
+    EXPECT_FLOAT_EQ(ReadCutoff("Keys"), 0.125f);
+    EXPECT_TRUE(Logged("[InitDefaultPreset] Bank:Keys Preset:Tarsyn V4/Factory/Keys/Organ"));
+    EXPECT_FLOAT_EQ(ReadCutoff(""), 0.25f) << "an empty bank is the factory bank";
+    EXPECT_FLOAT_EQ(ReadCutoff("Pads"), -1.0f);
+    EXPECT_TRUE(Logged("Load default preset failed - init preset path empty"));
+
+    // With a featured list: its first item of the bank, by the item's second part; an item
+    // holding only the product's name never matches, nor one without a path.
+    Place("Tarsyn V4/Factory/Keys/Brass", 0.375f);
+    Place("Tarsyn V4/User/Pad", 0.5f);
+    Featured("<item path=\"Tarsyn V4\"/><item/><other path=\"Tarsyn V4/Keys/Organ\"/>"
+             "<item path=\"Tarsyn V4/User/Pad\"/><item path=\"Tarsyn V4/Factory/Keys/Brass\"/>");
+    EXPECT_FLOAT_EQ(ReadCutoff("Factory"), 0.375f);
+    EXPECT_FLOAT_EQ(ReadCutoff(""), 0.5f);
+    EXPECT_TRUE(Logged("[InitDefaultPreset] Bank: Preset:Tarsyn V4/User/Pad"));
+    EXPECT_FLOAT_EQ(ReadCutoff("Keys"), -1.0f) << "a list that names none leaves the factory folder unread";
+    EXPECT_TRUE(Logged("Load default preset failed - init preset path empty"));
+
+    // The user's saved default wins over both.
+    WritePresetAt(mSavedDefault, "Mine", { { "VCF1_LpfCutoffFreq", 0.625f } });
+    EXPECT_FLOAT_EQ(ReadCutoff("Keys"), 0.625f);
+    EXPECT_EQ(mController->GetDefaultPreset().mId.mName, "Mine");
+}
+
+TEST_F(ControllerDefaultPreset, AMissingOrDamagedFileIsLoggedAndTheInstrumentKeepsItsSound)
+{
+    Place("Tarsyn V4/Factory/Stereo/Wide", 0.875f);
+    Featured("<item path=\"Tarsyn V4/Factory/Stereo/Wide\"/>");
+    EXPECT_FLOAT_EQ(ReadCutoff("Factory"), 0.875f);
+    mRoot.Write(std::filesystem::path(mPresetsRoot).lexically_relative(mRoot.Path()).string()
+                    + "/Tarsyn V4/Factory/Damaged/Broken",
+                "22 serialization::archive 10 0 0 7 garbage");
+    Featured("<item path=\"Tarsyn V4/Mono/Gone\"/><item path=\"Tarsyn V4/Factory/Damaged/Broken\"/>");
+
+    // A missing file is tried below the presets root too, then logged with both paths.
+    const double cutoffBefore = HostValue("VCF1_LpfCutoffFreq");
+    mLog.Clear();
+    mController->PostControllerMessage(eLoadMonoStereoDefaultPreset, 0, 1.0f);
+    EXPECT_TRUE(Logged("Load preset failed [File not found] \n[LOG] ## initPresetPath = Tarsyn V4/Mono/Gone"
+                       "\n[LOG] ## path = "
+                       + mPresetsRoot + "/Tarsyn V4/Mono/Gone\n[LOG] ## presetDBFolder = " + mPresetsRoot))
+        << ::testing::PrintToString(mLog.Texts());
+    // "Factory" is asked next: its damaged preset is logged and the record keeps the last good one.
+    EXPECT_TRUE(Logged("Read preset failed : ")) << ::testing::PrintToString(mLog.Texts());
+    EXPECT_EQ(mController->GetDefaultPreset().mId.mName, "Wide");
+    ASSERT_TRUE(Idle());
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), cutoffBefore);
+
+    // Stereo names nothing, "Factory" finds a preset: the instrument takes it.
+    Featured("<item path=\"Tarsyn V4/Factory/Stereo/Wide\"/>");
+    mController->PostControllerMessage(eLoadMonoStereoDefaultPreset, 0, 0.0f);
+    ASSERT_TRUE(Idle());
+    EXPECT_DOUBLE_EQ(HostValue("VCF1_LpfCutoffFreq"), 0.875);
+    mLog.Clear();
+    mController->PostControllerMessage(eLoadMonoStereoDefaultPreset, 0, 0.25f);
+    EXPECT_TRUE(Logged("Unknown value sent to message eLoadMonoStereoDefaultPreset in BaseController, will not load a "
+                       "default preset."));
 }

@@ -34,6 +34,12 @@ public:
     void SetHostFamily(int32_t family) { mHostFamily = family; }
     // Where initialize reads the description, as if the file search had found it there.
     void SetParamXmlPath(const std::string& path) { mParamXML = path; }
+    // Puts an instrument (0: none) into a slot of the live records, as a preset would.
+    void LoadSlot(uint32_t slot, uint32_t instrumentId)
+    {
+        SlotData data = GetSlotData(slot);
+        CreateSlotParameters(data, mReservedIds[kLiveRecords], instrumentId);
+    }
 };
 
 class RecordingListener : public IParamListener

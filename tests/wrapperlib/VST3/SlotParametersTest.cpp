@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+using Orvessa::DeferredLog;
 using namespace Orvessa::WrapperLib;
 using namespace Orvessa::WrapperLib::InternalParamIds;
 using ControllerTest::RecordingListener;

@@ -65,6 +65,9 @@ public:
     const std::vector<std::string>& GetItems() const { return *mItems; }
     bool IsChangePending() const { return mChangePending; }
     void SetChangePending(bool pending) { mChangePending = pending; }
+    // Whether a stored preference or preset value reached the parameter since it was made.
+    bool IsTouched() const { return mTouched; }
+    void MarkTouched() { mTouched = true; }
     // Stores a value with no take-over and no notification (the owner's copy of a set).
     ParamValue& MutableValue() { return mValue; }
     ParamListenerRegistry* GetRegistry() const { return mRegistry; }
@@ -81,6 +84,7 @@ protected:
     float mDefault;
     bool mDiscrete;
     bool mChangePending = false;
+    bool mTouched = false;
 };
 
 // A parameter the host never sees: its value is all there is.

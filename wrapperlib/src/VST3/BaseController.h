@@ -8,9 +8,11 @@
 #include "wrapperlib/src/VST3/ControllerMessageQueue.h"
 #include "wrapperlib/src/VST3/ControllerPresetHooks.h"
 #include "wrapperlib/src/VST3/ControllerSlots.h"
+#include "wrapperlib/src/VST3/IParametersModifier.h"
 #include "wrapperlib/src/VST3/MidiConfigManager.h"
 #include "wrapperlib/src/VST3/MidiRPN.h"
 #include "wrapperlib/src/VST3/NksParamTree.h"
+#include "wrapperlib/src/VST3/UndoSystem.h"
 
 #include "platform/nks/NKSMetadata.h"
 #include "platform/nks/NKSPlugin.h"
@@ -20,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +31,11 @@
 
 namespace Steinberg {
 class IPlugView;
+}
+
+namespace rapidxml {
+template <class Ch>
+class xml_node;
 }
 
 namespace juce {
@@ -53,7 +61,8 @@ class BaseController : public BaseControllerInitFirst,
                        public Steinberg::Vst::IMidiMapping,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
-                       public DuzeZeroduzOze::IPresetController
+                       public DuzeZeroduzOze::IPresetController,
+                       public IParametersModifier
 {
 public:
     // The product name comes from the file that holds this code.
@@ -132,23 +141,21 @@ public:
     // slot's row of `tables` from the instrument's names; the same instrument again does nothing.
     bool CreateSlotParameters(SlotData& slotData, std::array<ReservedParamIds, kSlotCount>& tables, uint32_t instrumentId);
     // Slot queries, on the records the calling thread uses; `slot` 0 to 2.
-    bool IsSlotLoaded(uint32_t slot) const;
-    uint32_t GetSlotInstrumentId(uint32_t slot) const;
+    bool IsSlotLoaded(uint32_t slot) const override;
+    uint32_t GetSlotInstrumentId(uint32_t slot) const override;
     // The descriptor of a parameter id; the default descriptor for slots beyond 3.
     const ParamDescriptor& GetParamDescriptor(uint32_t id) const;
     // Whether a MIDI controller of the id's slot is assigned to the id.
     bool IsMidiControllerParam(uint32_t id) const;
-    // Exchanges one slot's reserved rows between the live and the loading tables when `doIt`.
-    void SwapSlotParamTables(uint32_t slot, bool doIt);
     // Unit of a MIDI channel of the event input: channel + 1.
     Steinberg::tresult PLUGIN_API getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
                                                Steinberg::int32 busIndex, Steinberg::int32 channel,
                                                Steinberg::Vst::UnitID& unitId) override;
 
     // Values: -1 for no parameter or a data value.
-    float GetParamValue(uint32_t id);
+    float GetParamValue(uint32_t id) override;
     // The bytes of an internal data parameter; false, with size 0 and no data, for anything else.
-    bool GetParamData(uint32_t id, size_t& size, const void*& data);
+    bool GetParamData(uint32_t id, size_t& size, const void*& data) override;
     // Renames a parameter; an empty name restores its description's. The host hears of a new
     // title of a host-visible parameter once the controller runs.
     void SetParamName(uint32_t id, const std::string& name);
@@ -330,7 +337,6 @@ protected:
 
     Steinberg::IPlugView* mPlugView = nullptr;
     std::array<std::array<SlotRecord, kSlotCount>, kRecordSetCount> mSlots;
-    std::array<std::array<ReservedParamIds, kSlotCount>, kRecordSetCount> mReservedIds;
     // Slot 0's host-visible parameters of the loading copy (the live ones are the SDK's own).
     Steinberg::Vst::ParameterContainer mLoadingHostParameters;
 
@@ -482,6 +488,113 @@ protected:
     void WaitForEngineSwaps();
     // Both record sets' slots without parameters, instrument or name; reserved rows cleared.
     void EmptySlots();
+
+    // ---- slot queries and parameter access for the rest of the program (BaseControllerSlotQueries.cpp) ----
+public:
+    // Empty for a slot beyond 2.
+    std::optional<ParamSlotInfo> GetParamSlotInfo(uint32_t slot);
+    bool IsSlotGuiVisible(uint32_t index) const override;
+    // Set by whoever builds or drops a slot's editor part (index 0 to 2) and by the audio
+    // thread for slot 0's monitor switch (index 3).
+    void SetSlotGuiFlag(uint32_t index, bool set);
+    int32_t GetPresetLoadMode() const override { return GetLoaderMode(); }
+    // Slot 0's parameter of that name; empty for an unknown name or a data value.
+    std::optional<float> GetParamValueByName(const std::string& name) override;
+    // A controller-made change (kind 2) of a float parameter.
+    void SetParamValue(uint32_t id, float value) override;
+    bool GetParamData(uint32_t id, size_t& size, const void*& data, bool& touched) override;
+    DuzeZeroduzOze::VersionnedPresetConverter& GetPresetConverter() override
+    {
+        return IParametersModifier::GetPresetConverter();
+    }
+
+    PolyLimiter* GetSlotObject(uint32_t slot) const override;
+
+    // ---- slot operations (BaseControllerSlotActions.cpp) -------------------------------------------
+    // Reads the slot's actions file (slot 0: the product's; others: "<instrument>_actions.xml"
+    // among the resources) and builds its actions. No file is not an error; a malformed one is
+    // logged and thrown.
+    void CreateAndAddAllParamActions(SlotData& slotData, const std::string& instrumentName);
+    // What the actions of one slot are built with.
+    struct SActionsContext
+    {
+        uint32_t mSlot = 0;
+        std::string mResourcesFolder;
+        // The actions file's folder, where its includes are found.
+        std::string mFolder;
+        int32_t mSyntaxVersion = 0;
+        // A parameter name of the slot's instrument to its id in the slot.
+        std::function<std::optional<uint32_t>(const std::string&)> mResolveName;
+    };
+    // Binds the slot's parameters to their engines (slot 0: every loaded slot) and updates the
+    // polyphony limiters. True without an engine manager.
+    bool BindSlotParameters(SlotData& slotData, int32_t bindFlags);
+    // The slot's stored preference values (float, then data) become its parameters' values.
+    void ApplySlotValueLists(uint32_t slot);
+    // Switches instrument slot `slotNumber` (1 to 3) on or off through its "SlotActive" switch.
+    void SetSlotActive(uint32_t slotNumber, bool active);
+
+protected:
+    // The action factory's entry; the product's actions are not built yet.
+    virtual void BuildActionsNode(const rapidxml::xml_node<char>& root, SlotData& slotData, const SActionsContext& context);
+    // The engine manager's bind of one loaded slot.
+    virtual bool BindSlotEngine(uint32_t slot, bool engineAllowed, SlotData& slotData, int32_t bindFlags);
+    // After a slot's bind: the audio path re-reads the slot's parameters.
+    virtual void OnSlotParametersBound(uint32_t slot);
+
+    static constexpr std::size_t kSlotGuiFlagCount = 4;
+    std::array<std::atomic<uint8_t>, kSlotGuiFlagCount> mSlotGuiFlags {};
+
+    // ---- undo (BaseControllerUndo.cpp) ---------------------------------------------------------------
+public:
+    // Switching undo off with `clear` not 0 empties the history; switching it on never does.
+    void SetUndoEnabled(bool enabled, int clear);
+    bool IsUndoEnabled() const { return mUndoEnabled; }
+    void AddUndoListener(IUndoSystem::Listener* listener) { mUndoSystem.AddListener(listener); }
+    void RemoveUndoListener(IUndoSystem::Listener* listener) { mUndoSystem.RemoveListener(listener); }
+    IUndoSystem* GetUndoSystem() override { return &mUndoSystem; }
+    UndoSystem& GetUndoHistory() { return mUndoSystem; }
+    // A preset load as one undoable step: the values it sets are not recorded one by one.
+    // Message thread; both throw std::runtime_error while the manager has no browser controller.
+    void BeginPresetUndoStep(int part);
+    void EndPresetUndoStep();
+    // The preset manager's notices; from another thread they run later on the message thread.
+    void BeginPresetUndo(int part) override;
+    void EndPresetUndo() override;
+    void CancelPresetUndo() override;
+    // With no engine to take the preset, a load ends as soon as its slot is live.
+    void OnSlotPresetLoaded(uint32_t slot) override;
+
+protected:
+    // Before a change of `param` to `value` is made.
+    void RecordParamUndo(int32_t source, uint32_t id, const BaseParameter& param, const ParamValue& value,
+                         const ParamDescriptor* descriptor);
+    // Whether an edit gesture of the source opens (or closes) an undo gesture of the parameter.
+    bool OpensUndoGesture(int32_t source, uint32_t id, bool closing) const;
+    // Runs `work` on the message thread, now when called there; dropped once the controller is gone.
+    void RunOnMessageThread(std::function<void()> work);
+
+    UndoSystem mUndoSystem;
+    bool mUndoEnabled = true;
+    bool mPresetUndoPending = false;
+    bool mPresetUndoModified = false;
+    bool mSavedUndoRecording = true;
+    int mPresetUndoPart = 0;
+    DuzeZeroduzOze::PresetData mPresetUndoBefore;
+    std::shared_ptr<BaseController*> mUndoAlive = std::make_shared<BaseController*>(this);
+
+    // ---- default preset (BaseControllerDefaultPreset.cpp) ----------------------------------------------
+public:
+    // Reads the bank's default preset file into the default preset record; false, logged, with the
+    // record untouched, when no file is chosen or it cannot be opened or read. An empty bank
+    // stands for any bank of the featured list and for "Factory" in the factory folders.
+    bool InitDefaultPreset(const std::string& bank);
+    const DuzeZeroduzOze::PresetData& GetDefaultPreset() const { return mDefaultPreset; }
+    // Message kind 5: 1 mono, 0.5 mono to stereo, 0 stereo, each falling back to "Factory".
+    void LoadMonoStereoDefaultPreset(float value);
+
+protected:
+    DuzeZeroduzOze::PresetData mDefaultPreset;
 };
 
 } // namespace Orvessa::WrapperLib

@@ -119,6 +119,7 @@ tresult BaseController::Initialize(FUnknown* context)
         return kResultFalse;
     }
 
+    InitDefaultPreset(std::string());
     SlotData slot0 = GetSlotData(0);
     CreateSlotParameters(slot0, mReservedIds[kLiveRecords], instrument);
     CreateLoadingCopy();

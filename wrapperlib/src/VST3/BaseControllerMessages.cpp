@@ -102,6 +102,9 @@ void BaseController::HandleControllerMessage(SControllerMessage& message)
     case eRestoreMidiControllerState:
         RestoreHostState();
         break;
+    case eLoadMonoStereoDefaultPreset:
+        LoadMonoStereoDefaultPreset(message.mValue.IsFloat() ? message.mValue.GetFloat() : -1.0f);
+        break;
     default:
         // Kinds whose work lives with the host state, slot reload and default preset.
         Log("message", CLog::kDebug, "controller message ", message.mKind, " not handled");
@@ -227,6 +230,8 @@ int32_t BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue
     const bool hostVisibleSlot0 = slot == 0 && !IsInternalParam(id);
     if (source == 10 && hostVisibleSlot0)
         beginEdit(id);
+    if (source != 1 && source != 4 && source != 8)
+        RecordParamUndo(source, id, *param, value, descriptor);
     if (source == 0 && !IsInternalParam(id) && mParamUnderAutomation == kNoParamId)
     {
         Log("parameters", CLog::kInfo, "Set mParamIdAutomation to ", id);
@@ -275,9 +280,13 @@ void BaseController::SendParamToProcessor(uint32_t id, const ParamValue& /*value
         ", name:", param != nullptr ? param->GetName() : std::string(), ") PluginManager or ProcessDataMgr not initialized");
 }
 
-void BaseController::BeginEdit(int32_t /*source*/, uint32_t id)
+void BaseController::BeginEdit(int32_t source, uint32_t id)
 {
-    if (id == kNoParamId || IsInternalParam(id) || SlotOf(id) != 0 || id == mParamUnderEdition)
+    if (id == kNoParamId)
+        return;
+    if (OpensUndoGesture(source, id, false))
+        mUndoSystem.BeginParamGesture(id);
+    if (IsInternalParam(id) || SlotOf(id) != 0 || id == mParamUnderEdition)
         return;
     if (mParamUnderEdition != kNoParamId)
     {
@@ -291,16 +300,21 @@ void BaseController::BeginEdit(int32_t /*source*/, uint32_t id)
     beginEdit(id);
 }
 
-void BaseController::EndEdit(int32_t /*source*/, uint32_t id)
+void BaseController::EndEdit(int32_t source, uint32_t id)
 {
-    if (id == kNoParamId || IsInternalParam(id) || SlotOf(id) != 0 || mParamUnderEdition == kNoParamId)
+    if (id == kNoParamId)
         return;
-    if (id != mParamUnderEdition)
-        Log("parameters", CLog::kError, "[EndEdit] Trying to end parameter ", id, " while the edited parameter is ",
-            mParamUnderEdition);
-    Log("parameters", CLog::kNotice, "[EndEdit] ", id);
-    endEdit(id);
-    mParamUnderEdition = kNoParamId;
+    if (!IsInternalParam(id) && SlotOf(id) == 0 && mParamUnderEdition != kNoParamId)
+    {
+        if (id != mParamUnderEdition)
+            Log("parameters", CLog::kError, "[EndEdit] Trying to end parameter ", id,
+                " while the edited parameter is ", mParamUnderEdition);
+        Log("parameters", CLog::kNotice, "[EndEdit] ", id);
+        endEdit(id);
+        mParamUnderEdition = kNoParamId;
+    }
+    if (OpensUndoGesture(source, id, true))
+        mUndoSystem.EndParamGesture(id);
 }
 
 void BaseController::NotifySamplerateUnsupported()

@@ -135,7 +135,7 @@ bool BaseController::IsSlotLoaded(uint32_t slot) const
 
 uint32_t BaseController::GetSlotInstrumentId(uint32_t slot) const
 {
-    return mSlots[ChosenRecordSet()][slot].mInstrumentId;
+    return slot < kSlotCount ? mSlots[ChosenRecordSet()][slot].mInstrumentId : 0;
 }
 
 const ParamDescriptor& BaseController::GetParamDescriptor(uint32_t id) const
@@ -159,12 +159,6 @@ bool BaseController::IsMidiControllerParam(uint32_t id) const
         if (list.Find(id, true))
             return true;
     return false;
-}
-
-void BaseController::SwapSlotParamTables(uint32_t slot, bool doIt)
-{
-    if (doIt && slot < kSlotCount)
-        std::swap(mReservedIds[kLiveRecords][slot], mReservedIds[kLoadingRecords][slot]);
 }
 
 Steinberg::tresult PLUGIN_API BaseController::getUnitByBus(Steinberg::Vst::MediaType type,

@@ -94,6 +94,9 @@ tresult PLUGIN_API BaseController::terminate()
                if (mPresetHooks == mOwnPresetHooks.get())
                    SetPresetHooks(nullptr);
                mOwnPresetHooks.reset();
+               // Its preset steps would outlive the manager they load through.
+               mUndoSystem.Clear();
+               mPresetUndoPending = false;
                mPresetManager.reset();
                EmptySlots();
            })

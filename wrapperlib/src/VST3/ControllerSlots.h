@@ -6,6 +6,7 @@
 #include "wrapperlib/src/Params/ParamIds.h"
 #include "wrapperlib/src/Params/Preferences.h"
 #include "wrapperlib/src/Params/VstParam.h"
+#include "wrapperlib/src/actions/PolyLimiter.h"
 
 #include <array>
 #include <atomic>
@@ -43,6 +44,8 @@ struct SlotRecord
     // (slot 0's live in the controller's host parameter container).
     std::vector<std::unique_ptr<InternalParam>> mInternalParameters;
     std::vector<std::unique_ptr<VstParam, VstParam::Release>> mVstParameters;
+    // Made by the slot's actions; null when they declare none.
+    std::unique_ptr<PolyLimiter> mPolyLimiter;
 };
 
 // The parameters one host MIDI controller drives: entry 0 its own, entry n its variant for
@@ -84,6 +87,7 @@ struct ReservedParamIds
 };
 
 class ParamListenerRegistry;
+class InstrumentParamDescArray;
 
 // One slot as a lookup sees it, in the record set the calling thread uses.
 struct SlotData
@@ -93,6 +97,17 @@ struct SlotData
     ParamListenerRegistry* mRegistry = nullptr;
     uint32_t mSlotId = 0;
     bool mLoadingCopy = false;
+};
+
+// One slot as a slot query answers it: the record and host parameters of the table the
+// calling thread uses, the descriptions, and whether that table is the multi preset's.
+struct ParamSlotInfo
+{
+    SlotRecord* mSlot = nullptr;
+    Steinberg::Vst::ParameterContainer* mHostParameters = nullptr;
+    InstrumentParamDescArray* mDescriptors = nullptr;
+    uint32_t mSlotId = 0;
+    bool mMulti = false;
 };
 
 } // namespace Orvessa::WrapperLib
