@@ -29,7 +29,10 @@ const juce::Colour kTrack(0xFF202020), kBar(0xFF30C050);
 class LevelBar : public UI::SmartComponent, public UI::IViewControlled
 {
 public:
-    LevelBar(ParameterModel& model) : UI::SmartComponent("Level"), mController(model, kCutoff, this) {}
+    LevelBar(ParameterModel& model)
+        : UI::SmartComponent("Level"), UI::IViewControlled(nullptr, {}, nullptr), mController(model, kCutoff, this)
+    {
+    }
 
     void paint(juce::Graphics& g) override
     {
