@@ -1,5 +1,6 @@
 #include "duzezeroduzoze/src/DeclarativeUI/OrvessaContext.h"
 #include "duzezeroduzoze/src/DeclarativeUI/SmartComponent.h"
+#include "duzezeroduzoze/src/widgets/BlurableComponent.h"
 #include "duzezeroduzoze/src/widgets/GLAnimatedImage.h"
 #include "duzezeroduzoze/src/widgets/OpenGLRenderedSmartComponent.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 using namespace juce::gl;
@@ -161,6 +163,64 @@ TEST(SmartComponentOpenGL, AnOpenGLRenderedSubtreeShowsWhatSoftwareWouldPaint)
     ASSERT_TRUE(DisplayTest::PumpUntil([&] { return panel.getCachedComponentImage() == nullptr; }, 2000));
     EXPECT_EQ(EditorTest::Pixel(panel.createComponentSnapshot(panel.getLocalBounds(), true, 1.0f), 6, 6), 0xFF00FF00u);
     window.mContext.detach();
+}
+
+TEST(SmartComponentOpenGL, ABlurHidesTheChildrenAndDrawsTheirPictureBlurred)
+{
+    Tree tree;
+    DisplayTest::GLWindow window(kSize, kSize);
+    window.mOnClosing = [&] { tree.context.ReleaseShaderPrograms(); };
+    auto& blurable = Adopt<DZ::BlurableComponent>(tree.root, { 0, 16, kSize, 16 }, "blurable");
+    EditorTest::SetAttribute(blurable, "bg-color", juce::Colour(0xFF000000u));
+    blurable.UpdateDrawableBounds();
+    EXPECT_TRUE(blurable.HitTestChildren()) << "no positioned child: its own flag";
+    // The left half white, the right half black.
+    auto& left = Adopt<UI::SmartComponent>(blurable, { 0, 0, kSize / 2, 16 }, "left");
+    EditorTest::SetAttribute(left, "bg-color", juce::Colour(0xFFFFFFFFu));
+    left.UpdateDrawableBounds();
+    EXPECT_FALSE(blurable.HitTestChildren()) << "no positioned child renders through OpenGL";
+    tree.root.OpenGLContextCreated();
+    constexpr int kRow = kSize - 1 - 24; // the middle row of the component, from the bottom
+    const auto red = [&](const std::vector<juce::uint8>& pixels, int x) {
+        return static_cast<int>(juce::Colour(PixelAt(pixels, kSize, x, kRow)).getRed());
+    };
+
+    EXPECT_EQ(red(tree.Render(window), 10), 0) << "no blur: nothing drawn through OpenGL";
+    blurable.setInterceptsMouseClicks(true, false);
+    blurable.SetBlur(DZ::BlurableComponent::kHorizontal, 3.0f);
+    EXPECT_EQ(red(tree.Render(window), 10), 0) << "no picture yet: nothing drawn";
+    bool self = true, children = true;
+    blurable.getInterceptsMouseClicks(self, children);
+    EXPECT_FALSE(self || children);
+
+    blurable.RefreshFrozenImages();
+    EXPECT_FALSE(left.isVisible());
+    // A second blur changes the amount only: no new picture, the saved clicks stay.
+    blurable.SetBlur(DZ::BlurableComponent::kHorizontal, 6.0f);
+    EXPECT_FALSE(blurable.IsSnapshotPending());
+    const auto pixels = tree.Render(window);
+    // Size 7: a Gaussian of sigma 7/3 over 7 texels each side of the edge at x = 32.
+    const double size = 7.0, sigma = size / 3.0;
+    for (int x = 20; x < 44; ++x)
+    {
+        double inside = 0.0, total = 0.0;
+        for (int i = -7; i <= 7; ++i)
+        {
+            const double weight = std::exp(-0.5 * i * i / (sigma * sigma));
+            total += weight;
+            if (x + i < kSize / 2)
+                inside += weight;
+        }
+        EXPECT_NEAR(red(pixels, x), 255.0 * inside / total, 2.0) << x;
+    }
+
+    blurable.ClearBlur();
+    blurable.getInterceptsMouseClicks(self, children);
+    EXPECT_TRUE(self);
+    EXPECT_FALSE(children);
+    EXPECT_TRUE(left.isVisible());
+    EXPECT_EQ(red(tree.Render(window), 10), 0) << "cleared: nothing drawn through OpenGL";
+    ASSERT_TRUE(window.Run([&] { tree.root.OpenGLContextClosing(); }));
 }
 
 TEST(SmartComponentOpenGL, ASlotViewAdapterAnnouncesTheContextOnItsFirstRenderOnly)
