@@ -3,6 +3,7 @@
 #include "duzezeroduzoze/src/DeclarativeUI/SShared.h"
 #include "duzezeroduzoze/src/graphics/ComponentFX.h"
 #include "duzezeroduzoze/src/graphics/ComponentFXStack.h"
+#include "tests/duzezeroduzoze/DeclarativeUI/SignalJournal.h"
 #include "tests/duzezeroduzoze/support/GuiTestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -55,21 +56,6 @@ private:
 
 using Text = void(const std::string&);
 
-// Records each emission of a built-in signal as "Name" or "Name(value)".
-void Watch(UI::SmartComponent& component, const std::string& name, std::vector<std::string>& journal)
-{
-    UI::SignalInfo info;
-    ASSERT_TRUE(component.GetSignal(name, info)) << name;
-    if (info.kind == UI::e_void_void)
-        boost::any_cast<UI::Signal<void()>*>(info.value)->connect([&journal, name] { journal.push_back(name); });
-    else if (info.kind == UI::e_void_int)
-        boost::any_cast<UI::Signal<void(int)>*>(info.value)->connect(
-            [&journal, name](int v) { journal.push_back(name + "(" + std::to_string(v) + ")"); });
-    else
-        boost::any_cast<UI::Signal<Text>*>(info.value)->connect(
-            [&journal, name](const std::string& v) { journal.push_back(name + "(" + v + ")"); });
-}
-
 } // namespace
 
 TEST(SmartComponentSlots, EveryBuiltInNameIsMadeWithItsListedKindBeforeTheBindingIsAsked)
@@ -106,8 +92,7 @@ TEST(SmartComponentSlots, TextSlotsChangeTheTextAndSignalOnlyAChange)
 {
     Target c("c");
     std::vector<std::string> journal;
-    Watch(c, "TextChanged", journal);
-    Watch(c, "TextChangedVoid", journal);
+    TestSupport::Watch(c, { "TextChanged", "TextChangedVoid" }, journal);
 
     c.Call<Text>("SetText", std::string("gain"));
     c.Call<Text>("SetText", std::string("gain"));
@@ -179,7 +164,7 @@ TEST(SmartComponentSlots, VisibilitySizeAndEnablementSlots)
     EXPECT_EQ(c.getBounds(), juce::Rectangle<int>(0, 0, 40, 25));
 
     std::vector<std::string> journal;
-    Watch(c, "EnablementChanged", journal);
+    TestSupport::Watch(c, { "EnablementChanged" }, journal);
     c.Call<void(int)>("SetDisabled", 1);
     c.Call<void()>("SetEnabledVoid");
     parent.setEnabled(false); // an ancestor's change reaches the child's signal
