@@ -3,6 +3,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/effects/PassInput.h"
 #include "engine/framework/BlockChannels.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 #include "engine/framework/Decibels.h"
 
@@ -67,12 +68,10 @@ BitCrusher::BitCrusher(std::string name) : UnitModule(std::move(name), kInputCou
 
 void BitCrusher::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    mSampleRate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    mSampleRate = dsp::UsableSampleRate(sampleRate);
     mInverseSampleRate = 1.0f / mSampleRate;
     mMaxFrames = std::max(maxBlockSize, 1u);
-    mWet.Resize(0);
-    mWet.Resize((mMaxFrames + 3u) & ~3u);
-    mWet.ShrinkToFit();
+    mWet.AssignZeros((mMaxFrames + 3u) & ~3u);
     mWetSmoother.mSampleRate = mSampleRate;
     mWetSmoother.mSamplesPerUpdate = 1;
     mWetSmoother.SetInterpSteps(mMaxFrames);

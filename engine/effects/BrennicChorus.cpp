@@ -5,6 +5,7 @@
 #include "engine/effects/PassInput.h"
 #include "engine/effects/SweepLfoRun.h"
 #include "engine/framework/BlockChannels.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 #include "engine/framework/Decibels.h"
 
@@ -183,7 +184,7 @@ void BrennicChorus::UpdateFilterCoefficients()
 
 void BrennicChorus::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    mSampleRate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    mSampleRate = dsp::UsableSampleRate(sampleRate);
     mMaxFrames = maxBlockSize;
     mStride = static_cast<uint32_t>(LaneStride(maxBlockSize));
     const size_t previous = mWork.size();

@@ -3,6 +3,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/effects/PassInput.h"
 #include "engine/framework/RunChild.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ float Chorus::DepthSamples(float delaySamples)
 
 void Chorus::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    mSampleRate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    mSampleRate = dsp::UsableSampleRate(sampleRate);
     mInvSampleRate = 1.0f / mSampleRate;
     // The ranges as they stand: an owner that re-ranged them sizes the lines for its own.
     mMaxDelay = mParams[kDelay].NormalizedToPlain(1.0f);
@@ -120,9 +121,7 @@ void Chorus::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
     }
 
     mStride = static_cast<uint32_t>(LaneStride(std::max(maxBlockSize, 1u)));
-    mWork.Resize(0);
-    mWork.Resize(static_cast<size_t>(kChorusBufferCount) * mStride);
-    mWork.ShrinkToFit();
+    mWork.AssignZeros(static_cast<size_t>(kChorusBufferCount) * mStride);
 
     for (SmootherLPF* smoother : { static_cast<SmootherLPF*>(&mDryWetSmoother), &mDelaySmoother, &mDepthSmoother,
              &mFeedbackSmoother })

@@ -131,9 +131,7 @@ void DattorroCore::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
     }
 
     mStride = static_cast<uint32_t>(LaneStride(mBlockSize));
-    mScratch.Resize(0);
-    mScratch.Resize(static_cast<size_t>(kBufferCount) * mStride);
-    mScratch.ShrinkToFit();
+    mScratch.AssignZeros(static_cast<size_t>(kBufferCount) * mStride);
     std::fill(Buffer(kZeroBuffer), Buffer(kZeroBuffer) + mStride, 0.0f);
 
     for (SmootherLPF* smoother : { &mPredelaySmoother, &mDecaySmoother, static_cast<SmootherLPF*>(&mSizeSmoother),

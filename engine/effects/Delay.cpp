@@ -4,6 +4,7 @@
 #include "engine/effects/PassInput.h"
 #include "engine/framework/BlockChannels.h"
 #include "engine/framework/Float4.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ Delay::Delay(std::string name) : UnitModule(std::move(name), kInputCount, 2, kPa
 
 void Delay::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    mSampleRate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    mSampleRate = dsp::UsableSampleRate(sampleRate);
     mInvSampleRate = 1.0f / mSampleRate;
     mSamplesPerMs = mSampleRate * 0.001f;
     mBlockSize = std::max(maxBlockSize, 1u);
@@ -106,9 +107,7 @@ void Delay::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
     }
 
     mStride = static_cast<uint32_t>(LaneStride(mBlockSize));
-    mScratch.Resize(0);
-    mScratch.Resize(static_cast<size_t>(kBufferCount) * mStride);
-    mScratch.ShrinkToFit();
+    mScratch.AssignZeros(static_cast<size_t>(kBufferCount) * mStride);
     MakeFilter(mHighPass, GetParameterPlainValue(kHPFreq), true);
     MakeFilter(mLowPass, GetParameterPlainValue(kLPFreq), false);
 }

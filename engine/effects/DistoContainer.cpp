@@ -5,6 +5,7 @@
 #include "engine/framework/BlockChannels.h"
 #include "engine/framework/Decibels.h"
 #include "engine/framework/RunChild.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
@@ -29,11 +30,6 @@ constexpr int32_t kFilterTypes[3][3] = {
 
 // 2π · 6000, as the coefficients have always been computed.
 constexpr float kDarkOmegaTimesRate = 37699.113f;
-
-float UsableRate(float sampleRate)
-{
-    return sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
-}
 
 } // namespace
 
@@ -82,11 +78,9 @@ template <typename FilterModes>
 void DistoContainer<FilterModes>::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
     mStride = LaneStride(maxBlockSize);
-    mScratch.Resize(0);
-    mScratch.Resize(kBufferCount * mStride);
-    mScratch.ShrinkToFit();
+    mScratch.AssignZeros(kBufferCount * mStride);
 
-    const float rate = UsableRate(sampleRate);
+    const float rate = dsp::UsableSampleRate(sampleRate);
     const float w = kDarkOmegaTimesRate / rate;
     const float alpha = std::sin(w) * 0.5f;
     const float k = 1.0f / (1.0f + alpha);

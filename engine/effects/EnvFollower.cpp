@@ -3,6 +3,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/framework/BlockChannels.h"
 #include "engine/framework/Decibels.h"
+#include "engine/framework/SampleRate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +66,7 @@ EnvFollower::EnvFollower(std::string name, int32_t auxOutputIndex)
 
 void EnvFollower::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    mSampleRate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    mSampleRate = dsp::UsableSampleRate(sampleRate);
     mStride = static_cast<uint32_t>(LaneStride(maxBlockSize));
     const size_t previous = mWork.size();
     mWork.Resize(static_cast<size_t>(kFollowerLaneCount) * mStride);

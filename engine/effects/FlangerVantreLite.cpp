@@ -7,6 +7,7 @@
 #include "engine/framework/BlockChannels.h"
 #include "engine/framework/FastMath.h"
 #include "engine/framework/Float4.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
@@ -171,11 +172,9 @@ void FlangerVantreLite::ComputeCoefficients()
 
 void FlangerVantreLite::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    mSampleRate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    mSampleRate = dsp::UsableSampleRate(sampleRate);
     mStride = static_cast<uint32_t>(LaneStride(std::max(maxBlockSize, 1u)));
-    mWork.Resize(0);
-    mWork.Resize(static_cast<size_t>(kVantreBufferCount) * mStride);
-    mWork.ShrinkToFit();
+    mWork.AssignZeros(static_cast<size_t>(kVantreBufferCount) * mStride);
     ComputeCoefficients();
     for (Channel& channel : mChannels)
     {

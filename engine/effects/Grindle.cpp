@@ -2,6 +2,7 @@
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/effects/PassInput.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ float Grindle::WrightOmega(float x) noexcept
 
 void Grindle::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    const float fs = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    const float fs = dsp::UsableSampleRate(sampleRate);
     const float period = 1.0f / fs;
     const float c = 0.027594f * fs;
     mHighPassB0 = 0.02754f * fs / (1.0f + c);

@@ -4,6 +4,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/effects/PassInput.h"
 #include "engine/framework/BlockChannels.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 #include "engine/framework/Decibels.h"
 
@@ -88,13 +89,9 @@ void MultiDist::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
     const uint32_t frames = std::max(maxBlockSize, 1u);
     mCapacity = RoundUpToFour(frames);
-    mBlockBuffers.Resize(0);
-    mBlockBuffers.Resize(static_cast<size_t>(kViewCount) * mCapacity);
-    mBlockBuffers.ShrinkToFit();
-    mWork.Resize(0);
-    mWork.Resize(RoundUpToFour(kOversampling * frames));
-    mWork.ShrinkToFit();
-    const float rate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    mBlockBuffers.AssignZeros(static_cast<size_t>(kViewCount) * mCapacity);
+    mWork.AssignZeros(RoundUpToFour(kOversampling * frames));
+    const float rate = dsp::UsableSampleRate(sampleRate);
     for (SmootherInterpLPF* smoother : { &mDriveSmoother, &mOutputSmoother })
     {
         smoother->mSampleRate = rate;

@@ -3,6 +3,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/effects/PassInput.h"
 #include "engine/framework/BlockChannels.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 #include "engine/framework/Decibels.h"
 
@@ -121,14 +122,12 @@ int32_t MultiModeFilter::ListedType()
 
 void MultiModeFilter::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    mSampleRate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    mSampleRate = dsp::UsableSampleRate(sampleRate);
     mInvSampleRate = 1.0f / mSampleRate;
     const uint32_t frames = std::max(maxBlockSize, 1u);
     mInvMaxFrames = 1.0f / static_cast<float>(frames);
     mCapacity = (frames + 3u) & ~3u;
-    mScratch.Resize(0);
-    mScratch.Resize(static_cast<size_t>(mCapacity) * 4u);
-    mScratch.ShrinkToFit();
+    mScratch.AssignZeros(static_cast<size_t>(mCapacity) * 4u);
     mCombDelay = mScratch.data();
     mGainCompFactor = mCombDelay + mCapacity;
     mBassCompFactor = mGainCompFactor + mCapacity;

@@ -4,6 +4,7 @@
 #include "engine/effects/PassInput.h"
 #include "engine/framework/BlockChannels.h"
 #include "engine/framework/RunChild.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
@@ -65,10 +66,8 @@ void MultiModeFilterPresetLumenarFX::PrepareToPlay(uint32_t maxBlockSize, float 
 {
     const uint32_t frames = std::max(maxBlockSize, 1u);
     mCapacity = (frames + 3u) & ~3u;
-    mWet.Resize(0);
-    mWet.Resize(mCapacity);
-    mWet.ShrinkToFit();
-    mWetSmoother.mSampleRate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    mWet.AssignZeros(mCapacity);
+    mWetSmoother.mSampleRate = dsp::UsableSampleRate(sampleRate);
     mWetSmoother.mSamplesPerUpdate = 1;
     mWetSmoother.SetInterpSteps(frames);
     mWetSmoother.UpdateCoefficients();

@@ -80,9 +80,7 @@ void MultibandSplitter::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
     mSampleRate = sampleRate;
     mMaxFrames = ((std::max(maxBlockSize, 1u) + 3u) / 4u) * 4u;
-    mSpare.Resize(0);
-    mSpare.Resize(static_cast<size_t>(kSpareCount) * mMaxFrames);
-    mSpare.ShrinkToFit();
+    mSpare.AssignZeros(static_cast<size_t>(kSpareCount) * mMaxFrames);
 }
 
 void MultibandSplitter::ResetState(bool)

@@ -71,9 +71,7 @@ void OctaverDelay::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
         smoother->UpdateCoefficients();
     }
     mStride = static_cast<uint32_t>(LaneStride(mMaxFrames));
-    mLanes.Resize(0);
-    mLanes.Resize(static_cast<size_t>(kOctaverLaneCount) * mStride);
-    mLanes.ShrinkToFit();
+    mLanes.AssignZeros(static_cast<size_t>(kOctaverLaneCount) * mStride);
 }
 
 void OctaverDelay::ResetState(bool)

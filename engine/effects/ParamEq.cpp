@@ -3,6 +3,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/effects/PassInput.h"
 #include "engine/framework/BlockChannels.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
@@ -57,14 +58,12 @@ ParamEq<Bands>::ParamEq(std::string name)
 template <uint32_t Bands>
 void ParamEq<Bands>::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    const float rate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    const float rate = dsp::UsableSampleRate(sampleRate);
     mInverseSampleRate = 1.0f / rate;
     mMaxFrames = std::max(maxBlockSize, 1u);
     mInverseMaxFrames = 1.0f / static_cast<float>(mMaxFrames);
     const size_t stride = LaneStride(mMaxFrames);
-    mBuffers.Resize(0);
-    mBuffers.Resize(stride * kCoefficientCount * Bands);
-    mBuffers.ShrinkToFit();
+    mBuffers.AssignZeros(stride * kCoefficientCount * Bands);
     for (uint32_t b = 0; b < Bands; ++b)
     {
         Band& band = mBands[b];

@@ -3,6 +3,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/effects/PassInput.h"
 #include "engine/framework/RunChild.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
@@ -88,7 +89,7 @@ void Phaser::ClearCascades()
 
 void Phaser::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    mSampleRate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    mSampleRate = dsp::UsableSampleRate(sampleRate);
     mTwiceSampleRate = 2.0f * mSampleRate;
     LFO& lfo = GetLfo();
     lfo.PrepareToPlay(maxBlockSize, mSampleRate);
@@ -96,9 +97,7 @@ void Phaser::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
     lfo.mJustReset = true;
     lfo.SetDirty(true);
     mStride = static_cast<uint32_t>(LaneStride(std::max(maxBlockSize, 1u)));
-    mWork.Resize(0);
-    mWork.Resize(static_cast<size_t>(kPhaserBufferCount) * mStride);
-    mWork.ShrinkToFit();
+    mWork.AssignZeros(static_cast<size_t>(kPhaserBufferCount) * mStride);
     for (SmootherInterpLPF* smoother : { &mFeedbackSmoother, &mGainSmoother })
     {
         smoother->mSampleRate = mSampleRate;

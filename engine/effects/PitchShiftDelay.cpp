@@ -2,6 +2,7 @@
 
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/framework/BlockChannels.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
@@ -117,7 +118,7 @@ float PitchShiftDelay::WindowSeconds(float semitones)
 
 void PitchShiftDelay::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    mSampleRate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    mSampleRate = dsp::UsableSampleRate(sampleRate);
     mInverseRate = 1.0f / mSampleRate;
     mSamplesPerMs = 0.001f * mSampleRate;
     const float upper = mParams[kDelayTimeMs].mHigh;
@@ -156,9 +157,7 @@ void PitchShiftDelay::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
     mDelay.coefficient = 1.0 - std::exp(-10.0 / mSampleRate);
     mOffset.coefficient = mDelay.coefficient;
     mStride = static_cast<uint32_t>(LaneStride(mMaxFrames));
-    mLanes.Resize(0);
-    mLanes.Resize(static_cast<size_t>(kShiftLaneCount) * mStride);
-    mLanes.ShrinkToFit();
+    mLanes.AssignZeros(static_cast<size_t>(kShiftLaneCount) * mStride);
 }
 
 void PitchShiftDelay::CentreGrains()

@@ -57,9 +57,7 @@ void Reverb::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
     mGainSmoother.UpdateCoefficients();
 
     mStride = static_cast<uint32_t>(LaneStride(block));
-    mScratch.Resize(0);
-    mScratch.Resize(static_cast<size_t>(kBufferCount) * mStride);
-    mScratch.ShrinkToFit();
+    mScratch.AssignZeros(static_cast<size_t>(kBufferCount) * mStride);
     if (mLpCutoff != 0.0f)
         UpdateLowPass();
     if (mHpCutoff != 0.0f)

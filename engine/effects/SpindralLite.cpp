@@ -4,6 +4,7 @@
 #include "engine/effects/PassInput.h"
 #include "engine/framework/BlockChannels.h"
 #include "engine/framework/RunChild.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 #include "engine/framework/Decibels.h"
 
@@ -233,7 +234,7 @@ Biquad SpindralHighShelf(float w0, float gain)
 
 void SpindralLite::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    mSampleRate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    mSampleRate = dsp::UsableSampleRate(sampleRate);
     const float fs = mSampleRate;
     mRateRatio = fs / 48000.0f;
     mBlockSize = maxBlockSize;

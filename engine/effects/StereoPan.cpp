@@ -69,9 +69,7 @@ void StereoPan::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
     const uint32_t block = std::max(maxBlockSize, 1u);
     mStride = ((block + 3u) / 4u) * 4u;
-    mScratch.Resize(0);
-    mScratch.Resize(static_cast<size_t>(kPanBufferCount) * mStride);
-    mScratch.ShrinkToFit();
+    mScratch.AssignZeros(static_cast<size_t>(kPanBufferCount) * mStride);
     for (SmootherInterpLPF* smoother : { &mLfoLeft, &mLfoRight, &mDepth, &mPanPosition })
     {
         smoother->mSampleRate = sampleRate;

@@ -3,6 +3,7 @@
 #include "basictools/math/mapping/PotardMappingUtils.h"
 #include "engine/effects/PassInput.h"
 #include "engine/framework/BlockChannels.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
@@ -102,12 +103,10 @@ float Wavefolder::AutoGainDb(float driveDb, bool sine) noexcept
 
 void Wavefolder::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    const float rate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    const float rate = dsp::UsableSampleRate(sampleRate);
     mMaxFrames = maxBlockSize;
     mStride = static_cast<uint32_t>(LaneStride(maxBlockSize));
-    mWork.Resize(0);
-    mWork.Resize(static_cast<size_t>(kBufferCount) * mStride);
-    mWork.ShrinkToFit();
+    mWork.AssignZeros(static_cast<size_t>(kBufferCount) * mStride);
     for (SmootherInterpLPF* smoother : { &mDriveSmoother, &mWetSmoother })
     {
         smoother->mSampleRate = rate;

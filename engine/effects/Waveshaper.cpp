@@ -1,6 +1,7 @@
 #include "engine/effects/Waveshaper.h"
 
 #include "engine/effects/PassInput.h"
+#include "engine/framework/SampleRate.h"
 #include "engine/framework/ScopedDenormalFlush.h"
 
 #include <algorithm>
@@ -57,12 +58,10 @@ float Waveshaper::AntiAliased(float a, float b) noexcept
 
 void Waveshaper::PrepareToPlay(uint32_t maxBlockSize, float sampleRate)
 {
-    const float rate = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 48000.0f;
+    const float rate = dsp::UsableSampleRate(sampleRate);
     mMaxFrames = maxBlockSize;
     mStride = static_cast<uint32_t>(LaneStride(maxBlockSize));
-    mWork.Resize(0);
-    mWork.Resize(static_cast<size_t>(kBufferCount) * mStride);
-    mWork.ShrinkToFit();
+    mWork.AssignZeros(static_cast<size_t>(kBufferCount) * mStride);
     for (SmootherInterpLPF* smoother : { &mDriveSmoother, &mOutGainSmoother, &mWetSmoother })
     {
         smoother->mSampleRate = rate;

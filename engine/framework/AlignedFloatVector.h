@@ -35,6 +35,13 @@ public:
     void Resize(size_t count);
     // Makes the capacity equal to the size; a failed allocation leaves the vector as it was.
     void ShrinkToFit() noexcept;
+    // Exactly `count` zeros and no spare capacity: scratch memory made again at each prepare.
+    void AssignZeros(size_t count)
+    {
+        Resize(0);
+        Resize(count);
+        ShrinkToFit();
+    }
 
     // The usual container surface, named as the standard library names it so that range-for and
     // the standard algorithms work on it.
