@@ -75,7 +75,7 @@ struct SoakTree
 TEST(GLTreeSoak, ATreeOpenedAndClosedFiftyTimesThenDestroyedWhileRendering)
 {
     SoakTree tree;
-    const bool gl = DisplayTest::GLTreeWindow::DisplayHasOpenGL();
+    const bool gl = DisplayTest::DisplayHasOpenGL();
     const juce::uint32 swatches[] = { 0xFF00FF00u, 0xFF0000FFu };
     const juce::Image frames[] = { Solid(juce::Colours::yellow), Solid(juce::Colours::cyan) };
     for (int round = 0; round < 50; ++round)

@@ -2,8 +2,6 @@
 
 #include "tests/duzezeroduzoze_display/support/DisplayEnvironment.h"
 
-#include <X11/Xlib.h>
-
 namespace DisplayTest {
 
 using namespace juce::gl;
@@ -25,17 +23,6 @@ GLTreeWindow::GLTreeWindow(int width, int height)
 GLTreeWindow::~GLTreeWindow()
 {
     Close();
-}
-
-bool GLTreeWindow::DisplayHasOpenGL()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    int opcode = 0, event = 0, error = 0;
-    const bool present = XQueryExtension(display, "GLX", &opcode, &event, &error) != 0;
-    XCloseDisplay(display);
-    return present;
 }
 
 void GLTreeWindow::Open()

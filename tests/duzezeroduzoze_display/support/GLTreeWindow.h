@@ -33,9 +33,6 @@ public:
     juce::uint32 ProbedPixel() const { return mProbed; }
     int64_t FramesDrawn() const { return mFrames; }
 
-    // Whether the display offers OpenGL (GLX) at all.
-    static bool DisplayHasOpenGL();
-
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
     void resized() override { mRoot.setBounds(getLocalBounds()); }
     void newOpenGLContextCreated() override;
