@@ -585,16 +585,8 @@ protected:
 
     // ---- default preset (BaseControllerDefaultPreset.cpp) ----------------------------------------------
 public:
-    // Reads the bank's default preset file into the default preset record; false, logged, with the
-    // record untouched, when no file is chosen or it cannot be opened or read. An empty bank
-    // stands for any bank of the featured list and for "Factory" in the factory folders.
-    bool InitDefaultPreset(const std::string& bank);
-    const DuzeZeroduzOze::PresetData& GetDefaultPreset() const { return mDefaultPreset; }
     // Message kind 5: 1 mono, 0.5 mono to stereo, 0 stereo, each falling back to "Factory".
     void LoadMonoStereoDefaultPreset(float value);
-
-protected:
-    DuzeZeroduzOze::PresetData mDefaultPreset;
 };
 
 } // namespace Orvessa::WrapperLib
