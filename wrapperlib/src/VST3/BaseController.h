@@ -11,6 +11,7 @@
 #include "wrapperlib/src/VST3/IParametersModifier.h"
 #include "wrapperlib/src/VST3/MidiConfigManager.h"
 #include "wrapperlib/src/VST3/MidiRPN.h"
+#include "wrapperlib/src/VST3/NKSHostNotifier.h"
 #include "wrapperlib/src/VST3/NksParamTree.h"
 #include "wrapperlib/src/VST3/UndoSystem.h"
 
@@ -488,6 +489,14 @@ protected:
     void WaitForEngineSwaps();
     // Both record sets' slots without parameters, instrument or name; reserved rows cleared.
     void EmptySlots();
+
+    // ---- NKS host notifier (NKSHostNotifier.cpp) -------------------------------------------------------
+public:
+    // The NKS vendor-specific exchange with the host; the VST2 adapter links itself to it.
+    NKSHostNotifier& GetNKSHostNotifier() { return mNksHostNotifier; }
+
+protected:
+    NKSHostNotifier mNksHostNotifier;
 
     // ---- slot queries and parameter access for the rest of the program (BaseControllerSlotQueries.cpp) ----
 public:
