@@ -128,6 +128,7 @@ tresult BaseController::Initialize(FUnknown* context)
     if (const std::optional<uint32_t> panic = GetParamIdByName(instrument, "Panic"))
         mPanicParamId = *panic;
     ListenToReservedParams();
+    InitProcessing();
     CreatePresetManager();
     mInitialised = true;
     Log("init", CLog::kDebug, "BaseController::initialize done");
