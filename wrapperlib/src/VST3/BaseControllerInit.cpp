@@ -132,6 +132,7 @@ tresult BaseController::Initialize(FUnknown* context)
     ListenToReservedParams();
     if (const std::optional<uint32_t> panic = GetParamIdByName(instrument, "Panic"))
         mPanicParamId = *panic;
+    InitProcessing();
     CreatePresetManager();
     mInitialised = true;
     // Instrument slots are numbered from 1: slot n plays while record n - 1 holds an instrument.
