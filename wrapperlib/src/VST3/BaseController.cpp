@@ -8,6 +8,8 @@
 #include "wrapperlib/src/OrvessaProcessor/ContentLoader.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/OutputMidiManager.h"
+#include "wrapperlib/src/VST3/RemoteController.h"
 
 #include <filesystem>
 
