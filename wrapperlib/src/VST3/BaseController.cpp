@@ -11,6 +11,8 @@
 #include "wrapperlib/src/OrvessaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/OutputMidiManager.h"
+#include "wrapperlib/src/VST3/RemoteController.h"
 
 #include <filesystem>
 

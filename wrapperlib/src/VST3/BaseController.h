@@ -6,6 +6,7 @@
 #include "duzezeroduzoze/src/Preset/PresetData.h"
 #include "wrapperlib/src/OrvessaProcessor/EngineTransition.h"
 #include "wrapperlib/src/OrvessaProcessor/IEngineHostController.h"
+#include "duzezeroduzoze/src/Standalone/StandaloneHostNotifier.h"
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
 #include "wrapperlib/src/VST3/ControllerMessageQueue.h"
 #include "wrapperlib/src/VST3/ControllerPresetHooks.h"
@@ -57,6 +58,8 @@ class ContentLoader;
 class PlugInsManager;
 class PlugInsMixer;
 class ProcessDataManager;
+class OutputMidiManager;
+class RemoteController;
 class IParamListener;
 class ParamListenerRegistry;
 struct ParamDescriptor;
@@ -69,7 +72,8 @@ class BaseController : public BaseControllerInitFirst,
                        public nks::INKSMetadataPlugin,
                        public DuzeZeroduzOze::IPresetController,
                        public IParametersModifier,
-                       public IEngineHostController
+                       public IEngineHostController,
+                       public DuzeZeroduzOze::StandaloneHostNotifier
 {
 public:
     // The product name comes from the file that holds this code.
@@ -654,6 +658,52 @@ protected:
     // Copies of input channels 0 and 1 for hosts that process in place.
     std::array<std::vector<float>, 2> mInputSideBuffers;
     std::atomic<bool> mEngineActive { false };
+
+    // ---- keyboard lights and the stand-alone host (BaseControllerKeyLights.cpp, BaseControllerStandalone.cpp) ----
+public:
+    // Every key colour at once.
+    static constexpr uint32_t kAllKeyColours = 0xFFFFFFFFu;
+    // A held or released key of slot 0's keyboard, for keyboards with lights and the remote console.
+    void OnKeyboardNoteChanged(uint32_t id, const ParamValue& value, int32_t source);
+    // Resends the colours of the keys the changed parameter decides.
+    void UpdateKeyColours(uint32_t id);
+
+    // The stand-alone host attaching: what waited, then its MIDI settings and sample rates.
+    void SetListener(DuzeZeroduzOze::IStandaloneHostListener* listener) override;
+    void OnStandaloneHostAttached(DuzeZeroduzOze::IStandaloneHostListener* listener);
+    // What the stand-alone host tells the controller; `size` bounds every read of `data`.
+    void OnStandaloneHostMessage(int32_t code, const void* data, std::size_t size);
+    void UpdateMidiPortStatus(OutputMidiManager& manager);
+    // Releases the MIDI output port 50 ms later on the message thread.
+    void ReleaseMidiController();
+    void SyncControllerPort(const std::string& name);
+    void OnSoftConnectAnswer(OutputMidiManager& manager, float value);
+
+    // Null until its owner installs one.
+    OutputMidiManager* GetOutputMidiManager() { return mOutputMidiManager.get(); }
+    void SetOutputMidiManager(std::unique_ptr<OutputMidiManager> manager);
+    // Null until the stand-alone host starts it.
+    const RemoteController* GetRemoteConsole() const { return mRemoteConsole.get(); }
+    virtual void SetHardwareConnectionState(int32_t state) { mHardwareConnectionState = state; }
+    int32_t GetHardwareConnectionState() const { return mHardwareConnectionState; }
+    // Work that waits for the editor to exist; run, in order, when it is created.
+    void AddPendingEditorTask(std::function<void()> task) { mPendingEditorTasks.push_back(std::move(task)); }
+    void RunPendingEditorTasks();
+
+protected:
+    // A vendor message to the NKS host; false when the host offers no such channel.
+    virtual bool SendNKSHostMessage(int32_t code, const uint8_t* bytes, int32_t count);
+    // Whether slot 0's editor builder exists, so that a MIDI port may be opened now.
+    virtual bool HasSlotZeroUIBuilder() const { return false; }
+    virtual void TryOpenMidiPort(const std::string& name);
+    void SendKeyColour(uint32_t note, uint8_t colour);
+    void SendKeyColours(uint32_t first, uint32_t last, uint8_t colour);
+
+    std::unique_ptr<OutputMidiManager> mOutputMidiManager;
+    std::unique_ptr<RemoteController> mRemoteConsole;
+    int32_t mHardwareConnectionState = 0;
+    std::vector<std::function<void()>> mPendingEditorTasks;
+    std::shared_ptr<BaseController*> mStandaloneAlive = std::make_shared<BaseController*>(this);
 };
 
 } // namespace Orvessa::WrapperLib
