@@ -4,6 +4,8 @@
 
 #include "duzezeroduzoze/src/Preset/IPresetController.h"
 #include "duzezeroduzoze/src/Preset/PresetData.h"
+#include "wrapperlib/src/OrvessaProcessor/EngineTransition.h"
+#include "wrapperlib/src/OrvessaProcessor/IEngineHostController.h"
 #include "duzezeroduzoze/src/Standalone/StandaloneHostNotifier.h"
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
 #include "wrapperlib/src/VST3/ControllerMessageQueue.h"
@@ -12,6 +14,7 @@
 #include "wrapperlib/src/VST3/IParametersModifier.h"
 #include "wrapperlib/src/VST3/MidiConfigManager.h"
 #include "wrapperlib/src/VST3/MidiRPN.h"
+#include "wrapperlib/src/VST3/NKSHostNotifier.h"
 #include "wrapperlib/src/VST3/NksParamTree.h"
 #include "wrapperlib/src/VST3/UndoSystem.h"
 
@@ -52,6 +55,9 @@ namespace Orvessa::WrapperLib {
 
 class BaseControllerMessageListener;
 class ContentLoader;
+class PlugInsManager;
+class PlugInsMixer;
+class ProcessDataManager;
 class OutputMidiManager;
 class RemoteController;
 class SamplesManager;
@@ -68,6 +74,7 @@ class BaseController : public BaseControllerInitFirst,
                        public nks::INKSMetadataPlugin,
                        public DuzeZeroduzOze::IPresetController,
                        public IParametersModifier,
+                       public IEngineHostController,
                        public DuzeZeroduzOze::StandaloneHostNotifier
 {
 public:
@@ -495,6 +502,14 @@ protected:
     // Both record sets' slots without parameters, instrument or name; reserved rows cleared.
     void EmptySlots();
 
+    // ---- NKS host notifier (NKSHostNotifier.cpp) -------------------------------------------------------
+public:
+    // The NKS vendor-specific exchange with the host; the VST2 adapter links itself to it.
+    NKSHostNotifier& GetNKSHostNotifier() { return mNksHostNotifier; }
+
+protected:
+    NKSHostNotifier mNksHostNotifier;
+
     // ---- slot queries and parameter access for the rest of the program (BaseControllerSlotQueries.cpp) ----
 public:
     // Empty for a slot beyond 2.
@@ -591,16 +606,60 @@ protected:
 
     // ---- default preset (BaseControllerDefaultPreset.cpp) ----------------------------------------------
 public:
-    // Reads the bank's default preset file into the default preset record; false, logged, with the
-    // record untouched, when no file is chosen or it cannot be opened or read. An empty bank
-    // stands for any bank of the featured list and for "Factory" in the factory folders.
-    bool InitDefaultPreset(const std::string& bank);
-    const DuzeZeroduzOze::PresetData& GetDefaultPreset() const { return mDefaultPreset; }
     // Message kind 5: 1 mono, 0.5 mono to stereo, 0 stereo, each falling back to "Factory".
     void LoadMonoStereoDefaultPreset(float value);
 
+    // ---- processing set-up and the engine hosting (BaseControllerProcessing.cpp) -----------------
+public:
+    // Declares the buses and makes the engine hosting: plug-ins manager, process-data manager and
+    // mixer, with the engines loaded. False, logged, when the manager or an engine failed; the
+    // rest is still made. Called by initialize; a second call replaces everything.
+    virtual bool InitProcessing();
+    virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
+    // Whether the product plays previews of samples; none in this product.
+    virtual bool HasAudioPreviewPlayer() const { return false; }
+    // Returns 1 for a sample size other than 32-bit float, yet still sets the engines up; a rate
+    // outside the engine's range is clamped into it and the block is silenced later.
+    Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+    // Accepts only a stereo first input and first output; the buses stay as declared.
+    Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                                                     Steinberg::Vst::SpeakerArrangement* outputs,
+                                                     Steinberg::int32 numOuts) override;
+    Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+    // Null before InitProcessing and after terminate.
+    PlugInsManager* GetPlugInsManager() { return mPlugInsManager.get(); }
+    ProcessDataManager* GetProcessDataManager() { return mProcessDataManager.get(); }
+    PlugInsMixer* GetPlugInsMixer() { return mPlugInsMixer.get(); }
+    bool IsSampleRateSupported() const { return mSampleRateSupported; }
+    float GetLowestSampleRate() const { return mLowestSampleRate; }
+    float GetHighestSampleRate() const { return mHighestSampleRate; }
+    const SEngineTransition& GetEngineTransition() const { return mEngineTransition; }
+    const std::array<std::vector<float>, 2>& GetInputSideBuffers() const { return mInputSideBuffers; }
+
+    // What the engine hosting asks of its controller.
+    const ParamDescriptor& GetDescriptor(uint32_t id) override;
+    std::optional<float> GetParameterValue(uint32_t id) override;
+    bool GetParameterData(uint32_t id, std::vector<unsigned char>& bytes) override;
+    // The engine's reports, on the message thread.
+    void PushParamValue(int32_t source, uint32_t id, const ParamValue& value) override;
+    void UpdateParametersFromProcessor() override {}
+    uint32_t GetSlotCount() const override { return kSlotCount; }
+    bool IsAudioProcessingActive() override { return mEngineActive.load(); }
+    bool IsPresetLoading() override { return mPresetLoading.load(); }
+
 protected:
-    DuzeZeroduzOze::PresetData mDefaultPreset;
+    // The mixer stops its thread before the engines go, the engines before their libraries.
+    void ReleaseProcessing();
+
+    std::unique_ptr<PlugInsManager> mPlugInsManager;
+    std::unique_ptr<ProcessDataManager> mProcessDataManager;
+    std::unique_ptr<PlugInsMixer> mPlugInsMixer;
+    SEngineTransition mEngineTransition;
+    // Copies of input channels 0 and 1 for hosts that process in place.
+    std::array<std::vector<float>, 2> mInputSideBuffers;
+    std::atomic<bool> mEngineActive { false };
 
     // ---- keyboard lights and the stand-alone host (BaseControllerKeyLights.cpp, BaseControllerStandalone.cpp) ----
 public:
