@@ -13,6 +13,7 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/RemoteController.h"
+#include "wrapperlib/src/VST3/SamplesManager.h"
 
 #include <filesystem>
 

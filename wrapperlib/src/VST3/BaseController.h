@@ -60,6 +60,8 @@ class PlugInsMixer;
 class ProcessDataManager;
 class OutputMidiManager;
 class RemoteController;
+class SamplesManager;
+struct SampleExportHelper;
 class IParamListener;
 class ParamListenerRegistry;
 struct ParamDescriptor;
@@ -704,6 +706,37 @@ protected:
     int32_t mHardwareConnectionState = 0;
     std::vector<std::function<void()>> mPendingEditorTasks;
     std::shared_ptr<BaseController*> mStandaloneAlive = std::make_shared<BaseController*>(this);
+
+    // ---- samples, preview and the controller's factories (BaseControllerSamples.cpp) -------------------
+public:
+    // The preset manager's signature test: a preset that fails it plays in preview mode.
+    void SetPreviewMode(bool previewMode) { mPreviewMode = previewMode; }
+    bool IsPreviewMode() const { return mPreviewMode; }
+    // Closes the editors of slots 1 and 2 when entering preview mode and reports the mode
+    // through "Preview Mode"; from another thread the editor work runs on the message thread.
+    void PreviewModeChanged() override;
+    // Points each slot's samples manager at the sound store's samples of its instrument.
+    void UpdateStoreSamplesFolders();
+    // The sample description of an instrument: from the slot that holds it, else from its actions
+    // document among the resources. False when none is found.
+    bool GetSampleExportHelper(uint32_t instrumentId, SampleExportHelper& out);
+    // Null when the slot's actions declare no samples.
+    SamplesManager* GetSamplesManager(uint32_t slot) const;
+    void SetSamplesManager(uint32_t slot, std::unique_ptr<SamplesManager> manager);
+    // Replaces the output MIDI manager with a fresh one.
+    void CreateOutputMidiManager();
+    ParameterDescriptors& GetParameterDescriptors();
+    bool IsEffectProduct() const;
+
+protected:
+    // The sound store's content folder while the preset browser is the store's; none otherwise.
+    virtual std::optional<std::string> GetStoreContentFolder() const { return std::nullopt; }
+    // Slot 1 and 2 editors, which the editor lifecycle builds and unloads.
+    virtual bool HasSlotUIBuilder(uint32_t /*slot*/) const { return false; }
+    virtual void UnloadSlotGUI(uint32_t /*slot*/, bool /*destroyBuilder*/) {}
+
+    bool mPreviewMode = false;
+    std::array<std::unique_ptr<SamplesManager>, kSlotCount> mSamplesManagers;
 };
 
 } // namespace Orvessa::WrapperLib
