@@ -2,6 +2,7 @@
 
 #include "platform/vst3/ModuleEntry.h"
 #include "wrapperlib/src/VST3/ControllerFactory.h"
+#include "wrapperlib/src/VST3/PluginMessageThread.h"
 
 #include "pluginterfaces/base/fplatform.h"
 #include "pluginterfaces/base/ipluginbase.h"
@@ -10,6 +11,8 @@ extern "C" {
 
 SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
 {
+    // No host on Linux runs this module's framework loop without an open editor.
+    Orvessa::WrapperLib::PluginMessageThread::Enable(true);
     return Orvessa::WrapperLib::GetPluginFactory();
 }
 

@@ -1,5 +1,7 @@
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
 
+#include "wrapperlib/src/VST3/PluginMessageThread.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -15,6 +17,8 @@ std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gGuiInitialiser;
 
 BaseControllerInitFirst::BaseControllerInitFirst()
 {
+    // First, so that a plug-in-owned message thread is the framework's before anything uses it.
+    PluginMessageThread::Acquire();
     if (gGuiUsers++ == 0)
         gGuiInitialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 }
@@ -23,6 +27,7 @@ BaseControllerInitFirst::~BaseControllerInitFirst()
 {
     if (--gGuiUsers == 0)
         gGuiInitialiser.reset();
+    PluginMessageThread::Release();
 }
 
 int BaseControllerInitFirst::GetUserCount()

@@ -5,6 +5,7 @@
 #include "platform/vst3/PluginFactory.h"
 #include "wrapperlib/src/VST3/PluginClassIds.h"
 #include "wrapperlib/src/VST3/PluginCompatibility.h"
+#include "wrapperlib/src/VST3/PluginMessageThread.h"
 #include "wrapperlib/src/VST3/TarsynController.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -91,10 +92,17 @@ FUnknown* CreateGuarded(const std::function<FUnknown*()>& make)
 
 FUnknown* CreateAudioModuleInstance(void*)
 {
-    return CreateGuarded([]() -> FUnknown* {
-        auto* controller = new Tarsyn::TarsynController();
-        return static_cast<Vst::IEditController*>(controller);
+    // Built on the message thread, where it is deleted too; the thread stays up meanwhile.
+    PluginMessageThread::Acquire();
+    FUnknown* instance = nullptr;
+    PluginMessageThread::Call([&instance] {
+        instance = CreateGuarded([]() -> FUnknown* {
+            auto* controller = new Tarsyn::TarsynController();
+            return static_cast<Vst::IEditController*>(controller);
+        });
     });
+    PluginMessageThread::Release();
+    return instance;
 }
 
 FUnknown* CreatePluginCompatibilityInstance(void*)

@@ -10,6 +10,14 @@ class TarsynController : public WrapperLib::BaseController
 public:
     using BaseController::BaseController;
     ~TarsynController() override;
+
+    // Host calls that belong on the message thread; when the plug-in runs its own, they wait for
+    // it there. The last release deletes the controller there too, where its timers fire.
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* stream) override;
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* stream) override;
+    Steinberg::uint32 PLUGIN_API release() override;
 };
 
 } // namespace Orvessa::Tarsyn
