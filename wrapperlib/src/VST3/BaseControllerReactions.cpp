@@ -175,6 +175,7 @@ void BaseController::onParamChanged(uint32_t id, const ParamValue& value, int32_
     }
     if (mandatory("MidiEvent") && mPresetHooks != nullptr)
         PresetBrowser().OnMidiActivity(id);
+    RunHardwareCommand(id, value, source);
 }
 
 } // namespace Orvessa::WrapperLib
