@@ -737,6 +737,28 @@ protected:
 
     bool mPreviewMode = false;
     std::array<std::unique_ptr<SamplesManager>, kSlotCount> mSamplesManagers;
+    // ---- hardware browsing and commands (BaseControllerHardware.cpp) -----------------------------
+public:
+    // Whether hardware input from `source` leaves the preset browser alone.
+    virtual bool IgnoreHardwareBrowsing(int32_t source);
+    // The browse knob's steps move the browser's selection and announce the entry.
+    void BrowsePreset(int32_t step);
+    // A press arms the hold timer; a short press's release loads the selection.
+    void ValidatePreset(bool pressed);
+    // Text for the screen reader, only while accessibility is on.
+    void Announce(const std::string& text);
+    bool IsHardwareRefreshPending() const { return mHardwareRefresh; }
+
+protected:
+    // The command a reserved parameter of the maker's keyboards stands for; true when the
+    // change goes no further.
+    bool RunHardwareCommand(uint32_t id, const ParamValue& value, int32_t source);
+    // The hold timer fired before the validate button was released.
+    void OnHardwareBrowserHeld();
+    // The framework's screen-reader announcement.
+    virtual void PostAnnouncement(const std::string& text);
+
+    bool mHardwareRefresh = false;
 };
 
 } // namespace Orvessa::WrapperLib
