@@ -4,10 +4,15 @@
 #include "basictools/logging/LogText.h"
 #include "basictools/resources/Resources.h"
 #include "basictools/system/SystemUtils.h"
+#include "duzezeroduzoze/src/OFont.h"
+#include "duzezeroduzoze/src/OrvessaImageManager.h"
 #include "duzezeroduzoze/src/Preset/PresetManager.h"
 #include "wrapperlib/src/OrvessaProcessor/ContentLoader.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/ControllerEditorView.h"
+#include "wrapperlib/src/VST3/ControllerUIBuilder.h"
+#include "wrapperlib/src/VST3/ControllerViewComp.h"
 
 #include <filesystem>
 
@@ -61,6 +66,15 @@ BaseController::~BaseController()
     // The preset loader's worker and nothing queued or timed may run while the rest goes.
     mPresetManager.reset();
     mMessageListener.reset();
+    mSlotUIBuilders = {};
+    mRootComponent.reset();
+    // The editor's image and font caches hold framework objects: they go with the last
+    // controller, before the framework itself.
+    if (GetUserCount() == 1)
+    {
+        DuzeZeroduzOze::OrvessaImageManager::DestroyInstance();
+        DuzeZeroduzOze::OFont::DestroyInstance();
+    }
     ReleaseLogging();
 }
 

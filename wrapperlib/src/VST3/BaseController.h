@@ -20,6 +20,7 @@
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 #include <array>
+#include <deque>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,9 @@ class PresetManager;
 namespace Orvessa::WrapperLib {
 
 class BaseControllerMessageListener;
+class JucedBaseView;
+class JucedUIBuilder;
+class JucedViewComp;
 class ContentLoader;
 class IParamListener;
 class ParamListenerRegistry;
@@ -595,6 +599,55 @@ public:
 
 protected:
     DuzeZeroduzOze::PresetData mDefaultPreset;
+
+    // ---- editor lifecycle and GUI signals (BaseControllerEditor.cpp, BaseControllerGuiSignals.cpp) ----
+public:
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+    // The editor view, or null; nothing thrown while it is made reaches the host.
+    JucedBaseView* CreateEditorView();
+    void editorAttached(Steinberg::Vst::EditorView* view) override;
+    void editorRemoved(Steinberg::Vst::EditorView* view) override;
+    void editorDestroyed(Steinberg::Vst::EditorView* view) override;
+    // Builds slot 0's editor from the editor description; true when the main editor was built.
+    bool LoadGuiXml(bool checkCase);
+    // The view's rebuild of the editor; false without a view.
+    bool ReloadGUI();
+    // The view's own rebuild: a fresh root component and editor under the same view.
+    bool RebuildGuiOfView(JucedBaseView& view);
+    void SetGuiVisible(bool visible);
+    // A new builder for the slot, replacing (and destroying) the slot's previous one.
+    virtual void CreateUIBuilder(uint32_t slot, const std::string& name, JucedViewComp* root);
+    // The same builder, handed to the caller.
+    virtual std::unique_ptr<JucedUIBuilder> MakeUIBuilder(uint32_t slot, const std::string& name, JucedViewComp* root);
+    // Throws std::runtime_error for a slot without builder.
+    const std::string& GetSlotGuiError(uint32_t slot) const;
+    JucedUIBuilder* GetSlotUIBuilder(uint32_t slot) const;
+    JucedViewComp* GetRootComponent() const { return mRootComponent.get(); }
+    // The view the host holds now; null when it was destroyed or is not this controller's kind.
+    JucedBaseView* GetEditorView() const;
+    // Work that needs an editor; run in order by the next createView.
+    void QueueEditorTask(std::function<void(BaseController&)> task) { mPendingEditorTasks.push_back(std::move(task)); }
+    std::size_t GetPendingEditorTaskCount() const { return mPendingEditorTasks.size(); }
+    // Raised while the editor or a part's editor is rebuilt.
+    bool IsGuiRebuilding() const;
+
+    // Creates the root component with its signals and slots; the previous one is destroyed.
+    void CreateViewComp();
+    // The current preset as the preset manager holds it; a default record without a manager.
+    DuzeZeroduzOze::PresetData GetCurrentPresetData();
+
+protected:
+    void SetSlotGuiRebuilding(uint32_t slot, bool raised);
+    // The preset manager's part under edit (1 or 2), else 0.
+    int EditedSlot() const;
+
+    std::unique_ptr<JucedViewComp> mRootComponent;
+    // Declared after the root component, which they point at: they go first.
+    std::array<std::unique_ptr<JucedUIBuilder>, kSlotCount> mSlotUIBuilders;
+    std::array<bool, kSlotCount> mSlotGuiRebuilding {};
+    JucedBaseView* mEditorView = nullptr;
+    std::deque<std::function<void(BaseController&)>> mPendingEditorTasks;
+    std::string mResourcesVersion;
 };
 
 } // namespace Orvessa::WrapperLib
