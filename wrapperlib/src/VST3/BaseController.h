@@ -24,6 +24,7 @@
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 #include <array>
+#include <deque>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,9 @@ class PresetManager;
 namespace Orvessa::WrapperLib {
 
 class BaseControllerMessageListener;
+class JucedBaseView;
+class JucedUIBuilder;
+class JucedViewComp;
 class ContentLoader;
 class PlugInsManager;
 class PlugInsMixer;
@@ -689,14 +693,12 @@ public:
     virtual void SetHardwareConnectionState(int32_t state) { mHardwareConnectionState = state; }
     int32_t GetHardwareConnectionState() const { return mHardwareConnectionState; }
     // Work that waits for the editor to exist; run, in order, when it is created.
-    void AddPendingEditorTask(std::function<void()> task) { mPendingEditorTasks.push_back(std::move(task)); }
-    void RunPendingEditorTasks();
 
 protected:
     // A vendor message to the NKS host; false when the host offers no such channel.
     virtual bool SendNKSHostMessage(int32_t code, const uint8_t* bytes, int32_t count);
     // Whether slot 0's editor builder exists, so that a MIDI port may be opened now.
-    virtual bool HasSlotZeroUIBuilder() const { return false; }
+    virtual bool HasSlotZeroUIBuilder() const { return mSlotUIBuilders[0] != nullptr; }
     virtual void TryOpenMidiPort(const std::string& name);
     void SendKeyColour(uint32_t note, uint8_t colour);
     void SendKeyColours(uint32_t first, uint32_t last, uint8_t colour);
@@ -704,7 +706,6 @@ protected:
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
     std::unique_ptr<RemoteController> mRemoteConsole;
     int32_t mHardwareConnectionState = 0;
-    std::vector<std::function<void()>> mPendingEditorTasks;
     std::shared_ptr<BaseController*> mStandaloneAlive = std::make_shared<BaseController*>(this);
 
     // ---- samples, preview and the controller's factories (BaseControllerSamples.cpp) -------------------
@@ -732,7 +733,7 @@ protected:
     // The sound store's content folder while the preset browser is the store's; none otherwise.
     virtual std::optional<std::string> GetStoreContentFolder() const { return std::nullopt; }
     // Slot 1 and 2 editors, which the editor lifecycle builds and unloads.
-    virtual bool HasSlotUIBuilder(uint32_t /*slot*/) const { return false; }
+    virtual bool HasSlotUIBuilder(uint32_t slot) const { return slot < kSlotCount && mSlotUIBuilders[slot] != nullptr; }
     virtual void UnloadSlotGUI(uint32_t /*slot*/, bool /*destroyBuilder*/) {}
 
     bool mPreviewMode = false;
@@ -759,6 +760,57 @@ protected:
     virtual void PostAnnouncement(const std::string& text);
 
     bool mHardwareRefresh = false;
+
+    // ---- editor lifecycle and GUI signals (BaseControllerEditor.cpp, BaseControllerGuiSignals.cpp) ----
+public:
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+    // The editor view, or null; nothing thrown while it is made reaches the host.
+    JucedBaseView* CreateEditorView();
+    void editorAttached(Steinberg::Vst::EditorView* view) override;
+    void editorRemoved(Steinberg::Vst::EditorView* view) override;
+    void editorDestroyed(Steinberg::Vst::EditorView* view) override;
+    // Builds slot 0's editor from the editor description; true when the main editor was built.
+    bool LoadGuiXml(bool checkCase);
+    // The view's rebuild of the editor; false without a view.
+    bool ReloadGUI();
+    // The view's own rebuild: a fresh root component and editor under the same view.
+    bool RebuildGuiOfView(JucedBaseView& view);
+    void SetGuiVisible(bool visible);
+    // A new builder for the slot, replacing (and destroying) the slot's previous one.
+    virtual void CreateUIBuilder(uint32_t slot, const std::string& name, JucedViewComp* root);
+    // The same builder, handed to the caller.
+    virtual std::unique_ptr<JucedUIBuilder> MakeUIBuilder(uint32_t slot, const std::string& name, JucedViewComp* root);
+    // Throws std::runtime_error for a slot without builder.
+    const std::string& GetSlotGuiError(uint32_t slot) const;
+    JucedUIBuilder* GetSlotUIBuilder(uint32_t slot) const;
+    JucedViewComp* GetRootComponent() const { return mRootComponent.get(); }
+    // The view the host holds now; null when it was destroyed or is not this controller's kind.
+    JucedBaseView* GetEditorView() const;
+    // Work that needs an editor; run in order by the next createView.
+    void QueueEditorTask(std::function<void(BaseController&)> task) { mPendingEditorTasks.push_back(std::move(task)); }
+    std::size_t GetPendingEditorTaskCount() const { return mPendingEditorTasks.size(); }
+    // Runs the queued tasks in order; one that throws stays queued, with those behind it.
+    void RunPendingEditorTasks();
+    // Raised while the editor or a part's editor is rebuilt.
+    bool IsGuiRebuilding() const;
+
+    // Creates the root component with its signals and slots; the previous one is destroyed.
+    void CreateViewComp();
+    // The current preset as the preset manager holds it; a default record without a manager.
+    DuzeZeroduzOze::PresetData GetCurrentPresetData();
+
+protected:
+    void SetSlotGuiRebuilding(uint32_t slot, bool raised);
+    // The preset manager's part under edit (1 or 2), else 0.
+    int EditedSlot() const;
+
+    std::unique_ptr<JucedViewComp> mRootComponent;
+    // Declared after the root component, which they point at: they go first.
+    std::array<std::unique_ptr<JucedUIBuilder>, kSlotCount> mSlotUIBuilders;
+    std::array<bool, kSlotCount> mSlotGuiRebuilding {};
+    JucedBaseView* mEditorView = nullptr;
+    std::deque<std::function<void(BaseController&)>> mPendingEditorTasks;
+    std::string mResourcesVersion;
 };
 
 } // namespace Orvessa::WrapperLib
