@@ -168,16 +168,23 @@ public:
                                                    &WrapperLib::NoItems(), 0, mapping, &GetListenerRegistry()));
         return result;
     }
+    // Whether it makes an editor view, so that the adapter's trial view can find either answer.
+    bool mMakesViews = false;
+    IPlugView* PLUGIN_API createView(FIDString name) override
+    {
+        return mMakesViews ? StartedController::createView(name) : nullptr;
+    }
 };
 
 class Vst2Adapter : public Vst2Entry
 {
 protected:
     // The adapter over a product controller of the shipped description.
-    vst2::SEffect* Wrap()
+    vst2::SEffect* Wrap(bool makesViews = false)
     {
         mController = IPtr<TransposingController>(
             new TransposingController("/opt/plugins/" + ProgramProduct() + ".so"), false);
+        mController->mMakesViews = makesViews;
         mController->SetParamXmlPath(mRoot / ("data/" + ProgramProduct() + ".xml"));
         Vst::Vst2ClassInfo info;
         info.mName = "Tarsyn V4";
@@ -326,14 +333,19 @@ TEST_F(Vst2Adapter, OnlyAnNksHostSeesSemitonesAsSemi)
 
 TEST_F(Vst2Adapter, AHostWithoutNksVendorCallsIsAlwaysPromisedAnEditor)
 {
-    // The controller makes no view here: only the NKS host's trial finds that out.
-    for (const intptr_t vendorCalls : { 0, 1 })
+    // Only the NKS host's trial view finds out whether the controller makes one.
+    struct Case
     {
-        gHost.mVendorCallsAnswer = vendorCalls;
-        vst2::SEffect* effect = Wrap();
+        intptr_t vendorCalls;
+        bool makesViews;
+        bool promised;
+    };
+    for (const Case c : { Case { 0, false, true }, Case { 1, false, false }, Case { 1, true, true } })
+    {
+        gHost.mVendorCallsAnswer = c.vendorCalls;
+        vst2::SEffect* effect = Wrap(c.makesViews);
         ASSERT_NE(effect, nullptr);
-        ASSERT_EQ(mController->createView(Vst::ViewType::kEditor), nullptr);
-        EXPECT_EQ((effect->mFlags & 1) != 0, vendorCalls == 0) << "vendor calls " << vendorCalls;
+        EXPECT_EQ((effect->mFlags & 1) != 0, c.promised) << "vendor calls " << c.vendorCalls << ", views " << c.makesViews;
     }
 }
 

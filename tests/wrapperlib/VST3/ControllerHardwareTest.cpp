@@ -4,6 +4,7 @@
 
 #include "ControllerTestSupport.h"
 
+#include "basictools/logging/CLog.h"
 #include "basictools/logging/LoggingUsers.h"
 #include "duzezeroduzoze/src/Preset/PresetManager.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetBrowserController.h"

@@ -14,6 +14,7 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cstring>
