@@ -7,6 +7,7 @@
 
 #include "basictools/logging/LoggingUsers.h"
 #include "support/LogCapture.h"
+#include "platform/nks/NKSHostExtension.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/RemoteController.h"
 #include "wrapperlib/src/VST3/ReservedParamNames.h"
@@ -41,6 +42,8 @@ public:
     };
     std::vector<SMessage> mNks;
     bool mUiBuilder = false;
+    // Messages go on to the controller's NKS host notifier as well.
+    bool mPassOn = false;
 
     // Colour messages as runs "colour:first-last", in the order sent.
     std::string ColourRuns() const
@@ -64,7 +67,7 @@ protected:
     {
         EXPECT_EQ(count, 2);
         mNks.push_back({ code, bytes[0], bytes[1] });
-        return true;
+        return mPassOn ? StartedController::SendNKSHostMessage(code, bytes, count) : true;
     }
     bool HasSlotZeroUIBuilder() const override { return mUiBuilder; }
 };
@@ -100,6 +103,23 @@ public:
         }
         mMessages.push_back(text);
     }
+    std::vector<std::string> mMessages;
+};
+
+// The NKS host's extension: each vendor message as "index:byte,byte".
+class RecordingNksHost : public nks::INKSHostExtension
+{
+public:
+    Steinberg::int32 PLUGIN_API VendorSpecific(Steinberg::int32 index, Steinberg::int32 size, void* payload) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        mMessages.push_back(std::to_string(index & 0xFFFF) + ":" + std::to_string(bytes[0])
+                            + (size > 1 ? "," + std::to_string(bytes[1]) : ""));
+        return 1;
+    }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void**) override { return Steinberg::kNoInterface; }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
     std::vector<std::string> mMessages;
 };
 
@@ -411,4 +431,15 @@ TEST_F(KeyLights, TheHardwarePortOpensOnlyWhereItMayAndReportsItsState)
     juce::Timer::callAfterDelay(200, [messages] { messages->stopDispatchLoop(); });
     messages->runDispatchLoop();
     EXPECT_EQ(midi.GetOutputPort(), nullptr);
+}
+
+TEST_F(KeyLights, KeyMessagesReachTheNksHostThroughItsNotifier)
+{
+    KeyLightsTest::RecordingNksHost host;
+    mController->GetNKSHostNotifier().SetVst3HostExtension(&host);
+    mController->mPassOn = true;
+    Set(Mandatory("KeyboardNote1") + 64, 1.0f, 2);
+    Set(Mandatory("NoteColor1") + 3, 6.0f);
+    mController->GetNKSHostNotifier().SetVst3HostExtension(nullptr);
+    EXPECT_EQ(host.mMessages, (std::vector<std::string> { "19:64,1", "20:3,6" }));
 }

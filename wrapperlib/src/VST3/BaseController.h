@@ -695,7 +695,7 @@ public:
     // Work that waits for the editor to exist; run, in order, when it is created.
 
 protected:
-    // A vendor message to the NKS host; false when the host offers no such channel.
+    // A key message to the NKS host through its notifier; false when the host offers no vendor channel.
     virtual bool SendNKSHostMessage(int32_t code, const uint8_t* bytes, int32_t count);
     // Whether slot 0's editor builder exists, so that a MIDI port may be opened now.
     virtual bool HasSlotZeroUIBuilder() const { return mSlotUIBuilders[0] != nullptr; }

@@ -26,8 +26,14 @@ constexpr uint32_t kLastNote = 127;
 
 } // namespace
 
-bool BaseController::SendNKSHostMessage(int32_t /*code*/, const uint8_t* /*bytes*/, int32_t /*count*/)
+bool BaseController::SendNKSHostMessage(int32_t code, const uint8_t* bytes, int32_t count)
 {
+    if (count != 2)
+        return false;
+    if (code == kNksKeyState)
+        return mNksHostNotifier.SendMessage19(bytes[0], bytes[1]);
+    if (code == kNksKeyColour)
+        return mNksHostNotifier.SendMessage20(bytes[0], bytes[1]);
     return false;
 }
 
