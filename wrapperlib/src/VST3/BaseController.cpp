@@ -6,8 +6,13 @@
 #include "basictools/system/SystemUtils.h"
 #include "duzezeroduzoze/src/Preset/PresetManager.h"
 #include "wrapperlib/src/OrvessaProcessor/ContentLoader.h"
+#include "wrapperlib/src/OrvessaProcessor/PlugInsManager.h"
+#include "wrapperlib/src/OrvessaProcessor/PlugInsMixer.h"
+#include "wrapperlib/src/OrvessaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/OutputMidiManager.h"
+#include "wrapperlib/src/VST3/RemoteController.h"
 
 #include <filesystem>
 
@@ -60,6 +65,7 @@ BaseController::~BaseController()
             "PlugView should have been reset in terminate");
     // The preset loader's worker and nothing queued or timed may run while the rest goes.
     mPresetManager.reset();
+    ReleaseProcessing();
     mMessageListener.reset();
     ReleaseLogging();
 }

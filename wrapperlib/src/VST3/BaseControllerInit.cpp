@@ -127,6 +127,7 @@ tresult BaseController::Initialize(FUnknown* context)
     CreateLoadingCopy();
     CreateUnitsAndProgramLists();
     CreateAndAddAllParamActions(slot0, GetInstrumentName(static_cast<int32_t>(instrument)));
+    InitProcessing();
     ApplySlotValueLists(0);
 
     ListenToReservedParams();
