@@ -127,12 +127,12 @@ tresult BaseController::Initialize(FUnknown* context)
     CreateLoadingCopy();
     CreateUnitsAndProgramLists();
     CreateAndAddAllParamActions(slot0, GetInstrumentName(static_cast<int32_t>(instrument)));
+    InitProcessing();
     ApplySlotValueLists(0);
 
     ListenToReservedParams();
     if (const std::optional<uint32_t> panic = GetParamIdByName(instrument, "Panic"))
         mPanicParamId = *panic;
-    InitProcessing();
     CreatePresetManager();
     mInitialised = true;
     // Instrument slots are numbered from 1: slot n plays while record n - 1 holds an instrument.

@@ -202,8 +202,9 @@ void BaseController::onParamChanged(uint32_t id, const ParamValue& value, int32_
             PresetBrowser().OnMidiActivity(id);
         return;
     }
+    if (RunHardwareCommand(id, value, source))
+        return;
     UpdateKeyColours(id);
-    RunHardwareCommand(id, value, source);
 }
 
 } // namespace Orvessa::WrapperLib
