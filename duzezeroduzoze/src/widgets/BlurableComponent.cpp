@@ -123,7 +123,9 @@ void BlurableComponent::RenderOpenGLWithinParentContext()
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, w, h);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        OpenGLGraphicalUtility::RenderTextureToFrameBuffer(source, mPassTexture, mPassFrameBuffer, area, true, true);
+        // Drawn upright: the pass texture's rows run bottom up like the snapshot's, and a half turn
+        // here would leave the final picture upside down and mirrored.
+        OpenGLGraphicalUtility::RenderTextureToFrameBuffer(source, mPassTexture, mPassFrameBuffer, area, false, true);
         if (scissor)
             glEnable(GL_SCISSOR_TEST);
         context->RestoreScissorAndViewport();

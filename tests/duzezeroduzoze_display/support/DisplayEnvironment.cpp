@@ -153,6 +153,13 @@ void Pump(int milliseconds)
     PumpUntil([] { return false; }, milliseconds);
 }
 
+bool DisplayHasOpenGL()
+{
+    Display* display = ReadingConnection();
+    int opcode = 0, event = 0, error = 0;
+    return display != nullptr && XQueryExtension(display, "GLX", &opcode, &event, &error) != 0;
+}
+
 juce::Image ScreenPixels(juce::Component& window)
 {
     juce::ComponentPeer* peer = window.getPeer();

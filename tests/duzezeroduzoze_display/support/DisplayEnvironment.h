@@ -16,6 +16,10 @@ int ExpectedScale();
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 void Pump(int milliseconds);
 
+// Whether the display offers OpenGL (GLX) at all. JUCE 7.0.5 binds a null frame-buffer
+// configuration when a context is attached on a server without it: nothing attaches there.
+bool DisplayHasOpenGL();
+
 // The window's pixels on the screen (physical pixels, opaque), read from the X server.
 juce::Image ScreenPixels(juce::Component& window);
 

@@ -24,7 +24,8 @@ GLWindow::~GLWindow()
 void GLWindow::Attach()
 {
     mCreated = false;
-    mContext.attachTo(*this);
+    if (DisplayHasOpenGL())
+        mContext.attachTo(*this);
     mContext.triggerRepaint();
 }
 

@@ -243,7 +243,7 @@ public:
 
 TEST(ControllerMessageFailures, AThrowingMessageIsLoggedAndTheNextOneStillRuns)
 {
-    IPtr<ThrowingEngineController> controller(new ThrowingEngineController("libCtrlThrowing.so"), false);
+    Steinberg::IPtr<ThrowingEngineController> controller(new ThrowingEngineController("libCtrlThrowing.so"), false);
     ParamListenerRegistry* registry = &controller->GetListenerRegistry();
     SlotRecord& slot0 = controller->GetSlotRecord(kLiveRecords, 0);
     for (uint32_t index = 0; index < 2; ++index)

@@ -15,6 +15,7 @@
 #include "duzezeroduzoze/src/Preset/PresetManager.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetBrowserController.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
+#include "wrapperlib/src/VST3/IParametersModifier.h"
 #include "wrapperlib/src/VST3/ReservedParamNames.h"
 #include "support/MessageLoop.h"
 
@@ -418,12 +419,14 @@ protected:
                         + "/Tarsyn V4/presets.featured.xml",
                     "<rootnode>" + items + "</rootnode>");
     }
+    // Through the parameter-access face, as the rest of the program reaches the record.
     float ReadCutoff(const std::string& bank)
     {
         mLog.Clear();
-        if (!mController->InitDefaultPreset(bank))
+        IParametersModifier& face = *mController;
+        if (!face.InitDefaultPreset(bank))
             return -1.0f;
-        return mController->GetDefaultPreset().mParamValues.at("VCF1_LpfCutoffFreq");
+        return face.GetDefaultPreset().mParamValues.at("VCF1_LpfCutoffFreq");
     }
     bool Logged(const std::string& text)
     {

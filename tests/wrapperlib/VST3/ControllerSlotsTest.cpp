@@ -473,6 +473,10 @@ TEST_F(ControllerSlots, EachSlotReadsItsOwnActionsFileAndAMalformedOneIsLoggedAn
     mRoot.Write("data/NoRoot_actions.xml", "<other/>");
     mRoot.Write("data/Broken_actions.xml", "<rootnode");
     auto controller = Start();
+    // Start-up builds the product's own actions for slot 0.
+    ASSERT_EQ(controller->mBuilt.size(), 1u);
+    EXPECT_EQ(controller->mBuilt[0].slot, 0u);
+    controller->mBuilt.clear();
     controller->LoadSlot(1, kTarsynInstrumentId);
 
     SlotData slot0 = controller->GetSlotData(0);

@@ -39,7 +39,8 @@ struct StartUpCase
     const char* label;
     std::string product;
     bool description;
-    bool actions;
+    // Null: no actions description.
+    const char* actions;
     // Empty: no editor description.
     std::string gui;
     tresult result;
@@ -70,13 +71,14 @@ protected:
     }
 
     // Writes the product's files into a folder of this test and makes a controller for it.
-    IPtr<ControllerTest::StartedController> Make(const StartUpCase& test)
+    // `internal` follows the document's own internal parameter "Hidden".
+    IPtr<ControllerTest::StartedController> Make(const StartUpCase& test, const std::string& internal = "")
     {
         const std::string vst = WrapperTest::kMandatoryVst + "<param name=\"Cutoff\"/><param name=\"Panic\"/>";
         if (test.description)
-            mRoot.Write("data/" + test.product + ".xml", WrapperTest::Document(vst, "<param name=\"Hidden\"/>"));
-        if (test.actions)
-            mRoot.Write("data/" + test.product + "_actions.xml", "<rootnode/>");
+            mRoot.Write("data/" + test.product + ".xml", WrapperTest::Document(vst, "<param name=\"Hidden\"/>" + internal));
+        if (test.actions != nullptr)
+            mRoot.Write("data/" + test.product + "_actions.xml", test.actions);
         if (!test.gui.empty())
             mRoot.Write("data/" + test.product + "_gui.xml", test.gui);
         Resources::GetInstance()->AddNewResourcesPath(mRoot / "data");
@@ -95,15 +97,15 @@ TEST_F(Initialize, StartUpFailsOnlyWhereTheDescriptionsCannotServe)
     const std::string known = "<rootnode><database instruments=\" " + GetInstrumentName(kTarsynInstrumentId)
         + " ,\t" + GetInstrumentName(kTarsynInstrumentId) + "\"/></rootnode>";
     const std::vector<StartUpCase> cases = {
-        { "everything", "InitAll", true, true, "<rootnode/>", kResultOk, "" },
-        { "no actions", "InitNoActions", true, false, "<rootnode/>", kResultOk, "There's no parameter actions XML." },
-        { "known instruments with blanks", "InitKnown", true, true, known, kResultOk, "" },
-        { "no description", "InitNoDescription", false, true, "<rootnode/>", kResultFalse,
+        { "everything", "InitAll", true, "<rootnode/>", "<rootnode/>", kResultOk, "" },
+        { "no actions", "InitNoActions", true, nullptr, "<rootnode/>", kResultOk, "There's no parameter actions XML." },
+        { "known instruments with blanks", "InitKnown", true, "<rootnode/>", known, kResultOk, "" },
+        { "no description", "InitNoDescription", false, "<rootnode/>", "<rootnode/>", kResultFalse,
           "the parameter description was not found" },
-        { "an unknown instrument", "InitUnknown", true, true,
+        { "an unknown instrument", "InitUnknown", true, "<rootnode/>",
           "<rootnode><database instruments=\"" + GetInstrumentName(kTarsynInstrumentId) + ",Nowhere 9\"/></rootnode>",
           kResultFalse, "Error: Unknown instrument name 'Nowhere 9' in gui xml. " },
-        { "no editor description", "InitNoGui", true, true, "", kResultOk,
+        { "no editor description", "InitNoGui", true, "<rootnode/>", "", kResultOk,
           "GUI XML file not found for database initialization " },
     };
     for (const StartUpCase& test : cases)
@@ -138,7 +140,7 @@ TEST_F(Initialize, StartUpFailsOnlyWhereTheDescriptionsCannotServe)
 TEST_F(Initialize, UnitsAndProgramListsFollowTheProgramChangeParameters)
 {
     Vst::HostApplication host;
-    auto controller = Make({ "units", "InitUnits", true, true, "<rootnode/>", kResultOk, "" });
+    auto controller = Make({ "units", "InitUnits", true, "<rootnode/>", "<rootnode/>", kResultOk, "" });
     ASSERT_EQ(controller->initialize(&host), kResultOk);
     // Every description gets the program-change parameters from the reader.
     ASSERT_NE(controller->GetReservedIds(kLiveRecords, 0).mVst[3], kNoParamId);
@@ -167,7 +169,7 @@ TEST_F(Initialize, ASecondCallChangesNothingAndAStoredContextIsRefusedFirst)
     // A host: the second call is answered at once.
     {
         Vst::HostApplication host;
-        auto controller = Make({ "host", "InitTwiceHost", true, true, "<rootnode/>", kResultOk, "" });
+        auto controller = Make({ "host", "InitTwiceHost", true, "<rootnode/>", "<rootnode/>", kResultOk, "" });
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         const int32 parameters = controller->getParameterCount();
         const auto* listener = controller->GetMessageListener();
@@ -179,7 +181,7 @@ TEST_F(Initialize, ASecondCallChangesNothingAndAStoredContextIsRefusedFirst)
     // A wrapper runs it again and is refused before anything is made or registered.
     {
         WrapperHost host;
-        auto controller = Make({ "wrapper", "InitTwiceWrapper", true, true, "<rootnode/>", kResultOk, "" });
+        auto controller = Make({ "wrapper", "InitTwiceWrapper", true, "<rootnode/>", "<rootnode/>", kResultOk, "" });
         ProcessorDescriptors::GetInstance()->Clear();
         InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
         ASSERT_EQ(controller->initialize(&host), kResultOk);
@@ -199,7 +201,7 @@ TEST_F(Initialize, ASecondCallChangesNothingAndAStoredContextIsRefusedFirst)
 TEST_F(Initialize, TwoControllersOfOneProductStartWorkAndEndIndependently)
 {
     Vst::HostApplication host;
-    const StartUpCase product { "two", "InitTwoInstances", true, true, "<rootnode/>", kResultOk, "" };
+    const StartUpCase product { "two", "InitTwoInstances", true, "<rootnode/>", "<rootnode/>", kResultOk, "" };
     auto first = Make(product);
     auto second = Make(product);
     ASSERT_EQ(first->initialize(&host), kResultOk);
@@ -229,7 +231,7 @@ TEST_F(Initialize, TwoControllersOfOneProductStartWorkAndEndIndependently)
 TEST_F(Initialize, ControllersReachingOneFileThroughOtherPathsShareItsDescription)
 {
     Vst::HostApplication host;
-    const StartUpCase product { "paths", "InitPaths", true, true, "<rootnode/>", kResultOk, "" };
+    const StartUpCase product { "paths", "InitPaths", true, "<rootnode/>", "<rootnode/>", kResultOk, "" };
     auto first = Make(product);
     ASSERT_EQ(first->initialize(&host), kResultOk);
     std::filesystem::create_directory_symlink(mRoot / "data", mRoot / "linked");
@@ -251,4 +253,41 @@ TEST_F(Initialize, ControllersReachingOneFileThroughOtherPathsShareItsDescriptio
     for (auto& other : others)
         other->terminate();
     first->terminate();
+}
+
+TEST_F(Initialize, StartUpTakesTheStoredValuesAndSwitchesOnlyTheSlotsThatHoldAnInstrument)
+{
+    // The preferences of the product's folder: the input channel and a value the description
+    // does not keep there.
+    mRoot.Write("tmp/plugin.pref.xml", "<rootnode><param name=\"MIDI Channel\" value=\"0.5\"/>"
+                                       "<param name=\"Cutoff\" value=\"0.875\"/></rootnode>");
+    Vst::HostApplication host;
+    auto controller = Make({ "stored", "InitStored", true, "<rootnode/>", "<rootnode/>", kResultOk, "" },
+                           "<param name=\"SlotActive1\"/><param name=\"SlotActive2\" defaultvalnorm=\"1\"/>"
+                           "<param name=\"SlotActive3\" defaultvalnorm=\"1\"/>");
+    ASSERT_EQ(controller->initialize(&host), kResultOk) << ::testing::PrintToString(mLog.Texts("error"));
+
+    const auto value = [&](const char* name) { return controller->GetParamValue(*GetParamIdByName(kTarsynInstrumentId, name)); };
+    EXPECT_FLOAT_EQ(value("MIDI Channel"), 0.5f);
+    EXPECT_EQ(controller->GetMidiChannelFilter(), 8);
+    const BaseParameter* cutoff = controller->GetParamObject(*GetParamIdByName(kTarsynInstrumentId, "Cutoff"));
+    EXPECT_NE(cutoff->GetValue().GetFloat(), 0.875f);
+    EXPECT_FALSE(cutoff->IsTouched());
+    // Only the main record holds an instrument at start-up.
+    EXPECT_FLOAT_EQ(value("SlotActive1"), 1.0f);
+    EXPECT_FLOAT_EQ(value("SlotActive2"), 0.0f);
+    EXPECT_FLOAT_EQ(value("SlotActive3"), 0.0f);
+    controller->terminate();
+}
+
+TEST_F(Initialize, AMalformedActionsDescriptionEndsStartUpWithItsFileNamed)
+{
+    Vst::HostApplication host;
+    auto controller = Make({ "bad actions", "InitBadActions", true, "<rootnode><unclosed></rootnode>", "<rootnode/>",
+                             kResultFalse, "" });
+    EXPECT_EQ(controller->initialize(&host), kResultFalse);
+    EXPECT_FALSE(controller->IsInitialised());
+    EXPECT_TRUE(AnyContains(mLog.Texts("error"), "[XML] Error on parse file InitBadActions_actions.xml"))
+        << ::testing::PrintToString(mLog.Texts("error"));
+    controller->terminate();
 }

@@ -40,8 +40,9 @@ struct SEngineTransition
 
     void SetSampleRate(float sampleRate)
     {
-        mFastStep = 200.00000447f / sampleRate;
-        mSlowStep = 0.5f / sampleRate;
+        // The reciprocal of the single-precision 0.005, divided in double before it is stored.
+        mFastStep = static_cast<float>(200.00000447034847 / static_cast<double>(sampleRate));
+        mSlowStep = static_cast<float>(0.5 / static_cast<double>(sampleRate));
     }
     void StartFastFade(uint32_t slot)
     {

@@ -13,8 +13,9 @@
 
 namespace Orvessa::WrapperLib {
 
-// A MIDI learn assignment of a controller on a channel.
-struct SMidiAssignment
+// A MIDI learn assignment of a controller on a channel, as the engine hosting reads it
+// (bounds on the normalised scale).
+struct SHostMidiAssignment
 {
     uint32_t mParamId = kNoParamId;
     bool mEnabled = false;
@@ -48,9 +49,9 @@ public:
     virtual void UpdateParametersFromProcessor() = 0;
 
     // --- slots and reserved parameters --------------------------------------------------------
-    virtual uint32_t GetSlotCount() = 0;
+    virtual uint32_t GetSlotCount() const = 0;
     // The instrument in a slot; 0 for none.
-    virtual uint32_t GetSlotInstrumentId(uint32_t slot) = 0;
+    virtual uint32_t GetSlotInstrumentId(uint32_t slot) const = 0;
     virtual std::optional<uint32_t> GetMandatoryParamId(uint32_t index, uint32_t slot) = 0;
     virtual std::optional<uint32_t> GetReservedInternalParamId(uint32_t index, uint32_t slot) = 0;
 
@@ -59,10 +60,10 @@ public:
     virtual bool IsAudioProcessingActive() = 0;
     virtual bool IsPresetLoading() = 0;
     // 1 while a multi-slot preset loads.
-    virtual int32_t GetPresetLoadMode() { return 0; }
+    virtual int32_t GetPresetLoadMode() const { return 0; }
 
     // --- hooks of the neighbouring subsystems -----------------------------------------------------
-    virtual std::optional<SMidiAssignment> FindMidiAssignment(uint32_t controller, uint32_t channel)
+    virtual std::optional<SHostMidiAssignment> FindMidiAssignment(uint32_t controller, uint32_t channel)
     {
         (void)controller;
         (void)channel;

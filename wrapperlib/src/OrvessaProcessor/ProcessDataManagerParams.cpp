@@ -101,7 +101,7 @@ bool ProcessDataManager::SetUpParams(Steinberg::Vst::IParameterChanges* changes,
         uint32_t target = queue->getParameterId();
         float minimum = 0.0f;
         float maximum = 1.0f;
-        std::optional<SMidiAssignment> learned;
+        std::optional<SHostMidiAssignment> learned;
         const uint32_t index0 = IndexInSlot(target);
         if (!IsInternalParam(target) && firstHelper != kNoParamId && index0 >= firstHelper && index0 < firstHelper + kMidiHelperCount)
         {

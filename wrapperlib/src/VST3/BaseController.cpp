@@ -8,11 +8,16 @@
 #include "duzezeroduzoze/src/OrvessaImageManager.h"
 #include "duzezeroduzoze/src/Preset/PresetManager.h"
 #include "wrapperlib/src/OrvessaProcessor/ContentLoader.h"
+#include "wrapperlib/src/OrvessaProcessor/PlugInsManager.h"
+#include "wrapperlib/src/OrvessaProcessor/PlugInsMixer.h"
+#include "wrapperlib/src/OrvessaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/ControllerEditorView.h"
 #include "wrapperlib/src/VST3/ControllerUIBuilder.h"
 #include "wrapperlib/src/VST3/ControllerViewComp.h"
+#include "wrapperlib/src/VST3/OutputMidiManager.h"
+#include "wrapperlib/src/VST3/RemoteController.h"
 
 #include <filesystem>
 
@@ -65,6 +70,7 @@ BaseController::~BaseController()
             "PlugView should have been reset in terminate");
     // The preset loader's worker and nothing queued or timed may run while the rest goes.
     mPresetManager.reset();
+    ReleaseProcessing();
     mMessageListener.reset();
     mSlotUIBuilders = {};
     mRootComponent.reset();

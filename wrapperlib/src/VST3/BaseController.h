@@ -4,6 +4,9 @@
 
 #include "duzezeroduzoze/src/Preset/IPresetController.h"
 #include "duzezeroduzoze/src/Preset/PresetData.h"
+#include "wrapperlib/src/OrvessaProcessor/EngineTransition.h"
+#include "wrapperlib/src/OrvessaProcessor/IEngineHostController.h"
+#include "duzezeroduzoze/src/Standalone/StandaloneHostNotifier.h"
 #include "wrapperlib/src/VST3/BaseControllerInitFirst.h"
 #include "wrapperlib/src/VST3/ControllerMessageQueue.h"
 #include "wrapperlib/src/VST3/ControllerPresetHooks.h"
@@ -11,6 +14,7 @@
 #include "wrapperlib/src/VST3/IParametersModifier.h"
 #include "wrapperlib/src/VST3/MidiConfigManager.h"
 #include "wrapperlib/src/VST3/MidiRPN.h"
+#include "wrapperlib/src/VST3/NKSHostNotifier.h"
 #include "wrapperlib/src/VST3/NksParamTree.h"
 #include "wrapperlib/src/VST3/UndoSystem.h"
 
@@ -55,6 +59,11 @@ class JucedBaseView;
 class JucedUIBuilder;
 class JucedViewComp;
 class ContentLoader;
+class PlugInsManager;
+class PlugInsMixer;
+class ProcessDataManager;
+class OutputMidiManager;
+class RemoteController;
 class IParamListener;
 class ParamListenerRegistry;
 struct ParamDescriptor;
@@ -66,7 +75,9 @@ class BaseController : public BaseControllerInitFirst,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
                        public DuzeZeroduzOze::IPresetController,
-                       public IParametersModifier
+                       public IParametersModifier,
+                       public IEngineHostController,
+                       public DuzeZeroduzOze::StandaloneHostNotifier
 {
 public:
     // The product name comes from the file that holds this code.
@@ -493,6 +504,14 @@ protected:
     // Both record sets' slots without parameters, instrument or name; reserved rows cleared.
     void EmptySlots();
 
+    // ---- NKS host notifier (NKSHostNotifier.cpp) -------------------------------------------------------
+public:
+    // The NKS vendor-specific exchange with the host; the VST2 adapter links itself to it.
+    NKSHostNotifier& GetNKSHostNotifier() { return mNksHostNotifier; }
+
+protected:
+    NKSHostNotifier mNksHostNotifier;
+
     // ---- slot queries and parameter access for the rest of the program (BaseControllerSlotQueries.cpp) ----
 public:
     // Empty for a slot beyond 2.
@@ -589,15 +608,108 @@ protected:
 
     // ---- default preset (BaseControllerDefaultPreset.cpp) ----------------------------------------------
 public:
-    // Reads the bank's default preset file into the default preset record; false, logged, with the
-    // record untouched, when no file is chosen or it cannot be opened or read. An empty bank
-    // stands for any bank of the featured list and for "Factory" in the factory folders.
-    bool InitDefaultPreset(const std::string& bank);
-    const DuzeZeroduzOze::PresetData& GetDefaultPreset() const { return mDefaultPreset; }
     // Message kind 5: 1 mono, 0.5 mono to stereo, 0 stereo, each falling back to "Factory".
     void LoadMonoStereoDefaultPreset(float value);
 
+    // ---- processing set-up and the engine hosting (BaseControllerProcessing.cpp) -----------------
+public:
+    // Declares the buses and makes the engine hosting: plug-ins manager, process-data manager and
+    // mixer, with the engines loaded. False, logged, when the manager or an engine failed; the
+    // rest is still made. Called by initialize; a second call replaces everything.
+    virtual bool InitProcessing();
+    virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
+    // Whether the product plays previews of samples; none in this product.
+    virtual bool HasAudioPreviewPlayer() const { return false; }
+    // Returns 1 for a sample size other than 32-bit float, yet still sets the engines up; a rate
+    // outside the engine's range is clamped into it and the block is silenced later.
+    Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+    // Accepts only a stereo first input and first output; the buses stay as declared.
+    Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                                                     Steinberg::Vst::SpeakerArrangement* outputs,
+                                                     Steinberg::int32 numOuts) override;
+    Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+    // Null before InitProcessing and after terminate.
+    PlugInsManager* GetPlugInsManager() { return mPlugInsManager.get(); }
+    ProcessDataManager* GetProcessDataManager() { return mProcessDataManager.get(); }
+    PlugInsMixer* GetPlugInsMixer() { return mPlugInsMixer.get(); }
+    bool IsSampleRateSupported() const { return mSampleRateSupported; }
+    float GetLowestSampleRate() const { return mLowestSampleRate; }
+    float GetHighestSampleRate() const { return mHighestSampleRate; }
+    const SEngineTransition& GetEngineTransition() const { return mEngineTransition; }
+    const std::array<std::vector<float>, 2>& GetInputSideBuffers() const { return mInputSideBuffers; }
+
+    // What the engine hosting asks of its controller.
+    const ParamDescriptor& GetDescriptor(uint32_t id) override;
+    std::optional<float> GetParameterValue(uint32_t id) override;
+    bool GetParameterData(uint32_t id, std::vector<unsigned char>& bytes) override;
+    // The engine's reports, on the message thread.
+    void PushParamValue(int32_t source, uint32_t id, const ParamValue& value) override;
+    void UpdateParametersFromProcessor() override {}
+    uint32_t GetSlotCount() const override { return kSlotCount; }
+    bool IsAudioProcessingActive() override { return mEngineActive.load(); }
+    bool IsPresetLoading() override { return mPresetLoading.load(); }
+
 protected:
+    // The mixer stops its thread before the engines go, the engines before their libraries.
+    void ReleaseProcessing();
+
+    std::unique_ptr<PlugInsManager> mPlugInsManager;
+    std::unique_ptr<ProcessDataManager> mProcessDataManager;
+    std::unique_ptr<PlugInsMixer> mPlugInsMixer;
+    SEngineTransition mEngineTransition;
+    // Copies of input channels 0 and 1 for hosts that process in place.
+    std::array<std::vector<float>, 2> mInputSideBuffers;
+    std::atomic<bool> mEngineActive { false };
+
+    // ---- keyboard lights and the stand-alone host (BaseControllerKeyLights.cpp, BaseControllerStandalone.cpp) ----
+public:
+    // Every key colour at once.
+    static constexpr uint32_t kAllKeyColours = 0xFFFFFFFFu;
+    // A held or released key of slot 0's keyboard, for keyboards with lights and the remote console.
+    void OnKeyboardNoteChanged(uint32_t id, const ParamValue& value, int32_t source);
+    // Resends the colours of the keys the changed parameter decides.
+    void UpdateKeyColours(uint32_t id);
+
+    // The stand-alone host attaching: what waited, then its MIDI settings and sample rates.
+    void SetListener(DuzeZeroduzOze::IStandaloneHostListener* listener) override;
+    void OnStandaloneHostAttached(DuzeZeroduzOze::IStandaloneHostListener* listener);
+    // What the stand-alone host tells the controller; `size` bounds every read of `data`.
+    void OnStandaloneHostMessage(int32_t code, const void* data, std::size_t size);
+    void UpdateMidiPortStatus(OutputMidiManager& manager);
+    // Releases the MIDI output port 50 ms later on the message thread.
+    void ReleaseMidiController();
+    void SyncControllerPort(const std::string& name);
+    void OnSoftConnectAnswer(OutputMidiManager& manager, float value);
+
+    // Null until its owner installs one.
+    OutputMidiManager* GetOutputMidiManager() { return mOutputMidiManager.get(); }
+    void SetOutputMidiManager(std::unique_ptr<OutputMidiManager> manager);
+    // Null until the stand-alone host starts it.
+    const RemoteController* GetRemoteConsole() const { return mRemoteConsole.get(); }
+    virtual void SetHardwareConnectionState(int32_t state) { mHardwareConnectionState = state; }
+    int32_t GetHardwareConnectionState() const { return mHardwareConnectionState; }
+    // Work that waits for the editor to exist; run, in order, when it is created.
+    void AddPendingEditorTask(std::function<void()> task)
+    {
+        QueueEditorTask([work = std::move(task)](BaseController&) { work(); });
+    }
+    void RunPendingEditorTasks();
+
+protected:
+    // A vendor message to the NKS host; false when the host offers no such channel.
+    virtual bool SendNKSHostMessage(int32_t code, const uint8_t* bytes, int32_t count);
+    // Whether slot 0's editor builder exists, so that a MIDI port may be opened now.
+    virtual bool HasSlotZeroUIBuilder() const { return GetSlotUIBuilder(0) != nullptr; }
+    virtual void TryOpenMidiPort(const std::string& name);
+    void SendKeyColour(uint32_t note, uint8_t colour);
+    void SendKeyColours(uint32_t first, uint32_t last, uint8_t colour);
+
+    std::unique_ptr<OutputMidiManager> mOutputMidiManager;
+    std::unique_ptr<RemoteController> mRemoteConsole;
+    int32_t mHardwareConnectionState = 0;
+    std::shared_ptr<BaseController*> mStandaloneAlive = std::make_shared<BaseController*>(this);
     DuzeZeroduzOze::PresetData mDefaultPreset;
 
     // ---- editor lifecycle and GUI signals (BaseControllerEditor.cpp, BaseControllerGuiSignals.cpp) ----

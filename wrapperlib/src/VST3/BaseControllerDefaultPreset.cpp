@@ -1,6 +1,7 @@
 // The starting sound: which preset file is a bank's default (the user's saved default, the first
 // featured preset of the bank, the first file of its factory folder), read into the default
-// preset record; and the channel configuration's request to load it.
+// preset record that the parameter-access face keeps; and the channel configuration's request
+// to load it.
 
 #include "wrapperlib/src/VST3/BaseController.h"
 
@@ -94,7 +95,7 @@ std::string FindFactoryPreset(const std::string& root, const std::string& bank)
 
 } // namespace
 
-bool BaseController::InitDefaultPreset(const std::string& bank)
+bool IParametersModifier::InitDefaultPreset(const std::string& bank)
 {
     const std::string root = DuzeZeroduzOze::GetPresetsRootFolder();
     std::string initPresetPath;

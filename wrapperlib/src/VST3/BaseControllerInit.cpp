@@ -98,6 +98,8 @@ tresult BaseController::Initialize(FUnknown* context)
         return kResultFalse;
     mHostName = HostNameOf(context);
 
+    // A missing preferences file is a first start, not a fault.
+    GetSlotData(0).mSlot->mPreferences.Load();
     CheckDatabaseInstruments();
 
     for (ERecordSet set : { kLiveRecords, kLoadingRecords })
@@ -124,12 +126,18 @@ tresult BaseController::Initialize(FUnknown* context)
     CreateSlotParameters(slot0, mReservedIds[kLiveRecords], instrument);
     CreateLoadingCopy();
     CreateUnitsAndProgramLists();
+    CreateAndAddAllParamActions(slot0, GetInstrumentName(static_cast<int32_t>(instrument)));
+    ApplySlotValueLists(0);
 
+    ListenToReservedParams();
     if (const std::optional<uint32_t> panic = GetParamIdByName(instrument, "Panic"))
         mPanicParamId = *panic;
-    ListenToReservedParams();
+    InitProcessing();
     CreatePresetManager();
     mInitialised = true;
+    // Instrument slots are numbered from 1: slot n plays while record n - 1 holds an instrument.
+    for (uint32_t slot = 0; mPresetManager != nullptr && slot < kSlotCount; ++slot)
+        SetSlotActive(slot + 1, mSlots[kLiveRecords][slot].mInstrumentId != 0);
     Log("init", CLog::kDebug, "BaseController::initialize done");
     return kResultOk;
 }

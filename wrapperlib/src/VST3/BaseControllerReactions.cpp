@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Params/ParamDescriptor.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
 #include "wrapperlib/src/VST3/ControllerPresetHooks.h"
+#include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/ReservedParamNames.h"
 
 #include <algorithm>
@@ -108,7 +109,10 @@ void BaseController::onParamChanged(uint32_t id, const ParamValue& value, int32_
 
     if (const std::optional<uint32_t> keys = GetMandatoryParamId(ReservedRow(kMandatoryParamNames, "KeyboardNote1"), 0))
         if (id >= *keys && id < *keys + 128)
+        {
+            OnKeyboardNoteChanged(id, value, source);
             return;
+        }
 
     if (internal("MIDI Channel"))
     {
@@ -119,6 +123,15 @@ void BaseController::onParamChanged(uint32_t id, const ParamValue& value, int32_
         RestartMidiMapping();
         return;
     }
+    if (internal("GlobalInputMidiChannel"))
+        SendGlobalInputMidiChannel(static_cast<uint8_t>(itemIndexOfParam()));
+    if (mandatory("MIDI Controller Lock") && source != 2 && mOutputMidiManager != nullptr)
+    {
+        if (value.GetFloat() > 0.5f)
+            UpdateMidiPortStatus(*mOutputMidiManager);
+        else
+            ReleaseMidiController();
+    }
     if (internal("MIDI Controller"))
     {
         const ParamInterface* param = GetParamInterface(id);
@@ -127,6 +140,7 @@ void BaseController::onParamChanged(uint32_t id, const ParamValue& value, int32_
         const std::string name
             = base != nullptr && index < base->GetItems().size() ? base->GetItems()[index] : std::string();
         mMidiConfigs.SetCurrentFallbackMidiConfigName(name);
+        SyncControllerPort(name);
         if (const std::optional<uint32_t> nameId
             = GetReservedInternalParamId(ReservedRow(kReservedInternalParamNames, "MidiControllerName"), 0))
         {
@@ -135,6 +149,15 @@ void BaseController::onParamChanged(uint32_t id, const ParamValue& value, int32_
             ParamValue text;
             text.SetData(bytes.data(), bytes.size());
             PushParamValue(source, *nameId, text);
+        }
+        if (source != 0 && mOutputMidiManager != nullptr)
+        {
+            const std::string input = mOutputMidiManager->GetInputPortName();
+            const std::string output = mOutputMidiManager->GetOutputPortName();
+            if (!input.empty())
+                SendMidiInputPortName(input);
+            if (!output.empty() && output != input)
+                SendMidiInputPortName(output);
         }
     }
     if (internal("EnableAccessibility") && source == 2)
@@ -173,8 +196,13 @@ void BaseController::onParamChanged(uint32_t id, const ParamValue& value, int32_
             PresetBrowser().SetStartPage(static_cast<int32_t>(itemIndexOfParam()));
         return;
     }
-    if (mandatory("MidiEvent") && mPresetHooks != nullptr)
-        PresetBrowser().OnMidiActivity(id);
+    if (mandatory("MidiEvent"))
+    {
+        if (mPresetHooks != nullptr)
+            PresetBrowser().OnMidiActivity(id);
+        return;
+    }
+    UpdateKeyColours(id);
 }
 
 } // namespace Orvessa::WrapperLib

@@ -98,6 +98,7 @@ tresult PLUGIN_API BaseController::terminate()
                mUndoSystem.Clear();
                mPresetUndoPending = false;
                mPresetManager.reset();
+               ReleaseProcessing();
                EmptySlots();
            })
         && RunProtected([this] {

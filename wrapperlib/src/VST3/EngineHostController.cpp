@@ -247,12 +247,12 @@ void EngineHostController::PushParamValue(int32_t source, uint32_t id, const Par
     mReported.emplace_back(id, value);
 }
 
-uint32_t EngineHostController::GetSlotCount()
+uint32_t EngineHostController::GetSlotCount() const
 {
     return mManager != nullptr ? mManager->SlotCount() : 1;
 }
 
-uint32_t EngineHostController::GetSlotInstrumentId(uint32_t slot)
+uint32_t EngineHostController::GetSlotInstrumentId(uint32_t slot) const
 {
     if (!mLoaded)
         return 0;

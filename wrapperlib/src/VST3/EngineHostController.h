@@ -74,8 +74,8 @@ public:
     bool GetParameterData(uint32_t id, std::vector<unsigned char>& bytes) override;
     void PushParamValue(int32_t source, uint32_t id, const ParamValue& value) override;
     void UpdateParametersFromProcessor() override {}
-    uint32_t GetSlotCount() override;
-    uint32_t GetSlotInstrumentId(uint32_t slot) override;
+    uint32_t GetSlotCount() const override;
+    uint32_t GetSlotInstrumentId(uint32_t slot) const override;
     std::optional<uint32_t> GetMandatoryParamId(uint32_t index, uint32_t slot) override;
     std::optional<uint32_t> GetReservedInternalParamId(uint32_t index, uint32_t slot) override;
     bool IsAudioProcessingActive() override { return mAudioActive.load(); }

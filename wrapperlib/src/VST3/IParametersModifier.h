@@ -1,7 +1,10 @@
 #pragma once
 // The parameter access the controller hands to the rest of the program: values and data by id,
-// the slot queries, and the reserved-id tables of what plays and of what a background load builds.
+// the slot queries, the reserved-id tables of what plays and of what a background load builds,
+// and the default preset record. It reads preset files, so it stands above the preset store:
+// what implements it out of line belongs to the controller library.
 
+#include "duzezeroduzoze/src/Preset/PresetData.h"
 #include "duzezeroduzoze/src/Preset/PresetVersionConverter.h"
 #include "wrapperlib/src/VST3/ControllerSlots.h"
 
@@ -40,6 +43,11 @@ public:
         touched = false;
         return false;
     }
+    // Reads the bank's default preset file into the default preset record; false, logged, with the
+    // record untouched, when no file is chosen or it cannot be opened or read. An empty bank
+    // stands for any bank of the featured list and for "Factory" in the factory folders.
+    virtual bool InitDefaultPreset(const std::string& bank);
+    const DuzeZeroduzOze::PresetData& GetDefaultPreset() const { return mDefaultPreset; }
     virtual DuzeZeroduzOze::VersionnedPresetConverter& GetPresetConverter()
     {
         return DuzeZeroduzOze::ProcessPresetConverter();
@@ -76,6 +84,7 @@ protected:
     ~IParametersModifier() = default;
 
     std::array<std::array<ReservedParamIds, kSlotCount>, kRecordSetCount> mReservedIds;
+    DuzeZeroduzOze::PresetData mDefaultPreset;
 };
 
 } // namespace Orvessa::WrapperLib
