@@ -20,6 +20,7 @@
 #include "wrapperlib/src/VST3/HostKinds.h"
 #include "wrapperlib/src/VST3/ReservedParamNames.h"
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
