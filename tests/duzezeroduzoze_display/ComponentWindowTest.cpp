@@ -19,7 +19,8 @@ using ParameterControllerTest::ParameterModel;
 
 namespace ComponentWindowTests {
 
-constexpr int kWindowX = 660, kWindowY = 400;
+// On the screen at either scale: 640 × 512 logical pixels at scale 2.
+constexpr int kWindowX = 320, kWindowY = 380;
 constexpr uint32_t kCutoff = 7;
 const juce::Colour kTrack(0xFF202020), kBar(0xFF30C050);
 
@@ -106,15 +107,22 @@ protected:
     }
     // Runs xdotool on this run's display; true when it succeeded.
     static bool XDo(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
-    // `x`, `y` of the window on the screen, as xdotool wants them.
-    static std::string At(int x, int y) { return std::to_string(kWindowX + x) + " " + std::to_string(kWindowY + y); }
+    // `x`, `y` of the window on the screen, as xdotool wants them: in the server's physical pixels.
+    static std::string At(int x, int y)
+    {
+        const int scale = DisplayTest::ExpectedScale();
+        return std::to_string((kWindowX + x) * scale) + " " + std::to_string((kWindowY + y) * scale);
+    }
     int TooltipDelay() const
     {
         return mButton->GetAttributesMap().GetAttribute("tooltip-delay-ms").getter(*mButton).As<int>();
     }
+    // The middle of the physical block of the level bar's logical pixel (x, 10).
     juce::Colour LevelPixel(int x)
     {
-        return DisplayTest::ScreenPixels(*mEditor).getPixelAt(mLevel->getX() + x, mLevel->getY() + 10);
+        const int scale = DisplayTest::ExpectedScale();
+        return DisplayTest::ScreenPixels(*mEditor).getPixelAt((mLevel->getX() + x) * scale + scale / 2,
+                                                             (mLevel->getY() + 10) * scale + scale / 2);
     }
 
     ParameterModel mModel;

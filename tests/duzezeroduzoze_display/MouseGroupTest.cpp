@@ -35,7 +35,7 @@ protected:
             mGroup->AddChild(std::move(child));
         }
         TestSupport::Watch(*mGroup, { "MouseEnterVoid", "MouseExitVoid", "MouseIsOverGroup" }, mJournal);
-        DisplayTest::ShowWindow(*mRoot, 660, 200);
+        DisplayTest::ShowWindow(*mRoot, 420, 200);
         MoveTo(190, 90);
         DisplayTest::Pump(30);
     }

@@ -14,29 +14,8 @@ using Orvessa::DuzeZeroduzOze::BaseLookAndFeel;
 
 namespace {
 
-// Ink of an image region: the smallest rectangle holding the pixels `lit` accepts.
-template <typename F>
-juce::Rectangle<int> Ink(const juce::Image& image, juce::Rectangle<int> region, F&& lit)
-{
-    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-    region = region.getIntersection(image.getBounds());
-    for (int y = region.getY(); y < region.getBottom(); ++y)
-        for (int x = region.getX(); x < region.getRight(); ++x)
-            if (lit(image.getPixelAt(x, y)))
-            {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x + 1);
-                bottom = std::max(bottom, y + 1);
-            }
-    return left == INT_MAX ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom(left, top, right, bottom);
-}
-
-bool Near(juce::Colour a, juce::Colour b, int tolerance = 2)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
+using DisplayTest::Ink;
+using DisplayTest::Near;
 
 // The preview's content as a top-level window on the display of this run's scale.
 class TestWindow : public ::testing::Test
@@ -45,10 +24,7 @@ protected:
     void SetUp() override
     {
         // Everything below is in logical pixels times this run's display scale: check it first.
-        const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-        ASSERT_NE(display, nullptr);
-        ASSERT_EQ(display->scale, DisplayTest::ExpectedScale()) << "at " << display->dpi << " dots per inch";
-        ASSERT_EQ(juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
+        ASSERT_NO_FATAL_FAILURE(DisplayTest::AssertDisplayScale());
         mScale = DisplayTest::ExpectedScale();
         mContent = std::make_unique<PreviewContent>(TARSYN_PREVIEW_DESCRIPTION);
         DisplayTest::ShowWindow(*mContent, 30, 30);

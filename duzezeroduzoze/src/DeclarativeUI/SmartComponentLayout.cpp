@@ -65,6 +65,9 @@ void SmartComponent::LayoutChildrenRecursive()
 void SmartComponent::UpdateDrawableBounds()
 {
     const juce::Rectangle<float> area(0.0f, 0.0f, static_cast<float>(getWidth()), static_cast<float>(getHeight()));
+    // Bounds alone would stay the normal drawable's own: the hover and disabled drawables find
+    // theirs through the area they inherit from it.
+    SetArea(area);
     SetBounds(area);
     for (const auto& drawable : mExtraDrawables)
         drawable->SetBounds(area);

@@ -190,6 +190,8 @@ public:
     void RemoveListener(IListener* listener);
 
     const PresetData& GetCurrentPreset() const { return mCurrentPreset; }
+    // The part under edit: 1 or 2, else 0.
+    int GetEditedSlot() const { return mEditedSlot; }
     const std::string& GetCurrentPath() const { return mCurrentPath; }
     int GetCurrentSlot() const { return mCurrentSlot; }
     int GetActiveSlot() const { return mActiveSlot; }

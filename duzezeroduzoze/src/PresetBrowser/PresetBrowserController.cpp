@@ -97,4 +97,43 @@ void PresetBrowserController::OnBeforeSaveFromCurrentSound(PresetData&)
 {
 }
 
+PresetBrowserController::Entry PresetBrowserController::SelectRelative(int32_t)
+{
+    return {};
+}
+
+void PresetBrowserController::ShowEntry(const Entry&)
+{
+}
+
+PresetBrowserController::Entry PresetBrowserController::BrowseFilterBy(int32_t, bool)
+{
+    return {};
+}
+
+PresetBrowserController::Entry PresetBrowserController::ValidateFilterItem(int32_t, bool)
+{
+    return {};
+}
+
+PresetBrowserController::Entry PresetBrowserController::GetCurrentEntry()
+{
+    return {};
+}
+
+std::string PresetBrowserController::DescribeBrowsing(const Entry& entry)
+{
+    // Without a database there are no counts to tell.
+    return "Browsing presets, " + entry.mName;
+}
+
+bool PresetBrowserController::SetControlledPart(int32_t)
+{
+    return true;
+}
+
+void PresetBrowserController::BrowseBy(int32_t, bool)
+{
+}
+
 } // namespace Orvessa::DuzeZeroduzOze

@@ -64,6 +64,55 @@ public:
     virtual void OnBeforeSaveFromCurrentSound(PresetData& preset);
     virtual bool AnswerPresetManager() { return true; }
 
+    // ---- hardware browsing -----------------------------------------------------------------------
+    // An entry of the browser's lists as a keyboard shows it. Instrument 0: no preset. A multi
+    // entry (instrument 60) names its own instrument in the first of its further ids when that is
+    // not 0, else in the second.
+    struct Entry
+    {
+        std::string mName;
+        std::string mSecond;
+        std::string mThird;
+        int32_t mInstrumentId = 0;
+        int32_t mMultiInstrumentIds[2] = { 0, 0 };
+        int32_t OwnInstrumentId() const
+        {
+            if (mInstrumentId != kMultiInstrumentId)
+                return mInstrumentId;
+            return mMultiInstrumentIds[0] != 0 ? mMultiInstrumentIds[0] : mMultiInstrumentIds[1];
+        }
+    };
+    static constexpr int32_t kMultiInstrumentId = 60;
+
+    // Until the database exists these answer as a browser without presets: empty entries, no
+    // playlist, no dialog, no hardware part.
+    // Blocks until the database is filled, once per browser.
+    virtual void WaitForPopulate() {}
+    // One of the hardware browser view's two dialogs is showing.
+    virtual bool IsHardwareBrowsingBlocked() const { return false; }
+    virtual bool IsPlaylistModeActive() const { return false; }
+    // Moves the selection by `step` (0: stays) and answers the selected entry.
+    virtual Entry SelectRelative(int32_t step);
+    virtual void ShowEntry(const Entry& entry);
+    // 0 none, else the part (1 or 2) the hardware browses for.
+    virtual int32_t GetHardwarePartIndex() const { return 0; }
+    // Loads the selected playlist item or result row.
+    virtual void LoadSelectedEntry() {}
+    virtual Entry BrowseFilterBy(int32_t step, bool flag);
+    // Applies or removes the selected filter item.
+    virtual Entry ValidateFilterItem(int32_t item, bool flag);
+    // What the hardware shows now: the selected playlist item, result row or filter item.
+    virtual Entry GetCurrentEntry();
+    // What a screen reader says of the browsing position at the entry.
+    virtual std::string DescribeBrowsing(const Entry& entry);
+    virtual bool SetControlledPart(int32_t part);
+    // Moves the selection by `delta` and loads it.
+    virtual void BrowseBy(int32_t delta, bool flag);
+
+    bool mShift = false;
+    bool mValidatePressed = false;
+    std::string mLastAnnouncementPrefix;
+
 private:
     BrowserToolbarPreset* mToolbar = nullptr;
     std::set<std::string> mNoFacets;

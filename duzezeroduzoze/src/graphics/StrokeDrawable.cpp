@@ -1,6 +1,45 @@
 #include "duzezeroduzoze/src/graphics/StrokeDrawable.h"
 
+#include <optional>
+
 namespace Orvessa::DuzeZeroduzOze {
+
+namespace {
+
+// The rectangle of a path made of one closed sub-path of four axis-aligned sides, if it is one.
+std::optional<juce::Rectangle<float>> AxisAlignedRectangle(const juce::Path& path)
+{
+    juce::Path::Iterator it(path);
+    juce::Point<float> corners[4];
+    int count = 0;
+    bool closed = false;
+    while (it.next())
+    {
+        const bool start = it.elementType == juce::Path::Iterator::startNewSubPath;
+        if (closed || (count == 0) != start)
+            return std::nullopt;
+        if (it.elementType == juce::Path::Iterator::closePath)
+            closed = true;
+        else if ((start || it.elementType == juce::Path::Iterator::lineTo) && count < 4)
+            corners[count++] = { it.x1, it.y1 };
+        else
+            return std::nullopt;
+    }
+    if (!closed || count != 4)
+        return std::nullopt;
+    for (int i = 0; i < 4; ++i)
+    {
+        const juce::Point<float> a = corners[i], b = corners[(i + 1) % 4];
+        if (a.x != b.x && a.y != b.y)
+            return std::nullopt;
+    }
+    const auto bounds = juce::Rectangle<float>::findAreaContainingPoints(corners, 4);
+    if (bounds.getWidth() <= 0.0f || bounds.getHeight() <= 0.0f)
+        return std::nullopt;
+    return bounds;
+}
+
+} // namespace
 
 const AttributesMap& StrokeDrawable::GetAttributesMap() const
 {
@@ -79,6 +118,16 @@ void StrokeDrawable::PaintShape(juce::Graphics& g, const DrawableShape& shape,
         const float pattern[] = { dash, dash };
         type.createDashedStroke(dashed, path, pattern, 2, {}, 1.0f);
         g.fillPath(dashed);
+    }
+    else if (const auto rect = AxisAlignedRectangle(path))
+    {
+        // A path whose right edge lies on a pixel boundary leaves that column a little
+        // uncovered; filled rectangles cover whole pixels, so a border stays crisp at any
+        // display scale.
+        const float half = GetThickness() / 2;
+        juce::RectangleList<float> ring(rect->expanded(half));
+        ring.subtract(rect->reduced(std::min(half, rect->getWidth() / 2), std::min(half, rect->getHeight() / 2)));
+        g.fillRectList(ring);
     }
     else
         g.strokePath(path, type);

@@ -102,6 +102,40 @@ TEST(SmartComponentPaint, ATreePaintsItsDrawablesWithChildrenBetweenOwnPaintAndH
     EXPECT_EQ(Pixel(Painted(parent), 30, 2), kRed);
 }
 
+TEST(SmartComponentPaint, EachStatePaintsItsOwnDrawableOverTheWholeComponent)
+{
+    struct Row
+    {
+        bool hovered, enabled;
+        juce::uint32 shown;
+    };
+    const Row rows[] = {
+        { false, true, kRed },
+        { true, true, kGreen },
+        { false, false, kBlue },
+        { true, false, kBlue },
+    };
+    for (const Row& row : rows)
+    {
+        UI::SmartComponent c("c");
+        c.setSize(30, 20);
+        SetAttribute(c, "bg-color", juce::Colour(kRed));
+        SetAttribute(c, "hover-bg-color", juce::Colour(kGreen));
+        SetAttribute(c, "disable-bg-color", juce::Colour(kBlue));
+        c.UpdateDrawableBounds();
+        c.SetHover(row.hovered);
+        c.setEnabled(row.enabled);
+        const juce::Image image = Painted(c);
+        EXPECT_EQ(Pixel(image, 0, 0), row.shown) << "hovered " << row.hovered << " enabled " << row.enabled;
+        EXPECT_EQ(Pixel(image, 29, 19), row.shown) << "hovered " << row.hovered << " enabled " << row.enabled;
+
+        // Resized, every state follows.
+        c.setSize(60, 40);
+        c.UpdateDrawableBounds();
+        EXPECT_EQ(Pixel(Painted(c), 59, 39), row.shown) << "hovered " << row.hovered << " enabled " << row.enabled;
+    }
+}
+
 TEST(SmartComponentPaint, TheExcludedRegionIsLeftToTheChildren)
 {
     UI::SmartComponent parent("parent");

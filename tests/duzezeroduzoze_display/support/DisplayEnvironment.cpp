@@ -135,6 +135,14 @@ int ExpectedScale()
     return scale != nullptr && std::string(scale) == "2" ? 2 : 1;
 }
 
+void AssertDisplayScale()
+{
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    ASSERT_EQ(display->scale, ExpectedScale()) << "at " << display->dpi << " dots per inch";
+    ASSERT_EQ(juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
+}
+
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
     const juce::uint32 end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);

@@ -5,12 +5,19 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 
 namespace DisplayTest {
 
 // The display scale this run is for: 1 or 2 (TARSYN_DISPLAY_SCALE).
 int ExpectedScale();
+
+// Fails the test unless JUCE reports the primary display at this run's scale, with the global
+// scale left at 1: what scale-2 pixel checks stand on. Call it under ASSERT_NO_FATAL_FAILURE.
+void AssertDisplayScale();
 
 // Runs the message loop until `done` answers true or `timeoutMs` has passed; true when done.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
@@ -32,5 +39,30 @@ void Focus(juce::Component& window);
 // Puts a component on the desktop as a plain top-level window at (x, y) and waits until the X
 // server shows it painted.
 void ShowWindow(juce::Component& window, int x, int y);
+
+// Whether two colours are within `tolerance` of each other in each of red, green and blue.
+inline bool Near(juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+// Ink of an image region: the smallest rectangle holding the pixels `lit` accepts.
+template <typename F>
+juce::Rectangle<int> Ink(const juce::Image& image, juce::Rectangle<int> region, F&& lit)
+{
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    region = region.getIntersection(image.getBounds());
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+            if (lit(image.getPixelAt(x, y)))
+            {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+    return left == INT_MAX ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom(left, top, right, bottom);
+}
 
 } // namespace DisplayTest

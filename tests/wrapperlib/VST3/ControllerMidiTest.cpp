@@ -569,7 +569,8 @@ TEST_F(ControllerMidi, BrowseTargetsPutTheirEndlessEncoderBackToTheMiddle)
     mController->GetMidiConfigs().Config(MidiConfigManager::kCurrent).mAssignments[20] = a;
     EXPECT_EQ(Cc(20, 0, 1.0), kResultOk);
     EXPECT_FLOAT_EQ(Value(HelperOf(20, 0)), 0.5f);
-    EXPECT_FLOAT_EQ(Value(browse), 1.0f);
+    // The browse command takes its step and rests the knob on the middle of its 128 values.
+    EXPECT_FLOAT_EQ(Value(browse), 64.0f / 127.0f);
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include "basictools/logging/LogText.h"
 #include "basictools/resources/Resources.h"
 #include "basictools/system/SystemUtils.h"
+#include "duzezeroduzoze/src/OFont.h"
+#include "duzezeroduzoze/src/OrvessaImageManager.h"
 #include "duzezeroduzoze/src/Preset/PresetManager.h"
 #include "wrapperlib/src/OrvessaProcessor/ContentLoader.h"
 #include "wrapperlib/src/OrvessaProcessor/PlugInsManager.h"
@@ -13,6 +15,10 @@
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/RemoteController.h"
+#include "wrapperlib/src/VST3/SamplesManager.h"
+#include "wrapperlib/src/VST3/ControllerEditorView.h"
+#include "wrapperlib/src/VST3/ControllerUIBuilder.h"
+#include "wrapperlib/src/VST3/ControllerViewComp.h"
 
 #include <filesystem>
 
@@ -67,6 +73,15 @@ BaseController::~BaseController()
     mPresetManager.reset();
     ReleaseProcessing();
     mMessageListener.reset();
+    mSlotUIBuilders = {};
+    mRootComponent.reset();
+    // The editor's image and font caches hold framework objects: they go with the last
+    // controller, before the framework itself.
+    if (GetUserCount() == 1)
+    {
+        DuzeZeroduzOze::OrvessaImageManager::DestroyInstance();
+        DuzeZeroduzOze::OFont::DestroyInstance();
+    }
     ReleaseLogging();
 }
 

@@ -24,6 +24,7 @@
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 #include <array>
+#include <deque>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -54,12 +55,17 @@ class PresetManager;
 namespace Orvessa::WrapperLib {
 
 class BaseControllerMessageListener;
+class JucedBaseView;
+class JucedUIBuilder;
+class JucedViewComp;
 class ContentLoader;
 class PlugInsManager;
 class PlugInsMixer;
 class ProcessDataManager;
 class OutputMidiManager;
 class RemoteController;
+class SamplesManager;
+struct SampleExportHelper;
 class IParamListener;
 class ParamListenerRegistry;
 struct ParamDescriptor;
@@ -687,14 +693,12 @@ public:
     virtual void SetHardwareConnectionState(int32_t state) { mHardwareConnectionState = state; }
     int32_t GetHardwareConnectionState() const { return mHardwareConnectionState; }
     // Work that waits for the editor to exist; run, in order, when it is created.
-    void AddPendingEditorTask(std::function<void()> task) { mPendingEditorTasks.push_back(std::move(task)); }
-    void RunPendingEditorTasks();
 
 protected:
     // A vendor message to the NKS host; false when the host offers no such channel.
     virtual bool SendNKSHostMessage(int32_t code, const uint8_t* bytes, int32_t count);
     // Whether slot 0's editor builder exists, so that a MIDI port may be opened now.
-    virtual bool HasSlotZeroUIBuilder() const { return false; }
+    virtual bool HasSlotZeroUIBuilder() const { return mSlotUIBuilders[0] != nullptr; }
     virtual void TryOpenMidiPort(const std::string& name);
     void SendKeyColour(uint32_t note, uint8_t colour);
     void SendKeyColours(uint32_t first, uint32_t last, uint8_t colour);
@@ -702,8 +706,111 @@ protected:
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
     std::unique_ptr<RemoteController> mRemoteConsole;
     int32_t mHardwareConnectionState = 0;
-    std::vector<std::function<void()>> mPendingEditorTasks;
     std::shared_ptr<BaseController*> mStandaloneAlive = std::make_shared<BaseController*>(this);
+
+    // ---- samples, preview and the controller's factories (BaseControllerSamples.cpp) -------------------
+public:
+    // The preset manager's signature test: a preset that fails it plays in preview mode.
+    void SetPreviewMode(bool previewMode) { mPreviewMode = previewMode; }
+    bool IsPreviewMode() const { return mPreviewMode; }
+    // Closes the editors of slots 1 and 2 when entering preview mode and reports the mode
+    // through "Preview Mode"; from another thread the editor work runs on the message thread.
+    void PreviewModeChanged() override;
+    // Points each slot's samples manager at the sound store's samples of its instrument.
+    void UpdateStoreSamplesFolders();
+    // The sample description of an instrument: from the slot that holds it, else from its actions
+    // document among the resources. False when none is found.
+    bool GetSampleExportHelper(uint32_t instrumentId, SampleExportHelper& out);
+    // Null when the slot's actions declare no samples.
+    SamplesManager* GetSamplesManager(uint32_t slot) const;
+    void SetSamplesManager(uint32_t slot, std::unique_ptr<SamplesManager> manager);
+    // Replaces the output MIDI manager with a fresh one.
+    void CreateOutputMidiManager();
+    ParameterDescriptors& GetParameterDescriptors();
+    bool IsEffectProduct() const;
+
+protected:
+    // The sound store's content folder while the preset browser is the store's; none otherwise.
+    virtual std::optional<std::string> GetStoreContentFolder() const { return std::nullopt; }
+    // Slot 1 and 2 editors, which the editor lifecycle builds and unloads.
+    virtual bool HasSlotUIBuilder(uint32_t slot) const { return slot < kSlotCount && mSlotUIBuilders[slot] != nullptr; }
+    virtual void UnloadSlotGUI(uint32_t /*slot*/, bool /*destroyBuilder*/) {}
+
+    bool mPreviewMode = false;
+    std::array<std::unique_ptr<SamplesManager>, kSlotCount> mSamplesManagers;
+    // ---- hardware browsing and commands (BaseControllerHardware.cpp) -----------------------------
+public:
+    // Whether hardware input from `source` leaves the preset browser alone.
+    virtual bool IgnoreHardwareBrowsing(int32_t source);
+    // The browse knob's steps move the browser's selection and announce the entry.
+    void BrowsePreset(int32_t step);
+    // A press arms the hold timer; a short press's release loads the selection.
+    void ValidatePreset(bool pressed);
+    // Text for the screen reader, only while accessibility is on.
+    void Announce(const std::string& text);
+    bool IsHardwareRefreshPending() const { return mHardwareRefresh; }
+
+protected:
+    // The command a reserved parameter of the maker's keyboards stands for; true when the
+    // change goes no further.
+    bool RunHardwareCommand(uint32_t id, const ParamValue& value, int32_t source);
+    // The hold timer fired before the validate button was released.
+    void OnHardwareBrowserHeld();
+    // The framework's screen-reader announcement.
+    virtual void PostAnnouncement(const std::string& text);
+
+    bool mHardwareRefresh = false;
+
+    // ---- editor lifecycle and GUI signals (BaseControllerEditor.cpp, BaseControllerGuiSignals.cpp) ----
+public:
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+    // The editor view, or null; nothing thrown while it is made reaches the host.
+    JucedBaseView* CreateEditorView();
+    void editorAttached(Steinberg::Vst::EditorView* view) override;
+    void editorRemoved(Steinberg::Vst::EditorView* view) override;
+    void editorDestroyed(Steinberg::Vst::EditorView* view) override;
+    // Builds slot 0's editor from the editor description; true when the main editor was built.
+    bool LoadGuiXml(bool checkCase);
+    // The view's rebuild of the editor; false without a view.
+    bool ReloadGUI();
+    // The view's own rebuild: a fresh root component and editor under the same view.
+    bool RebuildGuiOfView(JucedBaseView& view);
+    void SetGuiVisible(bool visible);
+    // A new builder for the slot, replacing (and destroying) the slot's previous one.
+    virtual void CreateUIBuilder(uint32_t slot, const std::string& name, JucedViewComp* root);
+    // The same builder, handed to the caller.
+    virtual std::unique_ptr<JucedUIBuilder> MakeUIBuilder(uint32_t slot, const std::string& name, JucedViewComp* root);
+    // Throws std::runtime_error for a slot without builder.
+    const std::string& GetSlotGuiError(uint32_t slot) const;
+    JucedUIBuilder* GetSlotUIBuilder(uint32_t slot) const;
+    JucedViewComp* GetRootComponent() const { return mRootComponent.get(); }
+    // The view the host holds now; null when it was destroyed or is not this controller's kind.
+    JucedBaseView* GetEditorView() const;
+    // Work that needs an editor; run in order by the next createView.
+    void QueueEditorTask(std::function<void(BaseController&)> task) { mPendingEditorTasks.push_back(std::move(task)); }
+    std::size_t GetPendingEditorTaskCount() const { return mPendingEditorTasks.size(); }
+    // Runs the queued tasks in order; one that throws stays queued, with those behind it.
+    void RunPendingEditorTasks();
+    // Raised while the editor or a part's editor is rebuilt.
+    bool IsGuiRebuilding() const;
+
+    // Creates the root component with its signals and slots; the previous one is destroyed.
+    void CreateViewComp();
+    // The current preset as the preset manager holds it; a default record without a manager.
+    DuzeZeroduzOze::PresetData GetCurrentPresetData();
+
+protected:
+    void SetSlotGuiRebuilding(uint32_t slot, bool raised);
+    // The preset manager's part under edit (1 or 2), else 0.
+    int EditedSlot() const;
+
+    std::unique_ptr<JucedViewComp> mRootComponent;
+    // Declared after the root component, which they point at: they go first.
+    std::array<std::unique_ptr<JucedUIBuilder>, kSlotCount> mSlotUIBuilders;
+    std::array<bool, kSlotCount> mSlotGuiRebuilding {};
+    JucedBaseView* mEditorView = nullptr;
+    std::deque<std::function<void(BaseController&)>> mPendingEditorTasks;
+    std::string mResourcesVersion;
 };
 
 } // namespace Orvessa::WrapperLib

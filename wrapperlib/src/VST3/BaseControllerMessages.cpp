@@ -134,6 +134,9 @@ bool BaseController::RunTimerChore(int timerId)
         }
         return swapping;
     }
+    case BaseControllerMessageListener::kHardwareBrowserTimer:
+        OnHardwareBrowserHeld();
+        return false;
     case BaseControllerMessageListener::kEditorFocusTimer:
         if (mEditorComponent == nullptr)
             return true;

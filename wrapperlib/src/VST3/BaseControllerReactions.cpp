@@ -203,6 +203,7 @@ void BaseController::onParamChanged(uint32_t id, const ParamValue& value, int32_
         return;
     }
     UpdateKeyColours(id);
+    RunHardwareCommand(id, value, source);
 }
 
 } // namespace Orvessa::WrapperLib

@@ -223,20 +223,13 @@ void BaseController::SyncControllerPort(const std::string& name)
     if (HasSlotZeroUIBuilder())
         TryOpenMidiPort(name);
     else
-        AddPendingEditorTask([this, name] { TryOpenMidiPort(name); });
+        QueueEditorTask([name](BaseController& controller) { controller.TryOpenMidiPort(name); });
 }
 
 void BaseController::TryOpenMidiPort(const std::string& name)
 {
     if (mOutputMidiManager != nullptr)
         mOutputMidiManager->OpenControllerPort(name);
-}
-
-void BaseController::RunPendingEditorTasks()
-{
-    std::vector<std::function<void()>> tasks = std::exchange(mPendingEditorTasks, {});
-    for (std::function<void()>& task : tasks)
-        task();
 }
 
 void BaseController::OnSoftConnectAnswer(OutputMidiManager& manager, float value)
