@@ -121,7 +121,8 @@ TEST(BundleBinary, ExportsOnlyTheHostEntryPointsAndNothingBoundProcessWide)
             && ELF64_ST_VISIBILITY(symbol.st_other) == STV_DEFAULT)
             exported.insert(name);
     });
-    EXPECT_EQ(exported, (std::set<std::string> { "GetPluginFactory", "ModuleEntry", "ModuleExit" }));
+    EXPECT_EQ(exported,
+              (std::set<std::string> { "GetPluginFactory", "ModuleEntry", "ModuleExit", "VSTPluginMain" }));
 
     // A unique symbol would be shared with any other module defining it and pin the module in
     // memory after dlclose.
