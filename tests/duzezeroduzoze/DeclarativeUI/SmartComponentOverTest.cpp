@@ -85,30 +85,35 @@ TEST(SmartComponentOver, TheHighlightAndAnOverrideImageComeOverItsLook)
     EXPECT_EQ(Pixel(over.Painted(), 20, 10), kGreen) << "the override image stands in for the look, over the child";
 }
 
-TEST(SmartComponentOver, FrozenItShowsItsPictureOnceAndTheExcludedRegionOpensOntoTheChildren)
+TEST(SmartComponentOver, TheExcludedRegionOpensOntoTheChildrenAndAFrozenPictureIsShownOnce)
 {
     Framed<UI::SmartComponentOver> over;
     Framed<UI::SmartComponentOver>::Fill(over.parent, 0x80FF0000);
-    const juce::uint32 live = Pixel(over.Painted(), 20, 10);
 
+    // Inside the excluded region neither the look nor the highlight covers the child.
+    over.parent.SetHighlight(true);
+    over.parent.SetExcludedRegion({ 0.0f, 0.0f, 0.5f, 1.0f });
+    juce::Image image = over.Painted();
+    EXPECT_EQ(Pixel(image, 0, 10), kBlue);
+    EXPECT_EQ(Pixel(image, 10, 10), kBlue);
+    EXPECT_NE(Pixel(image, 30, 10), kBlue);
+    over.parent.SetHighlight(false);
+    over.parent.SetExcludedRegion({});
+
+    // The frozen picture is taken at the scale of the display under the component.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display: no frozen picture";
+    const juce::uint32 live = Pixel(over.Painted(), 20, 10);
     // The frozen picture already holds the translucent look: it is not laid over it again.
     over.parent.SetFrozen(true);
     over.parent.RefreshFrozenImages();
     Framed<UI::SmartComponentOver>::Fill(*over.child, kGreen);
-    juce::Image image = over.Painted();
+    image = over.Painted();
     EXPECT_EQ(Pixel(image, 20, 10), live);
     EXPECT_EQ(Pixel(image, 0, 10), kWhite);
     over.parent.SetFrozen(false);
     const juce::Colour thawed(Pixel(over.Painted(), 20, 10));
     EXPECT_NEAR(thawed.getGreen(), 0x7F, 1) << "thawed, the child's change shows";
-
-    // Inside the excluded region neither the look nor the highlight covers the child.
-    over.parent.SetHighlight(true);
-    over.parent.SetExcludedRegion({ 0.0f, 0.0f, 0.5f, 1.0f });
-    image = over.Painted();
-    EXPECT_EQ(Pixel(image, 0, 10), kGreen);
-    EXPECT_EQ(Pixel(image, 10, 10), kGreen);
-    EXPECT_NE(Pixel(image, 30, 10), kGreen);
 }
 
 } // namespace SmartComponentOverTest
