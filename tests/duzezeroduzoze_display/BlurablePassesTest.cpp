@@ -23,10 +23,19 @@ namespace BlurablePassesTest {
 namespace {
 
 constexpr int kWindow = 64;
-// The blurable component fills (8, 8)–(56, 56); a white block sits off its centre in both
-// directions, so that a mirrored or upside-down picture cannot pass.
+// The blurable component fills (8, 8)–(56, 56) and shows a white block on black.
 constexpr int kOffset = 8, kSide = 48;
-constexpr int kLeft = 16, kRight = 24, kTop = 12, kBottom = 28;
+
+struct Block
+{
+    int left, right, top, bottom;
+    const char* what;
+};
+const Block kBlocks[] = {
+    { 16, 24, 12, 28, "off the centre both ways: a mirrored or upside-down picture cannot pass" },
+    { 0, 8, 0, 6, "in the top left corner: the blur goes on past the edges as the edge pixels, never "
+                  "round to the other side" },
+};
 
 // The normalised weights of a blur pass of the given size: a Gaussian of standard deviation
 // size / 3 sampled at whole texels out to the size rounded down.
@@ -46,13 +55,14 @@ std::vector<double> Kernel(double size)
     return weights;
 }
 
-// The share of a kernel falling on [from, to) around `at`.
+// The share of a kernel around `at` falling on [from, to), texels beyond the edges standing for
+// the edge texels.
 double Covered(const std::vector<double>& kernel, int at, int from, int to)
 {
     const int reach = static_cast<int>(kernel.size() / 2);
     double sum = 0.0;
     for (int i = -reach; i <= reach; ++i)
-        if (at + i >= from && at + i < to)
+        if (const int x = std::clamp(at + i, 0, kSide - 1); x >= from && x < to)
             sum += kernel[static_cast<size_t>(i + reach)];
     return sum;
 }
@@ -61,7 +71,7 @@ double Covered(const std::vector<double>& kernel, int at, int from, int to)
 // (horizontal) pass fills an intermediate texture of the logical size, stored as 8-bit values;
 // the second (vertical) pass samples it once per logical pixel, bilinearly between texel centres
 // when one logical pixel covers several physical ones. Rows count from the bottom.
-std::vector<double> Expected(double amount, int scale)
+std::vector<double> Expected(const Block& block, double amount, int scale)
 {
     const auto first = Kernel(amount * 0.5 + 1.0), second = Kernel(amount + 1.0);
     // The intermediate texture, (column, row from the bottom).
@@ -69,7 +79,8 @@ std::vector<double> Expected(double amount, int scale)
         column = std::clamp(column, 0, kSide - 1);
         row = std::clamp(row, 0, kSide - 1);
         const int y = kSide - 1 - row;
-        const double white = (y >= kTop && y < kBottom) ? Covered(first, column, kLeft, kRight) : 0.0;
+        const bool across = y >= block.top && y < block.bottom;
+        const double white = across ? Covered(first, column, block.left, block.right) : 0.0;
         return std::round(255.0 * white);
     };
     const auto sample = [&](double u, double v) {
@@ -94,11 +105,8 @@ std::vector<double> Expected(double amount, int scale)
     return out;
 }
 
-} // namespace
-
-// Horizontal then vertical: the first pass at half the amount plus one, the second at the full
-// amount plus one, checked over every pixel of the component at the display's scale.
-TEST(BlurablePasses, BothPassesMatchTheGaussianAtTheDisplayScale)
+// Blurs the block with both passes and compares every pixel of the component.
+void CheckBothPasses(const Block& shape)
 {
     const int scale = DisplayTest::ExpectedScale();
     ASSERT_EQ(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale, scale);
@@ -114,7 +122,8 @@ TEST(BlurablePasses, BothPassesMatchTheGaussianAtTheDisplayScale)
     auto& blurable = EditorTest::Adopt<DZ::BlurableComponent>(root, { kOffset, kOffset, kSide, kSide }, "blurable");
     EditorTest::SetAttribute(blurable, "bg-color", juce::Colour(0xFF000000u));
     blurable.UpdateDrawableBounds();
-    auto& block = EditorTest::Adopt<UI::SmartComponent>(blurable, { kLeft, kTop, kRight - kLeft, kBottom - kTop }, "block");
+    const juce::Rectangle<int> bounds(shape.left, shape.top, shape.right - shape.left, shape.bottom - shape.top);
+    auto& block = EditorTest::Adopt<UI::SmartComponent>(blurable, bounds, "block");
     EditorTest::SetAttribute(block, "bg-color", juce::Colour(0xFFFFFFFFu));
     block.UpdateDrawableBounds();
     root.OpenGLContextCreated();
@@ -139,7 +148,7 @@ TEST(BlurablePasses, BothPassesMatchTheGaussianAtTheDisplayScale)
         pixels = DisplayTest::ReadPixels(surface, surface);
     })) << "no OpenGL context on the test display";
 
-    const std::vector<double> expected = Expected(amount, scale);
+    const std::vector<double> expected = Expected(shape, amount, scale);
     const int side = kSide * scale, origin = kOffset * scale;
     double worst = 0.0;
     int worstColumn = 0, worstRow = 0;
@@ -153,15 +162,29 @@ TEST(BlurablePasses, BothPassesMatchTheGaussianAtTheDisplayScale)
         }
     EXPECT_LE(worst, 2.0) << "at column " << worstColumn << ", row " << worstRow << " from the bottom: expected "
                           << expected[static_cast<size_t>(worstRow * side + worstColumn)];
-    // A few pixels spelt out: the block's centre is bright, its mirror image dark.
+    // A few pixels spelt out: the block's centre is bright, its mirror image through the centre dark.
     const auto at = [&](int x, int yFromTop) {
         return static_cast<int>(juce::Colour(DisplayTest::PixelAt(pixels, surface, origin + x * scale,
                                                                   origin + (kSide - 1 - yFromTop) * scale)).getRed());
     };
-    EXPECT_GT(at(19, 19), 200);
-    EXPECT_EQ(at(kSide - 1 - 19, kSide - 1 - 19), 0);
+    const int x = (shape.left + shape.right) / 2, y = (shape.top + shape.bottom) / 2;
+    EXPECT_GT(at(x, y), 200);
+    EXPECT_EQ(at(kSide - 1 - x, kSide - 1 - y), 0);
     ASSERT_TRUE(window.Run([&] { root.OpenGLContextClosing(); }));
     window.mContext.detach();
+}
+
+} // namespace
+
+// Horizontal then vertical: the first pass at half the amount plus one, the second at the full
+// amount plus one, checked over every pixel of the component at the display's scale.
+TEST(BlurablePasses, BothPassesMatchTheGaussianAtTheDisplayScale)
+{
+    for (const Block& shape : kBlocks)
+    {
+        SCOPED_TRACE(shape.what);
+        CheckBothPasses(shape);
+    }
 }
 
 } // namespace BlurablePassesTest

@@ -126,6 +126,12 @@ void BlurableComponent::RenderOpenGLWithinParentContext()
         // Drawn upright: the pass texture's rows run bottom up like the snapshot's, and a half turn
         // here would leave the final picture upside down and mirrored.
         OpenGLGraphicalUtility::RenderTextureToFrameBuffer(source, mPassTexture, mPassFrameBuffer, area, false, true);
+        // The second pass reaches past the edges: it must find the edge pixels there, as it does
+        // on the snapshot, not the far side of the picture.
+        glBindTexture(GL_TEXTURE_2D, mPassTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
         if (scissor)
             glEnable(GL_SCISSOR_TEST);
         context->RestoreScissorAndViewport();
