@@ -606,7 +606,8 @@ protected:
     bool mSavedUndoRecording = true;
     int mPresetUndoPart = 0;
     DuzeZeroduzOze::PresetData mPresetUndoBefore;
-    std::shared_ptr<BaseController*> mUndoAlive = std::make_shared<BaseController*>(this);
+    // Deferred work holds it weakly, to find out whether the controller still lives.
+    std::shared_ptr<BaseController*> mAlive = std::make_shared<BaseController*>(this);
 
     // ---- default preset (BaseControllerDefaultPreset.cpp) ----------------------------------------------
 public:
@@ -706,7 +707,6 @@ protected:
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
     std::unique_ptr<RemoteController> mRemoteConsole;
     int32_t mHardwareConnectionState = 0;
-    std::shared_ptr<BaseController*> mStandaloneAlive = std::make_shared<BaseController*>(this);
 
     // ---- samples, preview and the controller's factories (BaseControllerSamples.cpp) -------------------
 public:

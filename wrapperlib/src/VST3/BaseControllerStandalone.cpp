@@ -198,7 +198,7 @@ void BaseController::UpdateMidiPortStatus(OutputMidiManager& manager)
 
 void BaseController::ReleaseMidiController()
 {
-    const auto release = [alive = std::weak_ptr<BaseController*>(mStandaloneAlive)] {
+    const auto release = [alive = std::weak_ptr<BaseController*>(mAlive)] {
         if (const std::shared_ptr<BaseController*> controller = alive.lock())
             if ((*controller)->mOutputMidiManager != nullptr)
                 (*controller)->mOutputMidiManager->ReleaseOutputPort();

@@ -73,7 +73,7 @@ void BaseController::RunOnMessageThread(std::function<void()> work)
         work();
         return;
     }
-    juce::MessageManager::callAsync([alive = std::weak_ptr<BaseController*>(mUndoAlive), work = std::move(work)] {
+    juce::MessageManager::callAsync([alive = std::weak_ptr<BaseController*>(mAlive), work = std::move(work)] {
         if (alive.lock() == nullptr)
             return;
         try
