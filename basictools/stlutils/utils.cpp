@@ -356,4 +356,15 @@ int ReadLeadingInt(std::string_view text)
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
+std::string CutAtCharacterBoundary(std::string_view text, size_t maximumBytes)
+{
+    if (text.size() <= maximumBytes)
+        return std::string(text);
+    size_t end = maximumBytes;
+    // Step back over continuation bytes so the cut falls before a character's first byte.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(text.substr(0, end));
+}
+
 } // namespace Orvessa

@@ -57,6 +57,9 @@ bool NaturalLess(const std::string& a, const std::string& b);
 // Each '%' of the pattern becomes a random lower-case hexadecimal digit.
 std::string FillRandomHexDigits(std::string_view pattern);
 
+// The first bytes of a text, cut at a character boundary so no UTF-8 sequence is split.
+std::string CutAtCharacterBoundary(std::string_view text, size_t maximumBytes);
+
 // Pairs of hexadecimal digits to bytes; empty for an odd length.
 std::string HexToBytes(std::string_view hex);
 

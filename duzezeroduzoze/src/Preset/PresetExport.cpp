@@ -1,6 +1,7 @@
 #include "duzezeroduzoze/src/Preset/PresetExport.h"
 
 #include "basictools/resources/Resources.h"
+#include "basictools/stlutils/utils.h"
 #include "basictools/system/AtomicFile.h"
 #include "duzezeroduzoze/src/Preset/PresetArchive.h"
 #include "duzezeroduzoze/src/Preset/PresetCompare.h"

@@ -1,5 +1,6 @@
 #include "duzezeroduzoze/src/Preset/PresetImport.h"
 
+#include "basictools/stlutils/utils.h"
 #include "basictools/system/AtomicFile.h"
 #include "duzezeroduzoze/src/Preset/IPresetManager.h"
 #include "duzezeroduzoze/src/Preset/PresetCompare.h"
@@ -111,17 +112,6 @@ void Refuse(std::string* error, const std::string& message)
 }
 
 } // namespace
-
-std::string CutAtCharacterBoundary(const std::string& text, size_t maximumBytes)
-{
-    if (text.size() <= maximumBytes)
-        return text;
-    size_t end = maximumBytes;
-    // Step back over continuation bytes so the cut falls before a character's first byte.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
 
 bool Import(const std::string& path, std::vector<PresetData>& presets, std::vector<PresetDataId>& failures,
             const InstallFilesFunction& install, const SImportPlaces& places, std::string* error)

@@ -34,7 +34,4 @@ struct SImportPlaces
 bool Import(const std::string& path, std::vector<PresetData>& presets, std::vector<PresetDataId>& failures,
             const InstallFilesFunction& install, const SImportPlaces& places, std::string* error = nullptr);
 
-// The first bytes of a name, cut at a character boundary so no UTF-8 sequence is split.
-std::string CutAtCharacterBoundary(const std::string& text, size_t maximumBytes);
-
 } // namespace Orvessa::DuzeZeroduzOze

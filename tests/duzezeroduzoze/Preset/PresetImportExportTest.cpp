@@ -1,3 +1,4 @@
+#include "basictools/stlutils/utils.h"
 #include "duzezeroduzoze/src/Preset/PresetArchive.h"
 #include "duzezeroduzoze/src/Preset/PresetExport.h"
 #include "duzezeroduzoze/src/Preset/PresetFiles.h"
@@ -14,6 +15,7 @@
 #include <sstream>
 
 using namespace Orvessa::DuzeZeroduzOze;
+using Orvessa::CutAtCharacterBoundary;
 using namespace PresetTest;
 using TestSupport::LogCapture;
 using TestSupport::ReadWholeFile;

@@ -1,5 +1,6 @@
 #include "wrapperlib/src/VST2/Vst2Wrapper.h"
 
+#include "basictools/stlutils/utils.h"
 #include "wrapperlib/src/VST3/BaseController.h"
 
 #include "public.sdk/source/common/memorystream.h"
@@ -51,11 +52,9 @@ void CopyText(const std::string& text, char* buffer, std::size_t capacity)
 {
     if (buffer == nullptr || capacity == 0)
         return;
-    std::size_t length = std::min(text.size(), capacity - 1);
-    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-        --length;
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = 0;
+    const std::string cut = Orvessa::CutAtCharacterBoundary(text, capacity - 1);
+    std::memcpy(buffer, cut.data(), cut.size());
+    buffer[cut.size()] = 0;
 }
 
 std::string Utf8(const TChar* text)
