@@ -666,6 +666,14 @@ protected:
     std::array<std::vector<float>, 2> mInputSideBuffers;
     std::atomic<bool> mEngineActive { false };
 
+    // ---- engine swap and slot fades (BaseControllerTransitions.cpp) -----------------------------
+protected:
+    // Audio thread, before the mixer: swap requests (skipped when the manager's swap mode is 0),
+    // then fade requests.
+    void RunPreMixerTransitions();
+    // Audio thread, after the mixer: the slots' fades advance by the block's frames.
+    void RunPostMixerFades(int32_t sampleCount);
+
     // ---- keyboard lights and the stand-alone host (BaseControllerKeyLights.cpp, BaseControllerStandalone.cpp) ----
 public:
     // Every key colour at once.
