@@ -173,4 +173,33 @@ TEST_F(ComponentWindow, TabFromTheKeyboardMovesTheFocusThroughTheLayerAndBack)
     EXPECT_TRUE(DisplayTest::PumpUntil([&] { return mSecond->hasKeyboardFocus(false); }));
 }
 
+TEST_F(ComponentWindow, AClickOnAPlainComponentLeavesTheKeysWithTheHostAndAFieldTakesThem)
+{
+    DisplayTest::HostWindow host(20, 20, 200, 100);
+    host.TakeFocus();
+    ASSERT_TRUE(host.HasFocus());
+
+    // The button takes no keys: its click arrives, the host keeps the focus and no component of
+    // ours is handed it (JUCE would give it to the Tab layer's first field otherwise).
+    ASSERT_TRUE(XDo("mousemove --sync " + At(40, 25) + " click 1"));
+    ASSERT_TRUE(DisplayTest::PumpUntil([&] { return mClicks.clicks == 1; }));
+    DisplayTest::Pump(200);
+    EXPECT_TRUE(host.HasFocus());
+    EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), nullptr);
+
+    // A field of the Tab layer does take the keys from a click.
+    ASSERT_TRUE(XDo("mousemove --sync " + At(130, 25) + " click 1"));
+    EXPECT_TRUE(DisplayTest::PumpUntil([&] { return mFirst->hasKeyboardFocus(false); }));
+    EXPECT_FALSE(host.HasFocus());
+
+    // Back in the host, then on the button again: the host gets its keys back.
+    host.TakeFocus();
+    ASSERT_TRUE(DisplayTest::PumpUntil([&] { return juce::Component::getCurrentlyFocusedComponent() == nullptr; }));
+    ASSERT_TRUE(XDo("mousemove --sync " + At(0, 0) + " mousemove --sync " + At(40, 25) + " click 1"));
+    ASSERT_TRUE(DisplayTest::PumpUntil([&] { return mClicks.clicks == 2; }));
+    DisplayTest::Pump(200);
+    EXPECT_TRUE(host.HasFocus());
+    EXPECT_FALSE(mFirst->hasKeyboardFocus(false));
+}
+
 } // namespace ComponentWindowTests

@@ -25,6 +25,7 @@ SmartComponent::SmartComponent(const std::string& name)
       mDisableDrawable(name + " disable")
 {
     SetRepaintHandler(this);
+    SetTakesKeyboardFocus(false);
     mHoverDrawable.SetParent(this);
     mDisableDrawable.SetParent(this);
 }

@@ -170,6 +170,11 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     void focusGained(FocusChangeType cause) override;
     void focusLost(FocusChangeType cause) override;
+    // Whether Tab and a click give this component the keys; off by default, so a click on a
+    // plain component leaves the keyboard focus where it was.
+    void SetTakesKeyboardFocus(bool takes);
+    // A component on the screen starts the guard that keeps the host's focus through such clicks.
+    void parentHierarchyChanged() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     // Forces the hover look; with an event, also tells the component the mouse entered or left.

@@ -1,10 +1,24 @@
 #include "duzezeroduzoze/src/DeclarativeUI/SmartComponent.h"
+#include "duzezeroduzoze/src/DeclarativeUI/HostFocusGuard.h"
 #include "duzezeroduzoze/src/actions/AccessibilityLayer.h"
 #include "duzezeroduzoze/src/actions/AccessibilityLayersManager.h"
 
 #include <set>
 
 namespace Orvessa::DuzeZeroduzOze::DeclarativeUI {
+
+void SmartComponent::SetTakesKeyboardFocus(bool takes)
+{
+    setWantsKeyboardFocus(takes);
+    setMouseClickGrabsKeyboardFocus(takes);
+}
+
+void SmartComponent::parentHierarchyChanged()
+{
+    juce::Component::parentHierarchyChanged();
+    if (getPeer() != nullptr)
+        HostFocusGuard::Install();
+}
 
 bool SmartComponent::CanTakeKeyboardFocus(SmartComponent& candidate)
 {

@@ -20,7 +20,7 @@ AccessibilityLayer::~AccessibilityLayer()
     for (SmartComponent* component : mComponents)
     {
         component->RemoveListener(this);
-        component->setWantsKeyboardFocus(false);
+        component->SetTakesKeyboardFocus(false);
         if (component->GetAccessibilityLayer() == this)
             component->SetAccessibilityLayer(nullptr);
     }
@@ -38,7 +38,7 @@ bool AccessibilityLayer::AddComponent(SmartComponent* component, int index)
     mComponents.insert(mComponents.begin() + index, component);
     component->SetAccessibilityLayer(this);
     component->AddListener(this);
-    component->setWantsKeyboardFocus(true);
+    component->SetTakesKeyboardFocus(true);
     return true;
 }
 
@@ -143,7 +143,7 @@ void AccessibilityLayer::onSmartComponentDeleted(SmartComponent* component)
     juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused != nullptr && (focused == component || component->isParentOf(focused)))
         component->keyPressed(juce::KeyPress(juce::KeyPress::tabKey));
-    component->setWantsKeyboardFocus(false);
+    component->SetTakesKeyboardFocus(false);
     mComponents.erase(std::remove(mComponents.begin(), mComponents.end(), component), mComponents.end());
     if (component->GetAccessibilityLayer() == this)
         component->SetAccessibilityLayer(nullptr);

@@ -214,6 +214,42 @@ void Focus(juce::Component& window)
     PumpUntil([] { return juce::Process::isForegroundProcess(); }, 2000);
 }
 
+HostWindow::HostWindow(int x, int y, int width, int height)
+{
+    Display* display = ReadingConnection();
+    mWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, 0, 0x404040);
+    XMapWindow(display, mWindow);
+    XSync(display, False);
+    PumpUntil([&] {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes(display, mWindow, &attributes) != 0 && attributes.map_state == IsViewable;
+    });
+}
+
+HostWindow::~HostWindow()
+{
+    Display* display = ReadingConnection();
+    XDestroyWindow(display, mWindow);
+    XSync(display, False);
+}
+
+void HostWindow::TakeFocus()
+{
+    Display* display = ReadingConnection();
+    XSetInputFocus(display, mWindow, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+}
+
+bool HostWindow::HasFocus() const
+{
+    Display* display = ReadingConnection();
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus == mWindow;
+}
+
 void ShowWindow(juce::Component& window, int x, int y)
 {
     ReadingConnection();

@@ -36,6 +36,23 @@ juce::Image ScreenPixels(juce::Component& window);
 // from each other.
 void Focus(juce::Component& window);
 
+// A plain X window of another client, standing for a host's window: shown at (x, y), given the
+// keyboard focus, and asked who holds the focus now.
+class HostWindow
+{
+public:
+    HostWindow(int x, int y, int width, int height);
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    void TakeFocus();
+    bool HasFocus() const;
+
+private:
+    unsigned long mWindow = 0;
+};
+
 // Puts a component on the desktop as a plain top-level window at (x, y) and waits until the X
 // server shows it painted.
 void ShowWindow(juce::Component& window, int x, int y);
