@@ -38,9 +38,13 @@ target_include_directories(tarsyn_juce SYSTEM
     $<TARGET_PROPERTY:tarsyn_juce,INCLUDE_DIRECTORIES>)
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(TARSYN_JUCE_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile ogg libpng libjpeg)
+pkg_check_modules(TARSYN_JUCE_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg libpng libjpeg)
 target_link_libraries(tarsyn_juce PUBLIC PkgConfig::TARSYN_JUCE_CODECS)
 target_include_directories(tarsyn_juce PRIVATE ${TARSYN_JUCE_CODECS_INCLUDE_DIRS})
+# The MP3 reader for preset previews, compiled in here only: the switch gates declarations too,
+# and setting it for every user would rebuild them all. Its one user declares it for itself.
+set_source_files_properties(/usr/share/juce/modules/juce_audio_formats/juce_audio_formats.cpp
+  TARGET_DIRECTORY tarsyn_juce PROPERTIES COMPILE_DEFINITIONS JUCE_USE_MP3AUDIOFORMAT=1)
 # JUCE's own code is not ours to keep warning-free.
 target_compile_options(tarsyn_juce PRIVATE -w)
 # Its few huge translation units cost a quarter of a cold sanitizer build, much of it in debug

@@ -9,6 +9,8 @@
 #include "wrapperlib/src/OrvessaProcessor/PlugInsManager.h"
 #include "wrapperlib/src/OrvessaProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
+#include "wrapperlib/src/Preview/AudioPreviewPlayer.h"
+#include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "support/LogCapture.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -332,6 +334,41 @@ TEST_F(ControllerProcessing, TerminateAndDestructionLeaveNoThreadAndNoEngineLibr
         EXPECT_FALSE(EngineLibraryLoaded());
         EXPECT_EQ(ThreadCount(), threads);
     }
+}
+
+class PreviewProduct : public ProcessingController
+{
+public:
+    using ProcessingController::ProcessingController;
+    bool HasAudioPreviewPlayer() const override { return true; }
+    // The shipped description declares no "UrlAudioStreamerPlay": its reaction is called as the
+    // parameter's change would call it.
+    using ProcessingController::OnPreviewPlayChanged;
+};
+
+TEST_F(ControllerProcessing, APlayerOfPreviewsComesWithProcessingForProductsThatAskAndGoesAtTerminate)
+{
+    auto shipped = Start(mHost);
+    EXPECT_EQ(shipped->GetAudioPreviewPlayer(), nullptr) << "this product plays no previews";
+    EXPECT_EQ(shipped->terminate(), kResultOk);
+
+    IPtr<PreviewProduct> controller(new PreviewProduct("/opt/plugins/libProcessingProduct.so"), false);
+    controller->SetParamXmlPath(std::string(TARSYN_RESOURCES_DIR) + "/Tarsyn V4.xml");
+    ASSERT_EQ(controller->initialize(&mHost), kResultOk);
+    ASSERT_NE(controller->GetAudioPreviewPlayer(), nullptr);
+    Vst::ProcessSetup setup = HostSetup(44100.0, 256);
+    EXPECT_EQ(controller->setupProcessing(setup), kResultOk);
+
+    // Switched on, the preview starts its chores; with no address there is no stream and nothing
+    // plays.
+    controller->OnPreviewPlayChanged(1.0f);
+    EXPECT_TRUE(controller->GetMessageListener()->isTimerRunning(BaseControllerMessageListener::kPreviewStopTimer));
+    EXPECT_FALSE(controller->GetAudioPreviewPlayer()->IsPlaying());
+
+    const std::size_t threads = ThreadCount();
+    EXPECT_EQ(controller->terminate(), kResultOk);
+    EXPECT_EQ(controller->GetAudioPreviewPlayer(), nullptr);
+    EXPECT_LE(ThreadCount(), threads);
 }
 
 } // namespace ControllerProcessingTest

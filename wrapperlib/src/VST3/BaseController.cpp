@@ -12,6 +12,7 @@
 #include "wrapperlib/src/OrvessaProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/OrvessaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
+#include "wrapperlib/src/Preview/AudioPreviewPlayer.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/RemoteController.h"

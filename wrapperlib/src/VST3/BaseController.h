@@ -62,6 +62,7 @@ class ContentLoader;
 class PlugInsManager;
 class PlugInsMixer;
 class ProcessDataManager;
+class AudioPreviewPlayer;
 class OutputMidiManager;
 class RemoteController;
 class SamplesManager;
@@ -665,6 +666,19 @@ protected:
     // Copies of input channels 0 and 1 for hosts that process in place.
     std::array<std::vector<float>, 2> mInputSideBuffers;
     std::atomic<bool> mEngineActive { false };
+
+    // ---- audio preview player (BaseControllerPreview.cpp) ------------------------------------------
+public:
+    // Null unless the product plays previews (`HasAudioPreviewPlayer`) and processing is set up.
+    AudioPreviewPlayer* GetAudioPreviewPlayer() { return mAudioPreviewPlayer.get(); }
+
+protected:
+    // Made by InitProcessing, replacing an earlier one.
+    void CreateAudioPreviewPlayer();
+    // "UrlAudioStreamerPlay" above 0.5 starts the preview and its 50 ms chores; at or below, fades it out.
+    void OnPreviewPlayChanged(float value);
+
+    std::unique_ptr<AudioPreviewPlayer> mAudioPreviewPlayer;
 
     // ---- engine swap and slot fades (BaseControllerTransitions.cpp) -----------------------------
 protected:

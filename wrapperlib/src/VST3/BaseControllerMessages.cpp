@@ -8,6 +8,7 @@
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/ParamDescriptor.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
+#include "wrapperlib/src/Preview/AudioPreviewPlayer.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -134,6 +135,8 @@ bool BaseController::RunTimerChore(int timerId)
         }
         return swapping;
     }
+    case BaseControllerMessageListener::kPreviewStopTimer:
+        return mAudioPreviewPlayer != nullptr && mAudioPreviewPlayer->Housekeeping();
     case BaseControllerMessageListener::kHardwareBrowserTimer:
         OnHardwareBrowserHeld();
         return false;

@@ -10,6 +10,7 @@
 #include "wrapperlib/src/OrvessaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
+#include "wrapperlib/src/Preview/AudioPreviewPlayer.h"
 
 #include <algorithm>
 #include <bit>
@@ -44,6 +45,8 @@ void BaseController::ReleaseProcessing()
     if (mPlugInsMixer != nullptr)
         mPlugInsMixer->SetActive(false);
     mEngineActive.store(false);
+    // Its streaming thread goes with processing, so terminate leaves no thread behind.
+    mAudioPreviewPlayer.reset();
     mPlugInsMixer.reset();
     mProcessDataManager.reset();
     mPlugInsManager.reset();
@@ -77,6 +80,7 @@ bool BaseController::InitProcessing()
     }
 
     mProcessDataManager->SetUp(this, mPlugInsManager.get());
+    CreateAudioPreviewPlayer();
     if (const std::optional<uint32_t> load = GetReservedInternalParamId(6, 0))
         mPlugInsMixer->SetLoadParamId(*load);
 
@@ -159,6 +163,8 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     for (std::vector<float>& buffer : mInputSideBuffers)
         buffer.resize(frames, 0.0f);
     mEngineTransition.SetSampleRate(rate);
+    if (mAudioPreviewPlayer != nullptr)
+        mAudioPreviewPlayer->Prepare(setup.maxSamplesPerBlock);
     return result;
 }
 

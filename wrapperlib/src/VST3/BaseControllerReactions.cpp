@@ -176,6 +176,11 @@ void BaseController::onParamChanged(uint32_t id, const ParamValue& value, int32_
         RestartMidiMapping();
         return;
     }
+    if (mandatory("UrlAudioStreamerPlay"))
+    {
+        OnPreviewPlayChanged(value.IsFloat() ? value.GetFloat() : 0.0f);
+        return;
+    }
     if (mandatory("MultiCore"))
     {
         mMultiCore.store(value.IsFloat() && value.GetFloat() > 0.5f);
