@@ -3,6 +3,7 @@
 
 #include "basictools/timing/CTiming.h"
 #include "support/LogCapture.h"
+#include "support/TimingProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,30 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace CTimingTest {
-
 using namespace std::chrono_literals;
 using Orvessa::CTiming;
-
-// A probe whose stretch lasts exactly `duration`, whatever the clock did meanwhile.
-class FixedProbe : public CTiming
-{
-public:
-    FixedProbe(const std::string& label, int32_t level, int32_t inMilliseconds, const std::string& category,
-               std::chrono::nanoseconds duration)
-        : CTiming(label, level, inMilliseconds, category)
-        , mDuration(duration)
-    {
-    }
-    ~FixedProbe() override { SetEnd(GetStart() + mDuration); }
-
-private:
-    std::chrono::nanoseconds mDuration;
-};
-
-} // namespace CTimingTest
-
-using namespace CTimingTest;
+using FixedProbe = TestSupport::FixedDurationProbe<CTiming>;
 
 TEST(CTiming, ReportsWholeUnitsWithTheFractionDropped)
 {
@@ -55,7 +35,7 @@ TEST(CTiming, ReportsWholeUnitsWithTheFractionDropped)
     {
         TestSupport::LogCapture log({ "timing" });
         {
-            FixedProbe probe("Load", Orvessa::CLog::kInfo, c.inMilliseconds, "timing", c.duration);
+            FixedProbe probe(c.duration, "Load", CLog::kInfo, c.inMilliseconds, "timing");
             EXPECT_EQ(probe.GetUnitText(), c.inMilliseconds == 0 ? "micros" : "ms");
         }
         ASSERT_EQ(log.Lines().size(), 1u) << c.line;
@@ -69,8 +49,8 @@ TEST(CTiming, WritesNothingBelowItsCategorysLevel)
 {
     TestSupport::LogCapture log;
     {
-        FixedProbe quiet("Quiet", Orvessa::CLog::kDebug, 1, "timing", 3ms);
-        FixedProbe heard("Heard", Orvessa::CLog::kError, 1, "timing", 3ms);
+        FixedProbe quiet(3ms, "Quiet", CLog::kDebug, 1, "timing");
+        FixedProbe heard(3ms, "Heard", CLog::kError, 1, "timing");
     }
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0].text, "Heard : 3 ms");
@@ -80,7 +60,7 @@ TEST(CTiming, AProbeOfTheOlderFormCountsInMilliseconds)
 {
     TestSupport::LogCapture log({ "timing" });
     {
-        const CTiming probe("Short", "timing", Orvessa::CLog::kNotice);
+        const CTiming probe("Short", "timing", CLog::kNotice);
         EXPECT_EQ(probe.GetUnitText(), "ms");
     }
     ASSERT_EQ(log.Lines().size(), 1u);

@@ -3,6 +3,8 @@
 
 #include "duzezeroduzoze/src/Performance/ScopedTimer.h"
 #include "support/LogCapture.h"
+#include "support/RecordingPerformance.h"
+#include "support/TimingProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,48 +12,10 @@
 #include <string>
 #include <vector>
 
-namespace ScopedTimerTest {
-
 using namespace std::chrono_literals;
-using Orvessa::DuzeZeroduzOze::Performance::IPerformanceManager;
 using Orvessa::DuzeZeroduzOze::Performance::ScopedTimer;
-
-struct Recorded
-{
-    std::string name;
-    std::string unit;
-    float value;
-};
-
-class RecordingManager : public IPerformanceManager
-{
-public:
-    void RecordMeasurement(const char* name, const char* unit, float value) override
-    {
-        mRecords.push_back({ name, unit, value });
-    }
-    bool IsActive() const override { return true; }
-    bool PushStatistics(const Orvessa::WrapperLib::SMixerStatistics&) override { return true; }
-    std::vector<Recorded> mRecords;
-};
-
-class FixedTimer : public ScopedTimer
-{
-public:
-    FixedTimer(const char* label, IPerformanceManager* manager, int32_t level, std::chrono::nanoseconds duration)
-        : ScopedTimer(label, manager, level)
-        , mDuration(duration)
-    {
-    }
-    ~FixedTimer() override { SetEnd(GetStart() + mDuration); }
-
-private:
-    std::chrono::nanoseconds mDuration;
-};
-
-} // namespace ScopedTimerTest
-
-using namespace ScopedTimerTest;
+using FixedTimer = TestSupport::FixedDurationProbe<ScopedTimer>;
+using TestSupport::RecordingPerformance;
 
 TEST(ScopedTimer, ReportsToTheManagerAndLogsTheSameStretch)
 {
@@ -63,17 +27,17 @@ TEST(ScopedTimer, ReportsToTheManagerAndLogsTheSameStretch)
         bool logged;
     };
     const std::vector<Case> cases = {
-        { "manager and log", true, Orvessa::CLog::kError, true },
-        { "manager while timing is quiet", true, Orvessa::CLog::kDebug, false },
-        { "log only", false, Orvessa::CLog::kError, true },
+        { "manager and log", true, CLog::kError, true },
+        { "manager while timing is quiet", true, CLog::kDebug, false },
+        { "log only", false, CLog::kError, true },
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        RecordingManager manager;
+        RecordingPerformance manager;
         TestSupport::LogCapture log;
         {
-            const FixedTimer timer("Build GUI", c.withManager ? &manager : nullptr, c.level, 12800us);
+            const FixedTimer timer(12800us, "Build GUI", c.withManager ? &manager : nullptr, c.level);
             EXPECT_EQ(timer.GetUnitText(), "ms");
         }
         if (c.withManager)

@@ -5,10 +5,10 @@
 
 #include "basictools/logging/LoggingUsers.h"
 #include "platform/nks/NKSHostExtension.h"
-#include "wrapperlib/src/OrvessaProcessor/IPerformanceManager.h"
 #include "wrapperlib/src/Params/ParamIds.h"
 #include "wrapperlib/src/VST3/NKSColorUpdaterTimer.h"
 #include "support/MessageLoop.h"
+#include "support/RecordingPerformance.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
@@ -27,24 +27,7 @@ using namespace Steinberg;
 
 namespace ControllerDeferredTest {
 
-struct Measurement
-{
-    std::string name;
-    std::string unit;
-    float value;
-};
-
-class RecordingPerformance : public IPerformanceManager
-{
-public:
-    void RecordMeasurement(const char* name, const char* unit, float value) override
-    {
-        mRecords.push_back({ name, unit, value });
-    }
-    bool IsActive() const override { return true; }
-    bool PushStatistics(const SMixerStatistics&) override { return true; }
-    std::vector<Measurement> mRecords;
-};
+using TestSupport::RecordingPerformance;
 
 class CountingExtension : public nks::INKSHostExtension
 {
