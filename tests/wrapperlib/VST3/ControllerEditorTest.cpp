@@ -15,6 +15,7 @@
 #include "wrapperlib/src/VST3/NKSColorUpdaterTimer.h"
 #include "wrapperlib/src/VST3/ReservedParamNames.h"
 #include "support/LogCapture.h"
+#include "support/RecordingPerformance.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
@@ -177,6 +178,28 @@ TEST_F(ControllerEditor, TheFirstViewBuildsTheEditorAndTheNextOneReusesIt)
     EXPECT_EQ(controller->GetSlotUIBuilder(0), builder);
     EXPECT_EQ(root->GetView(), second.Juced());
     EXPECT_EQ(root->GetSizeUpdateInterval(), JucedViewComp::kSizeUpdateMs);
+}
+
+TEST_F(ControllerEditor, OnlyTheProcesssFirstEditorWithAPerformanceManagerIsAMilestone)
+{
+    TestSupport::RecordingPerformance performance;
+    auto controller = Start();
+    {
+        // Without a manager nothing is recorded, and the milestone is still to come.
+        HostView none(controller->createView(Vst::ViewType::kEditor));
+        ASSERT_NE(none.view, nullptr);
+    }
+    controller->SetPerformanceManager(&performance);
+    for (int editor = 0; editor < 2; ++editor)
+    {
+        HostView view(controller->createView(Vst::ViewType::kEditor));
+        ASSERT_NE(view.view, nullptr);
+    }
+    controller->SetPerformanceManager(nullptr);
+    ASSERT_EQ(performance.mRecords.size(), 1u);
+    EXPECT_EQ(performance.mRecords[0].name, "First CreateView finished");
+    EXPECT_EQ(performance.mRecords[0].unit, "s");
+    EXPECT_GT(performance.mRecords[0].value, 0.0f);
 }
 
 TEST_F(ControllerEditor, AStoredGuiSizeReachesItsParameterInsteadOfTheDisplaysChoice)

@@ -540,6 +540,9 @@ protected:
     void PostStartupMilestone();
     // Each new editor: one key-colour update for the NKS host, 500 ms later.
     void StartNksColorTimer();
+    // The process's first editor made while a performance manager listens: "First CreateView
+    // finished".
+    void RecordFirstCreateView();
 
     IPerformanceManager* mPerformanceManager = nullptr;
     std::unique_ptr<NKSColorUpdaterTimer> mNksColorTimer;

@@ -12,13 +12,24 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace Orvessa::WrapperLib {
 
 namespace {
+
 constexpr int kNksColorDelayMs = 500;
+std::atomic<bool> gFirstCreateViewRecorded { false };
+
+float SecondsSinceStartup()
+{
+    const auto elapsed
+        = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - GetStartupTimeOrigin());
+    return static_cast<float>(elapsed.count()) * 1e-9f;
 }
+
+} // namespace
 
 std::function<uint32_t(std::string)> BaseController::GetFunParamNameToId(uint32_t slot)
 {
@@ -34,13 +45,16 @@ void BaseController::PostStartupMilestone()
         const std::shared_ptr<BaseController*> controller = alive.lock();
         if (GetLoggingUserCount() == 0 || controller == nullptr)
             return;
-        IPerformanceManager* performance = (*controller)->mPerformanceManager;
-        if (performance == nullptr)
-            return;
-        const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now()
-                                                                                  - GetStartupTimeOrigin());
-        performance->RecordMeasurement("Boot first message", "s", static_cast<float>(elapsed.count()) * 1e-9f);
+        if (IPerformanceManager* performance = (*controller)->mPerformanceManager)
+            performance->RecordMeasurement("Boot first message", "s", SecondsSinceStartup());
     });
+}
+
+void BaseController::RecordFirstCreateView()
+{
+    if (mPerformanceManager == nullptr || gFirstCreateViewRecorded.exchange(true))
+        return;
+    mPerformanceManager->RecordMeasurement("First CreateView finished", "s", SecondsSinceStartup());
 }
 
 void BaseController::StartNksColorTimer()

@@ -135,6 +135,7 @@ JucedBaseView* BaseController::CreateEditorView()
 
     if (view != nullptr)
     {
+        RecordFirstCreateView();
         Log("init", CLog::kDebug, "Out : ", ORV_LOCATION());
         SetSlotGuiRebuilding(0, false);
         if (!mSampleRateSupported)
