@@ -25,4 +25,14 @@ int GetExecutablePath(char* buffer, uint32_t* bufferSize)
     return 0;
 }
 
+std::string GetMainBundleName()
+{
+    char path[PATH_MAX + 1];
+    uint32_t size = sizeof path;
+    if (GetExecutablePath(path, &size) != 0)
+        return {};
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
 } // namespace Orvessa::Platform

@@ -2,6 +2,7 @@
 // Stand-in for the Darwin call that reports the path of the running executable.
 
 #include <cstdint>
+#include <string>
 
 namespace Orvessa::Platform {
 
@@ -9,5 +10,9 @@ namespace Orvessa::Platform {
 // of `*bufferSize` bytes is too small, stores the size needed and returns -1; returns -1 with
 // the size untouched when the system cannot tell.
 int GetExecutablePath(char* buffer, uint32_t* bufferSize);
+
+// Stand-in for the display name of the main bundle: a Linux process has no bundle, so the
+// running executable's file name; empty when the system cannot tell.
+std::string GetMainBundleName();
 
 } // namespace Orvessa::Platform

@@ -109,6 +109,17 @@ public:
     // Moves the selection by `delta` and loads it.
     virtual void BrowseBy(int32_t delta, bool flag);
 
+    // The hardware controller: its connection (2 connected), a new one chosen, whose browsing
+    // list starts afresh.
+    virtual void SetMidiControllerConnectionState(int32_t /*state*/) {}
+    virtual void ResetHardwareBrowsing() {}
+    virtual void OnMidiControllerChanged(const std::string& /*name*/) {}
+
+    // ---- the browser's view ----------------------------------------------------------------------
+    virtual bool HasBrowserView() const { return false; }
+    // The view's popup about files that are missing, with one button.
+    virtual void ShowMissingFilesPopup(const std::string& /*text*/, const std::string& /*button*/) {}
+
     bool mShift = false;
     bool mValidatePressed = false;
     std::string mLastAnnouncementPrefix;

@@ -7,12 +7,15 @@
 
 #include "basictools/logging/LoggingUsers.h"
 #include "basictools/xml_tools/xml_tools.h"
+#include "duzezeroduzoze/src/OLookAndFeel.h"
 #include "wrapperlib/src/VST3/ControllerEditorView.h"
 #include "wrapperlib/src/VST3/ControllerUIBuilder.h"
 #include "wrapperlib/src/VST3/ControllerViewComp.h"
 #include "wrapperlib/src/VST3/HostKinds.h"
+#include "wrapperlib/src/VST3/NKSColorUpdaterTimer.h"
 #include "wrapperlib/src/VST3/ReservedParamNames.h"
 #include "support/LogCapture.h"
+#include "support/RecordingPerformance.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
@@ -147,6 +150,11 @@ TEST_F(ControllerEditor, TheFirstViewBuildsTheEditorAndTheNextOneReusesIt)
     ASSERT_NE(root->FindChild("Header", false), nullptr);
     EXPECT_EQ(controller->GetSlotGuiError(0), "");
     EXPECT_EQ(root->GetShownError(), "");
+    // The NKS host hears the key colours once the editor is there; the editor's look is the default.
+    ASSERT_NE(controller->GetNksColorTimer(), nullptr);
+    EXPECT_TRUE(controller->GetNksColorTimer()->isTimerRunning());
+    EXPECT_EQ(controller->GetNksColorTimer()->getTimerInterval(), 500);
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), DuzeZeroduzOze::OLookAndFeel::GetInstance());
     // The largest resolution the test display (1280 × 1024) holds; with no display the natural
     // size. The view takes the editor's size.
     const bool display = juce::Desktop::getInstance().getDisplays().displays.size() > 0;
@@ -162,12 +170,36 @@ TEST_F(ControllerEditor, TheFirstViewBuildsTheEditorAndTheNextOneReusesIt)
     EXPECT_EQ(root->GetSizeUpdateInterval(), 0);
 
     const JucedUIBuilder* builder = controller->GetSlotUIBuilder(0);
+    const BaseController::NKSColorUpdaterTimer* firstTimer = controller->GetNksColorTimer();
     HostView second(controller->createView(Vst::ViewType::kEditor));
     ASSERT_NE(second.view, nullptr);
+    EXPECT_NE(controller->GetNksColorTimer(), firstTimer) << "each editor starts a timer of its own";
     EXPECT_EQ(controller->GetRootComponent(), root);
     EXPECT_EQ(controller->GetSlotUIBuilder(0), builder);
     EXPECT_EQ(root->GetView(), second.Juced());
     EXPECT_EQ(root->GetSizeUpdateInterval(), JucedViewComp::kSizeUpdateMs);
+}
+
+TEST_F(ControllerEditor, OnlyTheProcesssFirstEditorWithAPerformanceManagerIsAMilestone)
+{
+    TestSupport::RecordingPerformance performance;
+    auto controller = Start();
+    {
+        // Without a manager nothing is recorded, and the milestone is still to come.
+        HostView none(controller->createView(Vst::ViewType::kEditor));
+        ASSERT_NE(none.view, nullptr);
+    }
+    controller->SetPerformanceManager(&performance);
+    for (int editor = 0; editor < 2; ++editor)
+    {
+        HostView view(controller->createView(Vst::ViewType::kEditor));
+        ASSERT_NE(view.view, nullptr);
+    }
+    controller->SetPerformanceManager(nullptr);
+    ASSERT_EQ(performance.mRecords.size(), 1u);
+    EXPECT_EQ(performance.mRecords[0].name, "First CreateView finished");
+    EXPECT_EQ(performance.mRecords[0].unit, "s");
+    EXPECT_GT(performance.mRecords[0].value, 0.0f);
 }
 
 TEST_F(ControllerEditor, AStoredGuiSizeReachesItsParameterInsteadOfTheDisplaysChoice)

@@ -4,6 +4,7 @@
 // 1 "Wave") and two internal ones ("MIDI Assign" at 0.5, "MidiControllerName" holding bytes),
 // slot 1 one of each; mandatory 9 is "Cutoff" and reserved internal 2 is "MIDI Assign".
 
+#include "../OrvessaProcessor/ContentDocumentSupport.h"
 #include "basictools/resources/Resources.h"
 #include "wrapperlib/src/OrvessaProcessor/ProcessorDescriptors.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
@@ -114,6 +115,43 @@ protected:
         Resources::GetInstance()->AddNewResourcesPath(mRoot / "data");
     }
 
+    TestSupport::TempFolder mRoot;
+};
+
+// A product of the test's own, whose controllers initialise from a folder of the test: "Cutoff"
+// among its host-visible parameters, "Hidden" and "MIDI Controller Lock" internal, empty actions
+// and editor descriptions.
+class OwnProduct
+{
+public:
+    explicit OwnProduct(const std::string& product)
+        : mProduct(product)
+    {
+        Forget();
+        const std::string vst = WrapperTest::kMandatoryVst + "<param name=\"Cutoff\"/>";
+        mRoot.Write("data/" + product + ".xml", WrapperTest::Document(
+            vst, "<param name=\"Hidden\"/><param name=\"MIDI Controller Lock\" defaultvalnorm=\"0.5\"/>"));
+        mRoot.Write("data/" + product + "_actions.xml", "<rootnode/>");
+        mRoot.Write("data/" + product + "_gui.xml", "<rootnode/>");
+        Resources::GetInstance()->AddNewResourcesPath(mRoot / "data");
+    }
+    ~OwnProduct() { Forget(); }
+    OwnProduct(const OwnProduct&) = delete;
+    OwnProduct& operator=(const OwnProduct&) = delete;
+
+    // The description is read again by the next controller's initialize.
+    static void Forget()
+    {
+        ProcessorDescriptors::GetInstance()->Clear();
+        InstrumentParamDescArray::GetInstance()->RemoveInstrument(kTarsynInstrumentId);
+    }
+    Steinberg::IPtr<StartedController> Make() const
+    {
+        return Steinberg::IPtr<StartedController>(new StartedController("/opt/plugins/lib" + mProduct + ".so"), false);
+    }
+
+private:
+    std::string mProduct;
     TestSupport::TempFolder mRoot;
 };
 

@@ -423,14 +423,16 @@ TEST_F(KeyLights, TheHardwarePortOpensOnlyWhereItMayAndReportsItsState)
     mController->UpdateMidiPortStatus(midi);
     EXPECT_EQ(mController->GetHardwareConnectionState(), 0);
 
-    // Unlocking the controller releases the port a little later, on the message thread.
+    // Unlocking the controller releases the port a little later, on the message thread; the port
+    // stays the manager's.
     Set(Mandatory("MIDI Controller Lock"), 1.0f, 0);
     Set(Mandatory("MIDI Controller Lock"), 0.0f, 0);
-    EXPECT_NE(midi.GetOutputPort(), nullptr);
+    EXPECT_EQ(output.mReleases, 0);
     juce::MessageManager* messages = juce::MessageManager::getInstance();
     juce::Timer::callAfterDelay(200, [messages] { messages->stopDispatchLoop(); });
     messages->runDispatchLoop();
-    EXPECT_EQ(midi.GetOutputPort(), nullptr);
+    EXPECT_EQ(midi.GetOutputPort(), &output);
+    EXPECT_EQ(output.mReleases, 1);
 }
 
 TEST_F(KeyLights, KeyMessagesReachTheNksHostThroughItsNotifier)

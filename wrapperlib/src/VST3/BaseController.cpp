@@ -2,6 +2,7 @@
 
 #include "basictools/logging/CLog.h"
 #include "basictools/logging/LogText.h"
+#include "basictools/logging/LoggingUsers.h"
 #include "basictools/resources/Resources.h"
 #include "basictools/system/SystemUtils.h"
 #include "duzezeroduzoze/src/OFont.h"
@@ -14,6 +15,7 @@
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
 #include "wrapperlib/src/Preview/AudioPreviewPlayer.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/NKSColorUpdaterTimer.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/RemoteController.h"
 #include "wrapperlib/src/VST3/SamplesManager.h"
@@ -58,7 +60,10 @@ BaseController::BaseController(const std::string& modulePath)
     : mListenerRegistry(std::make_unique<ParamListenerRegistry>())
 {
     AcquireLogging();
-    Log("init", CLog::kDebug, "BaseController::BaseController ", static_cast<const void*>(this));
+    Log("init", CLog::kDebug, "In : ", ORV_LOCATION());
+    // Only the process's first controller (or the first after all had gone) times the start-up.
+    if (GetLoggingUserCount() == 1)
+        PostStartupMilestone();
     InitResources(RemoveLibPrefix(GetFileName(modulePath)));
     mAccessibilityStatePath = Resources::GetInstance()->GetProgramDataPath() + "/Orvessa/AccessibilityState.txt";
 }
@@ -76,6 +81,10 @@ BaseController::~BaseController()
     mMessageListener.reset();
     mSlotUIBuilders = {};
     mRootComponent.reset();
+    // Destroyed without terminate: a registration left behind would keep the editor's shared
+    // look alive for good, and point at a controller that no longer exists.
+    if (IsRegisteredGuiUser(this))
+        ShutdownJuceGui(this);
     // The editor's image and font caches hold framework objects: they go with the last
     // controller, before the framework itself.
     if (GetUserCount() == 1)

@@ -71,6 +71,7 @@ class IParamListener;
 class ParamListenerRegistry;
 struct ParamDescriptor;
 class ParameterDescriptors;
+class IPerformanceManager;
 
 class BaseController : public BaseControllerInitFirst,
                        public Steinberg::Vst::SingleComponentEffect,
@@ -513,7 +514,54 @@ public:
     NKSHostNotifier& GetNKSHostNotifier() { return mNksHostNotifier; }
 
 protected:
+    // The host context's NKS extension, unless a wrapper hosts the controller: a wrapper's host
+    // reaches NKS through the wrapper's own channel.
+    void TakeNKSHostExtension(Steinberg::FUnknown* context);
+    void DropNKSHostExtension();
+
     NKSHostNotifier mNksHostNotifier;
+    // Held from initialize to terminate; the notifier only points at it.
+    Steinberg::IPtr<nks::INKSHostExtension> mNksHostExtension;
+
+    // ---- deferred tasks, the start-up milestone and the key-colour timer (BaseControllerDeferred.cpp) ----
+public:
+    // A parameter name of the slot's current instrument, read at each call, to its id;
+    // kNoParamId for a name the instrument lacks or an instrument without descriptors.
+    std::function<uint32_t(std::string)> GetFunParamNameToId(uint32_t slot);
+    // The performance tools' recorder, not owned; null while none is attached.
+    void SetPerformanceManager(IPerformanceManager* manager) { mPerformanceManager = manager; }
+    IPerformanceManager* GetPerformanceManager() const { return mPerformanceManager; }
+    class NKSColorUpdaterTimer;
+    // Null before the first editor.
+    NKSColorUpdaterTimer* GetNksColorTimer() const { return mNksColorTimer.get(); }
+
+protected:
+    // The constructor of the process's only controller: "Boot first message", from the message
+    // thread, unless the controller or every logging user is gone by then.
+    void PostStartupMilestone();
+    // Each new editor: one key-colour update for the NKS host, 500 ms later.
+    void StartNksColorTimer();
+    // The process's first editor made while a performance manager listens: "First CreateView
+    // finished".
+    void RecordFirstCreateView();
+
+    IPerformanceManager* mPerformanceManager = nullptr;
+    std::unique_ptr<NKSColorUpdaterTimer> mNksColorTimer;
+
+    // ---- notices and the hardware controller's state (BaseControllerNotices.cpp) ---------------------
+public:
+    // The preset browser's missing-files popup, once an editor exists.
+    void DisplayMissingFilePopup();
+    // 2 connected, 0 or 1 not; any other state reaches the browser only. Both throw
+    // std::runtime_error while a preset manager has no browser controller.
+    void SetMidiControllerConnection(int32_t state);
+    // The output MIDI manager's current hardware controller changed.
+    void OnMidiControllerChanged(const std::string& name);
+    // Empty for a setting never stored.
+    std::string GetStringSetting(const std::string& name) const;
+
+protected:
+    std::map<std::string, std::string> mStringSettings;
 
     // ---- slot queries and parameter access for the rest of the program (BaseControllerSlotQueries.cpp) ----
 public:

@@ -76,6 +76,8 @@ JucedBaseView* BaseController::CreateEditorView()
 {
     SetSlotGuiRebuilding(0, true);
     Log("init", CLog::kDebug, "In : ", ORV_LOCATION());
+    if (GetRegisteredGuiUserCount() > 0)
+        InstallDefaultLookAndFeel();
     JucedBaseView* view = nullptr;
     bool loaded = false;
     // A failing load must not reach the host either; the view then shows what was built.
@@ -120,6 +122,7 @@ JucedBaseView* BaseController::CreateEditorView()
         mRootComponent->ResizeViewToContent();
 
         RunPendingEditorTasks();
+        StartNksColorTimer();
     }
     catch (const std::exception& e)
     {
@@ -132,6 +135,7 @@ JucedBaseView* BaseController::CreateEditorView()
 
     if (view != nullptr)
     {
+        RecordFirstCreateView();
         Log("init", CLog::kDebug, "Out : ", ORV_LOCATION());
         SetSlotGuiRebuilding(0, false);
         if (!mSampleRateSupported)

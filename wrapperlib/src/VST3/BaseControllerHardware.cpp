@@ -133,6 +133,8 @@ bool BaseController::RunHardwareCommand(uint32_t id, const ParamValue& value, in
     };
     const float v = value.IsFloat() ? value.GetFloat() : 0.0f;
 
+    if (vst("HW Controller Shift"))
+        Log("midi", CLog::kWarning, "[MidiController] SHIFT ", v);
     if (vst("Select Preset Timeout"))
     {
         if (IgnoreHardwareBrowsing(source) || v == kKnobCentre || v == 0.0f || mPresetManager == nullptr)

@@ -79,7 +79,7 @@ tresult BaseController::Initialize(FUnknown* context)
 {
     if (mInitialised && !IsWrapperHost())
         return kResultOk;
-    Log("init", CLog::kDebug, "BaseController::initialize ", static_cast<const void*>(this));
+    Log("init", CLog::kDebug, "In : ", LogText::Location(__FILE__, __LINE__, "initialize"));
     Log("description", CLog::kNotice, "VST3 32 bits");
     // Checked before anything is made: a wrapper's second call would otherwise leave a second
     // listener, loader and parameter set behind a refusal.
@@ -89,6 +89,7 @@ tresult BaseController::Initialize(FUnknown* context)
         return kResultFalse;
     }
 
+    RegisterGuiUser(this);
     // A controller terminated before is whole again.
     mTerminating = false;
     CreateMessageListener();
@@ -97,6 +98,7 @@ tresult BaseController::Initialize(FUnknown* context)
     if (SingleComponentEffect::initialize(context) != kResultOk)
         return kResultFalse;
     mHostName = HostNameOf(context);
+    TakeNKSHostExtension(context);
 
     // A missing preferences file is a first start, not a fault.
     GetSlotData(0).mSlot->mPreferences.Load();
@@ -138,7 +140,7 @@ tresult BaseController::Initialize(FUnknown* context)
     // Instrument slots are numbered from 1: slot n plays while record n - 1 holds an instrument.
     for (uint32_t slot = 0; mPresetManager != nullptr && slot < kSlotCount; ++slot)
         SetSlotActive(slot + 1, mSlots[kLiveRecords][slot].mInstrumentId != 0);
-    Log("init", CLog::kDebug, "BaseController::initialize done");
+    Log("init", CLog::kDebug, "Out : ", LogText::Location(__FILE__, __LINE__, "initialize"));
     return kResultOk;
 }
 

@@ -333,11 +333,32 @@ Steinberg::int32 PLUGIN_API BaseController::GetNKSMetadata(Steinberg::IBStream* 
     }
 }
 
-bool PLUGIN_API BaseController::AnswerNKSHostQuery(Steinberg::int32 /*query*/, Steinberg::int32 /*value*/,
-                                                   Steinberg::int32& /*answer*/)
+bool PLUGIN_API BaseController::AnswerNKSHostQuery(Steinberg::int32 query, Steinberg::int32 value,
+                                                   Steinberg::int32& answer)
 {
-    // The host notifier that answers comes with the plug-in entry; until then there is no answer.
-    return false;
+    // The answer is one int32: a reply of another size must not run past it.
+    return mNksHostNotifier.HandleVendorSpecific(query, value, &answer, sizeof answer) != 0;
+}
+
+void BaseController::TakeNKSHostExtension(Steinberg::FUnknown* context)
+{
+    DropNKSHostExtension();
+    if (context == nullptr || IsWrapperHost())
+        return;
+    nks::INKSHostExtension* extension = nullptr;
+    if (context->queryInterface(nks::INKSHostExtension::iid, reinterpret_cast<void**>(&extension))
+            != Steinberg::kResultOk
+        || extension == nullptr)
+        return;
+    // queryInterface handed over one reference, which the pointer now owns.
+    mNksHostExtension = Steinberg::IPtr<nks::INKSHostExtension>(extension, false);
+    mNksHostNotifier.SetVst3HostExtension(extension);
+}
+
+void BaseController::DropNKSHostExtension()
+{
+    mNksHostNotifier.SetVst3HostExtension(nullptr);
+    mNksHostExtension = nullptr;
 }
 
 } // namespace Orvessa::WrapperLib

@@ -142,7 +142,6 @@ bool BaseController::RestartComponent(int32_t flags)
 tresult BaseController::setStateFromPresetData(PresetData& data, bool restoreModified)
 {
     Log("state", CLog::kInfo, "In : ", ORV_LOCATION());
-    const OnExit traceOut([] { Log("state", CLog::kInfo, "Out : setStateFromPresetData"); });
     if (mPresetManager == nullptr)
         return kResultOk;
     mApplyingPresetState = true;
@@ -177,6 +176,9 @@ tresult BaseController::setStateFromPresetData(PresetData& data, bool restoreMod
     const bool loaded = mPresetManager->Load(data, request);
     if (restoreMark)
         mPresetManager->MarkCurrentAsEdited(0);
+    // Only a state that was applied is traced out.
+    if (loaded)
+        Log("state", CLog::kInfo, "Out : ", ORV_LOCATION());
     return loaded ? kResultOk : kResultFalse;
 }
 

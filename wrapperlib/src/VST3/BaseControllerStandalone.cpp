@@ -200,8 +200,9 @@ void BaseController::ReleaseMidiController()
 {
     const auto release = [alive = std::weak_ptr<BaseController*>(mAlive)] {
         if (const std::shared_ptr<BaseController*> controller = alive.lock())
-            if ((*controller)->mOutputMidiManager != nullptr)
-                (*controller)->mOutputMidiManager->ReleaseOutputPort();
+            if (OutputMidiManager* manager = (*controller)->mOutputMidiManager.get())
+                if (MidiOutputPort* port = manager->GetOutputPort())
+                    port->Release();
     };
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         release();

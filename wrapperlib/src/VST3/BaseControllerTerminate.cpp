@@ -72,7 +72,7 @@ void BaseController::EmptySlots()
 
 tresult PLUGIN_API BaseController::terminate()
 {
-    Log("exit", CLog::kDebug, "BaseController::terminate ", static_cast<const void*>(this));
+    Log("exit", CLog::kDebug, "In : ", ORV_LOCATION());
     mTerminating = true;
 
     const bool done =
@@ -107,6 +107,7 @@ tresult PLUGIN_API BaseController::terminate()
                mLoadingHostParameters.removeAll();
                SingleComponentEffect::terminate();
            });
+    DropNKSHostExtension();
     if (!done)
     {
         parameters.removeAll();
@@ -114,6 +115,9 @@ tresult PLUGIN_API BaseController::terminate()
         SingleComponentEffect::terminate();
     }
     mInitialised = false;
+    ShutdownJuceGui(this);
+    if (done)
+        Log("exit", CLog::kDebug, "Out : ", ORV_LOCATION());
     return done ? kResultOk : kResultFalse;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace Orvessa::WrapperLib {
@@ -18,6 +19,8 @@ inline constexpr std::array<std::string_view, 48> kHostKindNames = { "Unknown Ho
     "Steinberg Wavelab", "Steinberg TestHost", "Studio One", "Tracktion 3", "Tracktion", "WaveBurner", "VBVSTScanner",
     "Mixbus", "Reason", "Komplete Kontrol", "Maschine", "Waveform" };
 
+using HostKind = int32_t;
+
 inline constexpr int32_t kHostUnknown = 0;
 inline constexpr int32_t kHostLive = 4;
 inline constexpr int32_t kHostStudioOne = 38;
@@ -30,5 +33,12 @@ constexpr int32_t GetHostKind(std::string_view hostName)
             return static_cast<int32_t>(i);
     return kHostUnknown;
 }
+
+// The host application the plug-in runs in, from the running executable's path and name;
+// computed afresh at every call, kHostUnknown when no known host matches.
+HostKind GetHostName();
+// The same from a given executable path; `bundleName` stands for the path and the name under
+// the system's out-of-process Audio Unit host, whose own name tells nothing.
+HostKind GetHostKindOfExecutable(const std::string& path, const std::string& bundleName);
 
 } // namespace Orvessa::WrapperLib

@@ -14,20 +14,30 @@ constexpr uint16_t kMessage22 = 22;
 constexpr uint16_t kFlag28 = 28;
 constexpr uint16_t kHostVersion = 32;
 
+// The size and the writable flag that answer a 'Ni' question.
+constexpr std::size_t kDescriptorSize = sizeof(uint64_t) + 1;
+
+// 1 when the value fitted the host's reply and was written, else 0.
 template <class T>
-void Put(void* pointer, T value)
+int32_t Put(void* pointer, std::size_t capacity, T value)
 {
+    if (capacity < sizeof value)
+        return 0;
     std::memcpy(pointer, &value, sizeof value);
+    return 1;
 }
 
-// What a 'Ni' question is answered with: the size of the value and whether it may be written.
-void PutDescriptor(void* pointer, uint64_t size, bool writable)
+// A 'Ni' question is answered even without a pointer; only a reply too small is refused.
+int32_t PutDescriptor(void* pointer, std::size_t capacity, uint64_t size, bool writable)
 {
     if (pointer == nullptr)
-        return;
+        return 1;
+    if (capacity < kDescriptorSize)
+        return 0;
     auto* bytes = static_cast<unsigned char*>(pointer);
     std::memcpy(bytes, &size, sizeof size);
     bytes[sizeof size] = writable ? 1 : 0;
+    return 1;
 }
 
 } // namespace
@@ -69,7 +79,7 @@ bool NKSHostNotifier::CheckVendorSpecificCallbacks(uint16_t opcode, const void* 
     return mHostCallback(mEffect, vst2::audioMasterVendorSpecific, index, static_cast<intptr_t>(size), bytes, 0.0f) == 1;
 }
 
-int32_t NKSHostNotifier::HandleVendorSpecific(int32_t index, intptr_t value, void* pointer)
+int32_t NKSHostNotifier::HandleVendorSpecific(int32_t index, intptr_t value, void* pointer, std::size_t capacity)
 {
     const uint32_t direction = static_cast<uint32_t>(index) & 0xFFFF0000u;
     const auto opcode = static_cast<uint16_t>(static_cast<uint32_t>(index) & 0xFFFFu);
@@ -79,33 +89,33 @@ int32_t NKSHostNotifier::HandleVendorSpecific(int32_t index, intptr_t value, voi
             return 0;
         switch (opcode)
         {
-        case kViewModeSize: Put<int32_t>(pointer, 3); return 1;
-        case kViewMode: Put<int32_t>(pointer, 0); return 1;
-        case kFlag28: Put<uint8_t>(pointer, 1); return 1;
-        case kHostVersion: Put<uint64_t>(pointer, 2); return 1;
+        case kViewModeSize: return Put<int32_t>(pointer, capacity, 3);
+        case kViewMode: return Put<int32_t>(pointer, capacity, 0);
+        case kFlag28: return Put<uint8_t>(pointer, capacity, 1);
+        case kHostVersion: return Put<uint64_t>(pointer, capacity, 2);
         default: return 0;
         }
     }
     if (direction == kHostWrites)
-        return SetHostViewMode(opcode, pointer, value) ? 1 : 0;
+        return SetHostViewMode(opcode, pointer, value, capacity) ? 1 : 0;
     if (direction == kHostAsksSize)
     {
         switch (opcode)
         {
-        case kViewModeSize: PutDescriptor(pointer, 4, false); return 1;
-        case kViewMode: PutDescriptor(pointer, 4, true); return 1;
-        case kMessage22: PutDescriptor(pointer, 1, false); return 1;
-        case kFlag28: PutDescriptor(pointer, 1, false); return 1;
-        case kHostVersion: PutDescriptor(pointer, 8, true); return 1;
+        case kViewModeSize: return PutDescriptor(pointer, capacity, 4, false);
+        case kViewMode: return PutDescriptor(pointer, capacity, 4, true);
+        case kMessage22: return PutDescriptor(pointer, capacity, 1, false);
+        case kFlag28: return PutDescriptor(pointer, capacity, 1, false);
+        case kHostVersion: return PutDescriptor(pointer, capacity, 8, true);
         default: return 0;
         }
     }
     return 0;
 }
 
-bool NKSHostNotifier::SetHostViewMode(uint16_t opcode, const void* pointer, intptr_t size)
+bool NKSHostNotifier::SetHostViewMode(uint16_t opcode, const void* pointer, intptr_t size, std::size_t capacity)
 {
-    if (pointer == nullptr)
+    if (pointer == nullptr || size < 0 || static_cast<std::size_t>(size) > capacity)
         return false;
     if (opcode == kViewMode && size == 4)
     {

@@ -28,10 +28,15 @@ public:
     // One notification with `opcode`; true when the host took it.
     virtual bool CheckVendorSpecificCallbacks(uint16_t opcode, const void* payload, std::size_t size);
 
-    // A host's call: 1 handled, 0 not. `pointer` is the host's and may be null.
-    int32_t HandleVendorSpecific(int32_t index, intptr_t value, void* pointer);
+    // What a host pointer of unknown extent is taken to hold: a VST2 host's buffers are sized
+    // by the opcode, as its side of the exchange defines them.
+    static constexpr std::size_t kUnboundedReply = SIZE_MAX;
+
+    // A host's call: 1 handled, 0 not. `pointer` is the host's and may be null; a reply that
+    // would read or write more than `capacity` bytes of it is refused.
+    int32_t HandleVendorSpecific(int32_t index, intptr_t value, void* pointer, std::size_t capacity = kUnboundedReply);
     // The host writing a value: the view mode (opcode 13) or its version (32).
-    bool SetHostViewMode(uint16_t opcode, const void* pointer, intptr_t size);
+    bool SetHostViewMode(uint16_t opcode, const void* pointer, intptr_t size, std::size_t capacity = kUnboundedReply);
 
     // The VST2 adapter's record and the host's callback; the notifier owns neither.
     void SetVst2Host(vst2::SEffect* effect, vst2::HostCallback callback);

@@ -42,8 +42,15 @@ public:
     virtual bool IsOpen() const { return mOpen; }
     // 1 when the keyboard's answer to a soft-connect request is good.
     virtual int32_t CheckSoftConnect(float value) { return value == mSoftConnectToken ? 1 : 0; }
+    // Lets go of the device; the port stays its manager's current one.
+    virtual void Release()
+    {
+        mOpen = false;
+        ++mReleases;
+    }
 
     bool mOpen = false;
+    int32_t mReleases = 0;
     float mSoftConnectToken = 0.0f;
 };
 
@@ -98,7 +105,6 @@ public:
 
     MidiOutputPort* GetOutputPort() const { return mOutputPort.get(); }
     void SetOutputPort(std::unique_ptr<MidiOutputPort> port) { mOutputPort = std::move(port); }
-    void ReleaseOutputPort() { mOutputPort.reset(); }
 
 private:
     std::string PortName(const std::string& override, std::vector<std::string> SMidiControllerDescription::*ports) const
