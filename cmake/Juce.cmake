@@ -38,7 +38,7 @@ target_include_directories(tarsyn_juce SYSTEM
     $<TARGET_PROPERTY:tarsyn_juce,INCLUDE_DIRECTORIES>)
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(TARSYN_JUCE_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile ogg libpng libjpeg)
+pkg_check_modules(TARSYN_JUCE_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg libpng libjpeg)
 target_link_libraries(tarsyn_juce PUBLIC PkgConfig::TARSYN_JUCE_CODECS)
 target_include_directories(tarsyn_juce PRIVATE ${TARSYN_JUCE_CODECS_INCLUDE_DIRS})
 # JUCE's own code is not ours to keep warning-free.
