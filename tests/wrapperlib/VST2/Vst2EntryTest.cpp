@@ -1,4 +1,4 @@
-// The VST2 entry as a VST2 host meets it: a small loader calls VSTPluginMain with a fake host
+// The VST2 entry as a VST2 host meets it: a small loader calls the entry with a fake host
 // callback and drives the effect record through its dispatcher, on the shipped description.
 
 #include "../VST3/ControllerTestSupport.h"
@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
 #include "wrapperlib/src/Params/VstParam.h"
+#include "wrapperlib/src/VST2/Vst2Entry.h"
 #include "wrapperlib/src/VST2/Vst2Wrapper.h"
 
 #include "public.sdk/source/common/memorystream.h"
@@ -21,8 +22,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern "C" vst2::SEffect* VSTPluginMain(vst2::HostCallback hostCallback);
 
 namespace Vst2EntryTest {
 
@@ -108,7 +107,7 @@ protected:
 
     vst2::SEffect* Open()
     {
-        vst2::SEffect* effect = VSTPluginMain(HostCallback);
+        vst2::SEffect* effect = WrapperLib::Vst2PluginMain(HostCallback);
         EXPECT_NE(effect, nullptr) << ::testing::PrintToString(mLog.Texts("error"));
         if (effect != nullptr)
             mEffects.push_back(effect);
@@ -213,8 +212,8 @@ using namespace Vst2EntryTest;
 TEST_F(Vst2Entry, AHostOfVersionZeroGetsNoEffect)
 {
     gHost.mVersion = 0;
-    EXPECT_EQ(VSTPluginMain(HostCallback), nullptr);
-    EXPECT_EQ(VSTPluginMain(nullptr), nullptr);
+    EXPECT_EQ(WrapperLib::Vst2PluginMain(HostCallback), nullptr);
+    EXPECT_EQ(WrapperLib::Vst2PluginMain(nullptr), nullptr);
 }
 
 TEST_F(Vst2Entry, TheRecordIdentifiesASynthWithTheDescriptionsParameters)
