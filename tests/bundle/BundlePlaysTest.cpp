@@ -11,6 +11,7 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstevents.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -273,67 +274,211 @@ public:
     std::vector<Vst::Event> mEvents;
 };
 
+// One point list per parameter, as a host automates within a block.
+class PointQueue final : public Vst::IParamValueQueue
+{
+public:
+    PointQueue(Vst::ParamID id, int32 offset, double value) : mId(id), mOffset(offset), mValue(value) {}
+    tresult PLUGIN_API queryInterface(const TUID, void** object) override
+    {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
+    int32 PLUGIN_API getPointCount() override { return 1; }
+    tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override
+    {
+        if (index != 0)
+            return kInvalidArgument;
+        offset = mOffset;
+        value = mValue;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint(int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+
+private:
+    Vst::ParamID mId;
+    int32 mOffset;
+    double mValue;
+};
+
+class PointChanges final : public Vst::IParameterChanges
+{
+public:
+    tresult PLUGIN_API queryInterface(const TUID, void** object) override
+    {
+        *object = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(mQueues.size()); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
+    {
+        return index >= 0 && index < getParameterCount() ? &mQueues[static_cast<std::size_t>(index)] : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData(const Vst::ParamID&, int32&) override { return nullptr; }
+    std::vector<PointQueue> mQueues;
+};
+
+// One instance driven as a plain VST3 host drives it, with no framework of its own.
+class PlainHost
+{
+public:
+    PlainHost(ModuleSession& session, double rate, int32 block)
+        : mComponent(session.CreateInstance(&mContext))
+        , mController(mComponent)
+        , mProcessor(mComponent)
+        , mLeft(static_cast<std::size_t>(block))
+        , mRight(static_cast<std::size_t>(block))
+    {
+        if (!mController || !mProcessor)
+        {
+            ADD_FAILURE() << "no controller or processor";
+            return;
+        }
+        mController->setComponentHandler(&mHandler);
+        mSetup = { Vst::kRealtime, Vst::kSample32, block, rate };
+        EXPECT_EQ(mProcessor->setupProcessing(mSetup), kResultOk);
+        EXPECT_EQ(mComponent->setActive(true), kResultOk);
+        mProcessor->setProcessing(true);
+        mChannels[0] = mLeft.data();
+        mChannels[1] = mRight.data();
+        mOutput.numChannels = 2;
+        mOutput.channelBuffers32 = mChannels;
+    }
+    ~PlainHost()
+    {
+        if (!mController || !mProcessor)
+            return;
+        mProcessor->setProcessing(false);
+        mComponent->setActive(false);
+        mController->setComponentHandler(nullptr);
+        EXPECT_EQ(mComponent->terminate(), kResultOk);
+    }
+    bool SetUpAgain() { return mProcessor->setupProcessing(mSetup) == kResultOk; }
+    // The id of the parameter titled `title`.
+    Vst::ParamID ParameterTitled(const std::u16string& title)
+    {
+        for (int32 i = 0; i < mController->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (mController->getParameterInfo(i, info) == kResultOk && reinterpret_cast<const char16_t*>(info.title) == title)
+                return info.id;
+        }
+        return Vst::kNoParamId;
+    }
+    // Renders `frames` frames in host blocks; a note-on at frame 0, and when asked a parameter
+    // point at frame `at`. The host's outputs hold 0.5 before each block.
+    SRendered Render(int frames, int note, Vst::ParamID id = Vst::kNoParamId, int at = -1, double value = 0.0)
+    {
+        SRendered out;
+        const int block = mSetup.maxSamplesPerBlock;
+        for (int start = 0; start < frames; start += block)
+        {
+            std::fill(mLeft.begin(), mLeft.end(), 0.5f);
+            std::fill(mRight.begin(), mRight.end(), 0.5f);
+            NoteList notes;
+            if (start == 0)
+            {
+                Vst::Event on {};
+                on.type = Vst::Event::kNoteOnEvent;
+                on.noteOn.pitch = static_cast<int16>(note);
+                on.noteOn.velocity = 0.8f;
+                on.noteOn.noteId = -1;
+                notes.addEvent(on);
+            }
+            PointChanges changes;
+            if (at >= start && at < start + block)
+                changes.mQueues.emplace_back(id, at - start, value);
+            Vst::ProcessData data {};
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.numSamples = block;
+            data.numOutputs = 1;
+            data.outputs = &mOutput;
+            data.inputEvents = &notes;
+            data.inputParameterChanges = &changes;
+            EXPECT_EQ(mProcessor->process(data), kResultOk);
+            out.left.insert(out.left.end(), mLeft.begin(), mLeft.end());
+            out.right.insert(out.right.end(), mRight.begin(), mRight.end());
+        }
+        return out;
+    }
+    int32 Latency() { return static_cast<int32>(mProcessor->getLatencySamples()); }
+    int Notices() const { return mHandler.mNotices.load(); }
+
+private:
+    Vst::HostApplication mContext;
+    CountingHandler mHandler;
+    IPtr<Vst::IComponent> mComponent;
+    FUnknownPtr<Vst::IEditController> mController;
+    FUnknownPtr<Vst::IAudioProcessor> mProcessor;
+    Vst::ProcessSetup mSetup {};
+    std::vector<float> mLeft;
+    std::vector<float> mRight;
+    float* mChannels[2] = {};
+    Vst::AudioBusBuffers mOutput {};
+};
+
 TEST(BundlePlays, ARateBelowTheEnginesRangeIsSilentWithOneNotice)
 {
-    Vst::HostApplication context;
     ModuleSession session;
     ASSERT_NE(session.Factory(), nullptr);
-    IPtr<Vst::IComponent> component = session.CreateInstance(&context);
-    ASSERT_TRUE(component);
-    FUnknownPtr<Vst::IEditController> controller(component);
-    FUnknownPtr<Vst::IAudioProcessor> processor(component);
-    ASSERT_TRUE(controller && processor);
-    CountingHandler handler;
-    controller->setComponentHandler(&handler);
-
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 256, 22050.0 };
-    EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
-    EXPECT_EQ(component->setActive(true), kResultOk);
-    processor->setProcessing(true);
-
-    std::vector<float> left(256), right(256);
-    float* channels[] = { left.data(), right.data() };
-    Vst::AudioBusBuffers output {};
-    output.numChannels = 2;
-    output.channelBuffers32 = channels;
-    NoteList notes;
-    Vst::Event on {};
-    on.type = Vst::Event::kNoteOnEvent;
-    on.noteOn.pitch = 60;
-    on.noteOn.velocity = 0.8f;
-    on.noteOn.noteId = -1;
-    notes.addEvent(on);
-    Vst::ProcessData data {};
-    data.processMode = Vst::kRealtime;
-    data.symbolicSampleSize = Vst::kSample32;
-    data.numSamples = 256;
-    data.numOutputs = 1;
-    data.outputs = &output;
-    data.inputEvents = &notes;
-    double energy = 0.0;
-    for (int block = 0; block < 80; ++block)
-    {
-        std::fill(left.begin(), left.end(), 0.5f);
-        std::fill(right.begin(), right.end(), 0.5f);
-        EXPECT_EQ(processor->process(data), kResultOk);
-        for (std::size_t i = 0; i < 256; ++i)
-            energy += std::abs(left[i]) + std::abs(right[i]);
-        notes.mEvents.clear();
-    }
-    EXPECT_EQ(energy, 0.0);
+    PlainHost host(session, 22050.0, 256);
+    const SRendered out = host.Render(256 * 80, 60);
+    EXPECT_EQ(Orvessa::Test::Peak(out.left), 0.0);
+    EXPECT_EQ(Orvessa::Test::Peak(out.right), 0.0);
     // The notice reaches the host from the plug-in's own thread; a second set-up at the same
     // rate adds none.
-    EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
+    EXPECT_TRUE(host.SetUpAgain());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (handler.mNotices.load() == 0 && std::chrono::steady_clock::now() < end)
+    while (host.Notices() == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(handler.mNotices.load(), 1);
+    EXPECT_EQ(host.Notices(), 1);
+}
 
-    processor->setProcessing(false);
-    component->setActive(false);
-    controller->setComponentHandler(nullptr);
-    EXPECT_EQ(component->terminate(), kResultOk);
+TEST(BundlePlays, DISABLED_AutomationActsAtItsOffsetPlusTheReblockingDelay)
+{
+    setenv("TARSYN_ENGINE_SEED", "77", 1);
+    ModuleSession session;
+    ASSERT_NE(session.Factory(), nullptr);
+    struct Case
+    {
+        int32 block;
+        int at;
+    };
+    const Case cases[] = { { 100, 4837 }, { 37, 5000 }, { 512, 4608 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "blocks of " << c.block << ", point at " << c.at);
+        // Each instance is the only one: the engine library starts its seed sequence afresh.
+        SRendered plain;
+        {
+            PlainHost host(session, 48000.0, c.block);
+            plain = host.Render(9600, 57);
+        }
+        PlainHost host(session, 48000.0, c.block);
+        const Vst::ParamID volume = host.ParameterTitled(u"Synth_Master_Volume");
+        ASSERT_NE(volume, Vst::kNoParamId);
+        const int32 delay = host.Latency();
+        ASSERT_GT(delay, 0);
+        const SRendered automated = host.Render(9600, 57, volume, c.at, 0.0);
+        ASSERT_GT(Orvessa::Test::Rms(plain.left, 2400), 0.01);
+        std::size_t first = 0;
+        while (first < plain.left.size() && plain.left[first] == automated.left[first])
+            ++first;
+        // The point lands in the engine block that holds its frame, heard one engine block later.
+        EXPECT_GE(static_cast<int>(first), c.at);
+        EXPECT_LE(static_cast<int>(first), c.at + delay);
+        // And it lasts: the level stays apart from the unautomated one.
+        const double before = Orvessa::Test::Rms(plain.left, first + 2400);
+        EXPECT_GT(std::fabs(Orvessa::Test::Rms(automated.left, first + 2400) - before), 0.1 * before);
+    }
+    unsetenv("TARSYN_ENGINE_SEED");
 }
 
 } // namespace BundlePlaysTest
