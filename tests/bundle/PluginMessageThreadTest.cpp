@@ -1,8 +1,10 @@
 // The module's own message thread: host calls and deferred work run with no editor open and no
-// host loop, and the thread comes and goes with the module's instances. Then the bundle as JUCE's
-// own VST3 hosting scans and opens it.
+// host loop, for VST3 and VST2 hosts alike, and the thread comes and goes with the module's
+// instances. Then the bundle as JUCE's own VST3 hosting scans and opens it.
 
 #include "BundleSession.h"
+
+#include "platform/vst2/Vst2Abi.h"
 
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -11,10 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -38,17 +45,25 @@ bool ThreadNamed(const std::string& name)
     return false;
 }
 
-// The id of the parameter titled `title`.
-Vst::ParamID ParameterTitled(Vst::IEditController& controller, const std::u16string& title)
+// The place among the controller's parameters of the one titled `title`; -1 without one.
+int32 ParameterIndexTitled(Vst::IEditController& controller, const std::u16string& title)
 {
     for (int32 i = 0; i < controller.getParameterCount(); ++i)
     {
         Vst::ParameterInfo info {};
         if (controller.getParameterInfo(i, info) == kResultOk
             && reinterpret_cast<const char16_t*>(info.title) == title)
-            return info.id;
+            return i;
     }
-    return Vst::kNoParamId;
+    return -1;
+}
+
+// The id of the parameter titled `title`.
+Vst::ParamID ParameterTitled(Vst::IEditController& controller, const std::u16string& title)
+{
+    Vst::ParameterInfo info {};
+    const int32 index = ParameterIndexTitled(controller, title);
+    return index >= 0 && controller.getParameterInfo(index, info) == kResultOk ? info.id : Vst::kNoParamId;
 }
 
 // Waits (up to five seconds) for the controller's value of `id` to become `value`.
@@ -96,6 +111,62 @@ TEST(PluginMessageThread, AStateRestoredWithNoEditorOpenBecomesLiveAndTheThreadE
     EXPECT_FALSE(ThreadNamed("Tarsyn messages"));
 }
 
+// A VST2 host that knows version 2.4 and answers nothing else.
+intptr_t Vst2Host(vst2::SEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == vst2::audioMasterVersion ? 2400 : 0;
+}
+
+TEST(PluginMessageThread, AVst2HostGetsTheThreadAndAChunkRestoredWithNoEditorOpenBecomesLive)
+{
+    // A VST2 host looks up its one entry and calls nothing else of the module.
+    void* module = dlopen(kBinary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto main = reinterpret_cast<vst2::SEffect* (*)(vst2::HostCallback)>(dlsym(module, "VSTPluginMain"));
+    ASSERT_NE(main, nullptr);
+    // A VST2 parameter's index is its place among the VST3 controller's parameters.
+    int32 index = -1;
+    {
+        Vst::HostApplication host;
+        ModuleSession session;
+        ASSERT_NE(session.Factory(), nullptr);
+        IPtr<Vst::IComponent> component = session.CreateInstance(&host);
+        ASSERT_TRUE(component);
+        index = ParameterIndexTitled(*FUnknownPtr<Vst::IEditController>(component), u"VCF1_LpfCutoffFreq");
+        EXPECT_EQ(component->terminate(), kResultOk);
+    }
+    ASSERT_GE(index, 0);
+    EXPECT_FALSE(ThreadNamed("Tarsyn messages"));
+
+    vst2::SEffect* source = main(Vst2Host);
+    vst2::SEffect* target = main(Vst2Host);
+    ASSERT_TRUE(source != nullptr && target != nullptr);
+    EXPECT_EQ(source->mMagic, vst2::kEffectMagic);
+    EXPECT_TRUE(ThreadNamed("Tarsyn messages"));
+    // Waits (up to five seconds) for the effect's value at `index` to become `value`.
+    const auto becomesLive = [index](vst2::SEffect* effect, float value) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (effect->mGetParameter(effect, index) != value && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return effect->mGetParameter(effect, index) == value;
+    };
+    const float value = source->mGetParameter(source, index) == 0.3125f ? 0.6875f : 0.3125f;
+    source->mSetParameter(source, index, value);
+    ASSERT_TRUE(becomesLive(source, value));
+
+    void* data = nullptr;
+    const intptr_t size = source->mDispatcher(source, vst2::kEffGetChunk, 0, 0, &data, 0.0f);
+    ASSERT_GT(size, 0);
+    const std::string chunk(static_cast<const char*>(data), static_cast<size_t>(size));
+    EXPECT_EQ(target->mDispatcher(target, vst2::kEffSetChunk, 0, size, const_cast<char*>(chunk.data()), 0.0f), 1);
+    EXPECT_TRUE(becomesLive(target, value));
+
+    source->mDispatcher(source, vst2::kEffClose, 0, 0, nullptr, 0.0f);
+    target->mDispatcher(target, vst2::kEffClose, 0, 0, nullptr, 0.0f);
+    EXPECT_FALSE(ThreadNamed("Tarsyn messages"));
+    EXPECT_EQ(dlclose(module), 0) << dlerror();
+}
+
 TEST(BundleThroughJuce, ScansAsOneInstrumentAndOpensWithTheControllersParameters)
 {
     int32 declared = 0;
@@ -129,6 +200,111 @@ TEST(BundleThroughJuce, ScansAsOneInstrumentAndOpensWithTheControllersParameters
     EXPECT_EQ(instance->getName(), "Tarsyn V4");
     EXPECT_EQ(instance->getParameters().size(), declared);
     instance.reset();
+}
+
+// The only instrument of a bundle, opened by JUCE's hosting at 48 kHz in blocks of 256.
+std::unique_ptr<juce::AudioPluginInstance> OpenWithJuce(juce::VST3PluginFormat& format, const std::string& bundle)
+{
+    // A stock JUCE plug-in's message thread connects to the display as it starts, and the framework
+    // ends the process when that fails; the test script always provides one.
+    if (bundle == TARSYN_TINY_PLUGIN_DIR && std::getenv("DISPLAY") == nullptr)
+    {
+        ADD_FAILURE() << "the other JUCE plug-in needs a display: run under the test script";
+        return nullptr;
+    }
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, bundle);
+    if (found.size() != 1)
+    {
+        ADD_FAILURE() << bundle << " holds " << found.size() << " plug-ins";
+        return nullptr;
+    }
+    juce::String error;
+    std::unique_ptr<juce::AudioPluginInstance> instance = format.createInstanceFromDescription(*found[0], 48000.0, 256, error);
+    EXPECT_NE(instance, nullptr) << error;
+    if (instance != nullptr)
+        instance->prepareToPlay(48000.0, 256);
+    return instance;
+}
+
+// The loudest sample of the next block, with `midi` in it.
+float NextBlockPeak(juce::AudioPluginInstance& plugin, juce::MidiBuffer midi = {})
+{
+    juce::AudioBuffer<float> buffer(std::max(plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 256);
+    buffer.clear();
+    plugin.processBlock(buffer, midi);
+    return buffer.getMagnitude(0, 256);
+}
+
+// The edit controller behind a plug-in JUCE opened.
+FUnknownPtr<Vst::IEditController> ControllerOf(juce::AudioPluginInstance& plugin)
+{
+    struct SComponentFinder : juce::ExtensionsVisitor
+    {
+        void visitVST3Client(const VST3Client& client) override
+        {
+            mComponent = static_cast<Vst::IComponent*>(client.getIComponentPtr());
+        }
+        Vst::IComponent* mComponent = nullptr;
+    } finder;
+    plugin.getExtensions(finder);
+    return FUnknownPtr<Vst::IEditController>(finder.mComponent);
+}
+
+TEST(BundleThroughJuce, KeepsItsInstancesParametersAndStateBesideAnotherJucePlugin)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    juce::VST3PluginFormat format;
+    // The other plug-in's framework is in the process, and playing, before ours comes.
+    std::unique_ptr<juce::AudioPluginInstance> other = OpenWithJuce(format, TARSYN_TINY_PLUGIN_DIR);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->getName(), "Tiny Tone");
+    EXPECT_NEAR(NextBlockPeak(*other), 0.25f, 0.01f);
+
+    std::unique_ptr<juce::AudioPluginInstance> ours = OpenWithJuce(format, TARSYN_BUNDLE_DIR);
+    std::unique_ptr<juce::AudioPluginInstance> copy = OpenWithJuce(format, TARSYN_BUNDLE_DIR);
+    ASSERT_TRUE(ours != nullptr && copy != nullptr);
+    EXPECT_EQ(ours->getName(), "Tarsyn V4");
+    EXPECT_TRUE(ThreadNamed("Tarsyn messages"));
+    FUnknownPtr<Vst::IEditController> controller = ControllerOf(*ours);
+    FUnknownPtr<Vst::IEditController> copyController = ControllerOf(*copy);
+    ASSERT_TRUE(controller && copyController);
+    EXPECT_EQ(static_cast<int32>(ours->getParameters().size()), controller->getParameterCount());
+
+    const Vst::ParamID id = ParameterTitled(*controller, u"VCF1_LpfCutoffFreq");
+    ASSERT_NE(id, Vst::kNoParamId);
+    const double value = controller->getParamNormalized(id) == 0.3125 ? 0.6875 : 0.3125;
+    ASSERT_EQ(controller->setParamNormalized(id, value), kResultOk);
+    EXPECT_TRUE(BecomesLive(*controller, id, value));
+
+    juce::MemoryBlock state;
+    ours->getStateInformation(state);
+    ASSERT_GT(state.getSize(), 0u);
+    copy->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_TRUE(BecomesLive(*copyController, id, value));
+
+    EXPECT_NEAR(NextBlockPeak(*other), 0.25f, 0.01f);
+    ours.reset();
+    copy.reset();
+    other.reset();
+}
+
+// Waits, as the bundle's other listening tests do, for initialisation to bind slot 0 to its engine.
+TEST(BundleThroughJuce, DISABLED_PlaysANoteBesideAnotherJucePlugin)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    juce::VST3PluginFormat format;
+    std::unique_ptr<juce::AudioPluginInstance> other = OpenWithJuce(format, TARSYN_TINY_PLUGIN_DIR);
+    std::unique_ptr<juce::AudioPluginInstance> ours = OpenWithJuce(format, TARSYN_BUNDLE_DIR);
+    ASSERT_TRUE(other != nullptr && ours != nullptr);
+    juce::MidiBuffer note;
+    note.addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+    float peak = NextBlockPeak(*ours, note);
+    for (int block = 0; block < 20; ++block)
+        peak = std::max(peak, NextBlockPeak(*ours));
+    EXPECT_GT(peak, 0.01f);
+    EXPECT_LT(peak, 1.0f);
+    EXPECT_NEAR(NextBlockPeak(*other), 0.25f, 0.01f);
 }
 
 } // namespace PluginMessageThreadTest

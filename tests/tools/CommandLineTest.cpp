@@ -36,6 +36,10 @@ TEST(CommandLine, ReadsOptionsInBothSpellingsAndTheTwoFiles)
     EXPECT_EQ(line.options.enginePath, "/opt/lib.so");
     EXPECT_EQ(line.options.seed, 4000000000u);
 
+    const SCommandLine bundled = CommandLine::Parse({ "--bundle", "Tarsyn V4.vst3", "in.mid", "out.wav", "--seed", "3" });
+    EXPECT_EQ(bundled.options.bundlePath, "Tarsyn V4.vst3");
+    EXPECT_EQ(bundled.options.seed, 3u);
+
     // "--" ends the options, so a file may begin with "-".
     const SCommandLine dashed = CommandLine::Parse({ "--", "-in.mid", "-out.wav" });
     EXPECT_EQ(dashed.options.midiPath, "-in.mid");
@@ -67,6 +71,12 @@ TEST(CommandLine, RefusesMalformedCommandLines)
         { { "a.mid", "b.wav", "--set", "Mix" }, "--set: expected NAME=VALUE" },
         { { "a.mid", "b.wav", "--lenient=1" }, "--lenient takes no value" },
         { { "a.mid", "b.wav", "--loud" }, "unknown option --loud" },
+        // The bundle brings its own description, engine and default preset.
+        { { "a.mid", "b.wav", "--bundle", "T.vst3", "--engine", "e.so" }, "--engine cannot be used with --bundle" },
+        { { "a.mid", "b.wav", "--bundle", "T.vst3", "--document", "d.xml" }, "--document cannot be used with --bundle" },
+        { { "a.mid", "b.wav", "--bundle", "T.vst3", "--params", "p.params" }, "--params cannot be used with --bundle" },
+        { { "a.mid", "b.wav", "--bundle=T.vst3", "--lenient" }, "--lenient cannot be used with --bundle" },
+        { { "a.mid", "b.wav", "--bundle" }, "--bundle needs a value" },
     };
     for (const auto& test : cases)
     {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include <unistd.h>
 
@@ -42,6 +43,9 @@ std::string CommandLine::Usage()
            "Renders a Standard MIDI File through the plug-in's engine hosting into a WAV file.\n"
            "\n"
            "options:\n"
+           "  --bundle PATH        render through the plug-in bundle (a .vst3 folder) as a host loads it,\n"
+           "                       with its default preset; --document, --engine and parameters do not\n"
+           "                       apply, since the bundle brings its own\n"
            "  --document FILE      contents description (default: \"Tarsyn V4.xml\" of the product's folders)\n"
            "  --engine PATH        engine library instead of the one the description names\n"
            "  --params FILE        named-parameter file: NAME=VALUE lines, # comments; plain values in\n"
@@ -123,6 +127,8 @@ SCommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
         }
         else if (argument == "--engine")
             options.enginePath = value();
+        else if (argument == "--bundle")
+            options.bundlePath = value();
         else if (argument == "--document")
             options.documentPath = value();
         else if (argument == "--params")
@@ -180,6 +186,17 @@ SCommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
     }
     if (result.help)
         return result;
+    if (!options.bundlePath.empty())
+    {
+        const std::pair<bool, const char*> direct[] = { { !options.enginePath.empty(), "--engine" },
+            { !options.documentPath.empty(), "--document" }, { !options.paramsPath.empty(), "--params" },
+            { !options.sets.empty(), "--set" }, { options.normalised, "--normalised" }, { options.lenient, "--lenient" } };
+        for (const auto& [given, name] : direct)
+        {
+            if (given)
+                ORV_THROW(std::string(name) + " cannot be used with --bundle: the bundle plays its own default preset");
+        }
+    }
     if (files.size() != 2)
         ORV_THROW("expected the MIDI file and the WAV file to write, got " + std::to_string(files.size())
             + (files.size() == 1 ? " file" : " files"));

@@ -7,6 +7,7 @@
 #include "engine/framework/XorShift32.h"
 #include "tools/render/CommandLine.h"
 #include "tools/render/NameSuggestions.h"
+#include "tools/render/RenderProgress.h"
 #include "tools/render/StandardMidiFile.h"
 #include "tools/render/UserMessage.h"
 #include "wrapperlib/src/OrvessaProcessor/PlugInHandler.h"
@@ -42,13 +43,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr const char* kDocumentName = "Tarsyn V4.xml";
-
-std::string Seconds(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.2f s", seconds);
-    return text;
-}
 
 std::string Number(double value)
 {
@@ -194,17 +188,6 @@ private:
     std::array<std::optional<uint32_t>, 16> mChannelBend, mChannelPressure, mChannelBrightness;
 };
 
-void CheckOutputPath(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path target(path);
-    if (std::filesystem::is_directory(target, error))
-        ORV_THROW(path + " is a folder; give the WAV file's name");
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    if (!std::filesystem::is_directory(folder, error))
-        ORV_THROW("the output folder " + folder.string() + " does not exist");
-}
-
 // The contents description: the one given, else the product's own from its folders.
 std::string FindDocument(const SRenderOptions& options)
 {
@@ -281,7 +264,7 @@ SRenderSummary Renderer::Run(const SRenderOptions& options, std::ostream& diagno
         ORV_THROW("the tail must be a number of seconds, 0 or more");
     if (options.blockSize < 1 || options.blockSize > 4095)
         ORV_THROW("the host block size must be 1 to 4095 frames");
-    CheckOutputPath(options.outputPath);
+    RenderProgress::CheckOutputPath(options.outputPath);
 
     // The engine's build folder is among the product's folders of the built tool.
     Resources::GetInstance()->AddNewResourcesPath(GetParentPath(CommandLine::DefaultEnginePath()) + "/");
@@ -331,11 +314,11 @@ SRenderSummary Renderer::Run(const SRenderOptions& options, std::ostream& diagno
     const uint16_t channels = 2;
     const double endSeconds = midi.LastEventSeconds() + options.tailSeconds;
     if (endSeconds * rate >= static_cast<double>(WavWriter::MaxFrames(options.format, channels)))
-        ORV_THROW("the render would last " + Seconds(endSeconds) + ", too long for a WAV file (4 GiB limit)");
+        ORV_THROW("the render would last " + RenderProgress::Seconds(endSeconds) + ", too long for a WAV file (4 GiB limit)");
     const uint64_t totalFrames = static_cast<uint64_t>(std::llround(endSeconds * rate));
     if (midi.Events().empty())
         diagnostics << "warning: " << options.midiPath << " holds no notes or controllers; rendering "
-                    << Seconds(options.tailSeconds) << " of silence\n";
+                    << RenderProgress::Seconds(options.tailSeconds) << " of silence\n";
 
     WavWriter wav(options.outputPath, static_cast<uint32_t>(rate), channels, options.format);
     const uint32_t n = options.blockSize;
@@ -364,8 +347,7 @@ SRenderSummary Renderer::Run(const SRenderOptions& options, std::ostream& diagno
     std::vector<float> interleaved(static_cast<size_t>(n) * channels);
     uint64_t written = 0;
     uint64_t sinceDrain = 0;
-    Clock::time_point lastProgress = Clock::now();
-    bool progressShown = false;
+    RenderProgress progress(diagnostics, options.quiet, endSeconds);
     for (uint64_t blockStart = 0; written < totalFrames; blockStart += n)
     {
         events.Clear();
@@ -380,7 +362,7 @@ SRenderSummary Renderer::Run(const SRenderOptions& options, std::ostream& diagno
         context.projectTimeMusic = midi.BeatsAt(blockSeconds);
         context.projectTimeSamples = static_cast<Steinberg::int64>(blockStart);
         if (!controller.Process(data))
-            ORV_THROW("the engine did not render the block at " + Seconds(blockSeconds));
+            ORV_THROW("the engine did not render the block at " + RenderProgress::Seconds(blockSeconds));
         sinceDrain += n;
         if (sinceDrain >= static_cast<uint64_t>(rate * 0.02))
         {
@@ -397,22 +379,11 @@ SRenderSummary Renderer::Run(const SRenderOptions& options, std::ostream& diagno
         }
         wav.Write(interleaved.data(), static_cast<uint32_t>(frames));
         written += frames;
-
-        const Clock::time_point now = Clock::now();
-        if (!options.quiet && now - lastProgress >= std::chrono::seconds(1))
-        {
-            lastProgress = now;
-            progressShown = true;
-            char line[96];
-            std::snprintf(line, sizeof(line), "\rrendering %3.0f%% (%s of %s)", 100.0 * written / totalFrames,
-                Seconds(blockSeconds).c_str(), Seconds(endSeconds).c_str());
-            diagnostics << line << std::flush;
-        }
+        progress.Update(written, totalFrames, blockSeconds);
     }
     controller.SetActive(false);
     controller.Idle();
-    if (progressShown)
-        diagnostics << '\n';
+    progress.Finish();
     wav.Commit();
 
     SRenderSummary summary;
@@ -422,9 +393,7 @@ SRenderSummary Renderer::Run(const SRenderOptions& options, std::ostream& diagno
     summary.nonFiniteSamples = wav.NonFiniteSamples();
     summary.engineName = handler->GetName();
     summary.wallSeconds = std::chrono::duration<double>(Clock::now() - started).count();
-    if (summary.nonFiniteSamples != 0)
-        diagnostics << "warning: the engine produced " << summary.nonFiniteSamples
-                    << " samples that are not finite numbers; they were written as 0\n";
+    RenderProgress::WarnNonFinite(diagnostics, summary.nonFiniteSamples);
     return summary;
 }
 

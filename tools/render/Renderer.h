@@ -17,6 +17,7 @@ struct SRenderOptions
 {
     std::string midiPath;
     std::string outputPath;
+    std::string bundlePath;   // empty: the engine hosted directly; else the plug-in bundle, as a host loads it
     std::string enginePath;   // empty: the library the contents description names
     std::string documentPath; // empty: "Tarsyn V4.xml" of the product's folders
     std::string paramsPath;   // empty: none

@@ -172,7 +172,7 @@ private:
 
 } // namespace
 
-StandardMidiFile StandardMidiFile::Load(const std::string& path)
+std::vector<uint8_t> StandardMidiFile::ReadBytes(const std::string& path)
 {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
@@ -195,6 +195,12 @@ StandardMidiFile StandardMidiFile::Load(const std::string& path)
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!in || static_cast<size_t>(in.gcount()) != bytes.size())
         ORV_THROW(path + ": read failed");
+    return bytes;
+}
+
+StandardMidiFile StandardMidiFile::Load(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = ReadBytes(path);
     return Parse(bytes.data(), bytes.size(), path);
 }
 

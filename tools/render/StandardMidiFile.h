@@ -27,6 +27,8 @@ public:
     static constexpr uint32_t kDefaultMicrosecondsPerQuarter = 500000;
 
     static StandardMidiFile Load(const std::string& path);
+    // The file's bytes, refused with the reason when it is missing, not a file or too large.
+    static std::vector<uint8_t> ReadBytes(const std::string& path);
     // `origin` names the data in error messages (usually the file's path).
     static StandardMidiFile Parse(const uint8_t* data, size_t size, const std::string& origin);
 

@@ -1,5 +1,7 @@
-// tarsyn-render: plays a Standard MIDI File through the engine library into a WAV file.
+// tarsyn-render: plays a Standard MIDI File through the engine library, or through the plug-in
+// bundle as a host loads it, into a WAV file.
 
+#include "tools/render/BundleRenderer.h"
 #include "tools/render/CommandLine.h"
 #include "tools/render/Renderer.h"
 #include "tools/render/UserMessage.h"
@@ -31,7 +33,8 @@ int main(int argc, char** argv)
     try
     {
         const SRenderOptions& options = commandLine.options;
-        const SRenderSummary summary = Renderer::Run(options, std::cerr);
+        const SRenderSummary summary = options.bundlePath.empty() ? Renderer::Run(options, std::cerr)
+                                                                  : BundleRenderer::Run(options, std::cerr);
         if (!options.quiet)
         {
             const double seconds = static_cast<double>(summary.frames) / summary.sampleRate;

@@ -1,4 +1,4 @@
-// The VST2 entry as a VST2 host meets it: a small loader calls VSTPluginMain with a fake host
+// The VST2 entry as a VST2 host meets it: a small loader calls the entry with a fake host
 // callback and drives the effect record through its dispatcher, on the shipped description.
 
 #include "../VST3/ControllerTestSupport.h"
@@ -7,8 +7,10 @@
 #include "basictools/system/SystemUtils.h"
 #include "platform/vst2/Vst2Abi.h"
 #include "support/LogCapture.h"
+#include "support/SignalMeasure.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
 #include "wrapperlib/src/Params/VstParam.h"
+#include "wrapperlib/src/VST2/Vst2Entry.h"
 #include "wrapperlib/src/VST2/Vst2Wrapper.h"
 
 #include "public.sdk/source/common/memorystream.h"
@@ -17,12 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-extern "C" vst2::SEffect* VSTPluginMain(vst2::HostCallback hostCallback);
 
 namespace Vst2EntryTest {
 
@@ -108,7 +109,7 @@ protected:
 
     vst2::SEffect* Open()
     {
-        vst2::SEffect* effect = VSTPluginMain(HostCallback);
+        vst2::SEffect* effect = WrapperLib::Vst2PluginMain(HostCallback);
         EXPECT_NE(effect, nullptr) << ::testing::PrintToString(mLog.Texts("error"));
         if (effect != nullptr)
             mEffects.push_back(effect);
@@ -213,8 +214,8 @@ using namespace Vst2EntryTest;
 TEST_F(Vst2Entry, AHostOfVersionZeroGetsNoEffect)
 {
     gHost.mVersion = 0;
-    EXPECT_EQ(VSTPluginMain(HostCallback), nullptr);
-    EXPECT_EQ(VSTPluginMain(nullptr), nullptr);
+    EXPECT_EQ(WrapperLib::Vst2PluginMain(HostCallback), nullptr);
+    EXPECT_EQ(WrapperLib::Vst2PluginMain(nullptr), nullptr);
 }
 
 TEST_F(Vst2Entry, TheRecordIdentifiesASynthWithTheDescriptionsParameters)
@@ -365,3 +366,46 @@ TEST_F(Vst2Adapter, OnlyLiveGetsTheEditToggleBeforeADisplayUpdate)
         EXPECT_EQ(gHost.mOpcodes, live ? toggle : std::vector<int32_t> { vst2::audioMasterUpdateDisplay }) << product;
     }
 }
+
+#if defined(TARSYN_ENGINE_LIBRARY)
+// Waits, as the bundle's listening tests do, for initialisation to bind slot 0 to its engine.
+TEST_F(Vst2Entry, DISABLED_ANoteThroughTheEffectRecordSoundsAtItsPitch)
+{
+    // Found among the product's resources, as an installed bundle finds its engine.
+    const std::filesystem::path engine(TARSYN_ENGINE_LIBRARY);
+    std::filesystem::create_symlink(engine, mRoot / ("data/" + engine.filename().string()));
+    vst2::SEffect* effect = Open();
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(effect->mProcessReplacing, nullptr);
+    constexpr double kRate = 48000.0;
+    constexpr int32_t kBlock = 240;
+    effect->mDispatcher(effect, vst2::kEffSetSampleRate, 0, 0, nullptr, static_cast<float>(kRate));
+    effect->mDispatcher(effect, vst2::kEffSetBlockSize, 0, kBlock, nullptr, 0.0f);
+    effect->mDispatcher(effect, vst2::kEffMainsChanged, 0, 1, nullptr, 0.0f);
+    effect->mDispatcher(effect, vst2::kEffStartProcess, 0, 0, nullptr, 0.0f);
+
+    vst2::SMidiEvent on;
+    on.mMidiData[0] = static_cast<char>(0x90);
+    on.mMidiData[1] = 69;
+    on.mMidiData[2] = 100;
+    vst2::SEvents events;
+    events.mCount = 1;
+    events.mEvents[0] = reinterpret_cast<vst2::SEvent*>(&on);
+    effect->mDispatcher(effect, vst2::kEffProcessEvents, 0, 0, &events, 0.0f);
+
+    std::vector<float> left(kBlock), right(kBlock);
+    float* outputs[] = { left.data(), right.data() };
+    std::vector<float> heard;
+    for (int block = 0; block < 70; ++block)
+    {
+        effect->mProcessReplacing(effect, nullptr, outputs, kBlock);
+        heard.insert(heard.end(), left.begin(), left.end());
+    }
+    const std::vector<float> steady = Orvessa::Test::Slice(heard, kRate, 0.1);
+    EXPECT_GT(Orvessa::Test::Rms(steady), 0.01);
+    EXPECT_NEAR(Orvessa::Test::Semitones(Orvessa::Test::Pitch(steady, kRate, 30.0, 2000.0), Orvessa::Test::NoteHz(69)), 0.0, 0.1);
+
+    effect->mDispatcher(effect, vst2::kEffStopProcess, 0, 0, nullptr, 0.0f);
+    effect->mDispatcher(effect, vst2::kEffMainsChanged, 0, 0, nullptr, 0.0f);
+}
+#endif

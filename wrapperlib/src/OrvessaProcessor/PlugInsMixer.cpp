@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <system_error>
 
 #include <immintrin.h>
@@ -528,6 +529,18 @@ bool PlugInsMixer::Process(ProcessData* data, SEngineTransition& t)
     mTransition = &t;
     mFrames = n;
     mPreviousFrames = n;
+    // Whatever throws out of a block (a host's event or parameter list, an engine) leaves no
+    // slot locked: the next block renders again.
+    struct SReleaseOnThrow
+    {
+        PlugInsMixer& mMixer;
+        int mExceptions = std::uncaught_exceptions();
+        ~SReleaseOnThrow()
+        {
+            if (std::uncaught_exceptions() > mExceptions)
+                mMixer.ReleaseRecordLocks();
+        }
+    } releaseOnThrow { *this };
 
     const bool offline = data->processMode == Steinberg::Vst::kOffline;
     if (!offline || t.mHostKind == 4)
@@ -764,10 +777,11 @@ void PlugInsMixer::FlushParameters(Steinberg::Vst::IParameterChanges* changes)
         SlotLock& lock = mPlugInsManager->BusyLock(slot);
         if (!lock.TryAcquireAudio())
             continue;
+        // A host list that throws must not leave the slot locked for every later block.
+        const std::unique_ptr<SlotLock, void (*)(SlotLock*)> release(&lock, [](SlotLock* held) { held->ReleaseAudio(); });
         PlugInHandler* handler = mPlugInsManager->CurrentSlot(slot).mHandler.get();
         if (handler != nullptr && handler->IsInitialised())
             FlushSlotParameters(changes, slot, handler);
-        lock.ReleaseAudio();
     }
 }
 

@@ -1,41 +1,40 @@
-// The VST2 entry of the plug-in module: a VST2 host's way to the product's controller.
+#include "wrapperlib/src/VST2/Vst2Entry.h"
 
 #include "wrapperlib/src/VST2/Vst2Wrapper.h"
-#include "wrapperlib/src/Params/InstrumentRegistry.h"
-#include "wrapperlib/src/VST3/TarsynController.h"
+#include "wrapperlib/src/VST3/ControllerFactory.h"
+#include "wrapperlib/src/VST3/PluginClassIds.h"
 
-#include <cstring>
 #include <exception>
 
-namespace {
+namespace Orvessa::WrapperLib {
 
-constexpr int32_t kUniqueId = vst2::FourCharacters("TRZN");
-constexpr char kProcessorClassId[] = "OrvsAVISTRZNProc";
+namespace {
 
 Steinberg::Vst::Vst2ClassInfo TarsynClassInfo()
 {
     Steinberg::Vst::Vst2ClassInfo info;
-    info.mName = "Tarsyn V4";
-    info.mVendor = "Orvessa";
-    info.mVersion = std::string(Orvessa::WrapperLib::kTarsynInstrumentVersion);
-    info.mSubCategories = "Instrument|Synth";
-    static_assert(sizeof kProcessorClassId == sizeof info.mClassId + 1);
-    std::memcpy(info.mClassId, kProcessorClassId, sizeof info.mClassId);
+    info.mName = kPluginName;
+    info.mVendor = kPluginVendor;
+    info.mVersion = kPluginVersion;
+    info.mSubCategories = kPluginSubCategories;
+    kProcessorClassId.toTUID(info.mClassId);
     return info;
 }
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) vst2::SEffect* VSTPluginMain(vst2::HostCallback hostCallback)
+vst2::SEffect* Vst2PluginMain(vst2::HostCallback hostCallback)
 {
     if (hostCallback == nullptr || hostCallback(nullptr, vst2::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
     try
     {
-        auto* controller = new Orvessa::Tarsyn::TarsynController();
-        Steinberg::IPtr<Steinberg::FUnknown> plugin(static_cast<Steinberg::Vst::IComponent*>(controller), false);
-        Steinberg::Vst::Vst2Wrapper* wrapper =
-            Steinberg::Vst::Vst2Wrapper::create(plugin, TarsynClassInfo(), kUniqueId, hostCallback);
+        // Built as the VST3 factory builds it, on the plug-in's message thread when one runs.
+        Steinberg::IPtr<Steinberg::FUnknown> plugin(CreateAudioModuleInstance(nullptr), false);
+        if (!plugin)
+            return nullptr;
+        Steinberg::Vst::Vst2Wrapper* wrapper = Steinberg::Vst::Vst2Wrapper::create(
+            plugin, TarsynClassInfo(), static_cast<int32_t>(kVst2UniqueId), hostCallback);
         return wrapper == nullptr ? nullptr : wrapper->GetEffect();
     }
     catch (const std::exception&)
@@ -44,3 +43,5 @@ extern "C" __attribute__((visibility("default"))) vst2::SEffect* VSTPluginMain(v
         return nullptr;
     }
 }
+
+} // namespace Orvessa::WrapperLib

@@ -368,7 +368,8 @@ protected:
     // Raised while a slot's editor is rebuilt and while a preset state is applied: renames then
     // are not the host's business.
     bool mRebuildingSlotGui = false;
-    bool mApplyingPresetState = false;
+    // Read by the audio thread, which renders nothing meanwhile.
+    std::atomic<bool> mApplyingPresetState { false };
 
     DuzeZeroduzOze::PresetData mHostState;
     bool mHostStateValid = false;
@@ -383,7 +384,6 @@ protected:
     juce::Component* mEditorComponent = nullptr;
 
     bool mProcessingMayStart = true;
-    bool mEngineBusy = false;
     bool mSampleRateSupported = true;
     float mLowestSampleRate = 44100.0f;
     float mHighestSampleRate = 384000.0f;
@@ -735,6 +735,26 @@ protected:
     void RunPreMixerTransitions();
     // Audio thread, after the mixer: the slots' fades advance by the block's frames.
     void RunPostMixerFades(int32_t sampleCount);
+
+    // ---- the audio block (BaseControllerProcess.cpp) --------------------------------------------
+public:
+    // The host's audio thread, once per block. Answers kResultFalse when a step threw; the
+    // output is then limited as it stands and nothing reaches the host.
+    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+    // Every output sample above +8 dB bends into a ceiling of +12 dB; below, samples pass unchanged.
+    static void ApplySafetyLimiter(Steinberg::Vst::ProcessData& data);
+    bool IsEngineBusy() const { return mEngineBusy.load(); }
+
+protected:
+    // Points input bus 0 at copies of the channels the host also passes as outputs; true when
+    // the host's channel array was replaced for this block.
+    bool GuardInPlaceInput(Steinberg::Vst::ProcessData& data);
+    // The editor side hears that notes are played; at most once per block.
+    void PushNotePlayed(Steinberg::Vst::ProcessData& data);
+
+    // Stands for input bus 0's channel array while a block reads copied input.
+    std::array<float*, 2> mSubstituteInputs {};
+    std::atomic<bool> mEngineBusy { false };
 
     // ---- keyboard lights and the stand-alone host (BaseControllerKeyLights.cpp, BaseControllerStandalone.cpp) ----
 public:
