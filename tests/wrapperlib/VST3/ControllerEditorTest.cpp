@@ -3,7 +3,7 @@
 // notifications, the work that waits for an editor, and the root component's signals and slots.
 
 #include "../OrvessaProcessor/ContentDocumentSupport.h"
-#include "ControllerTestSupport.h"
+#include "EditorTestSupport.h"
 
 #include "basictools/logging/LoggingUsers.h"
 #include "basictools/xml_tools/xml_tools.h"
@@ -33,92 +33,7 @@ using namespace Orvessa::WrapperLib;
 using namespace Steinberg;
 namespace DUI = Orvessa::DuzeZeroduzOze::DeclarativeUI;
 
-// A 400 × 300 editor with three resolutions, listed out of order, a hidden about box and a header.
-const std::string kGui = R"(<rootnode w="400" h="300">
-  <resolution name="125%" factor="1.25"/>
-  <resolution name="80%" factor="0.8"/>
-  <resolution name="100%" factor="1"/>
-  <panel name="AboutPanel" x="10" y="10" w="100" h="50" hide="1"/>
-  <panel name="Header" x="0" y="0" w="400" h="40"/>
-</rootnode>)";
-
-const std::string kShippedDescription = std::string(TARSYN_RESOURCES_DIR) + "/Tarsyn V4.xml";
-
-class NamedHost : public Vst::HostApplication
-{
-public:
-    explicit NamedHost(std::string name) : mName(std::move(name)) {}
-    tresult PLUGIN_API getName(Vst::String128 name) override
-    {
-        const juce::String text(mName);
-        std::copy_n(text.toUTF16().getAddress(), std::min<int>(text.length() + 1, 127), name);
-        return kResultOk;
-    }
-
-private:
-    std::string mName;
-};
-
-bool LoggedAny(const std::vector<std::string>& texts, const std::string& part)
-{
-    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
-}
-
-// The host's side of one view: it holds the reference createView hands over.
-struct HostView
-{
-    explicit HostView(IPlugView* created) : view(created) {}
-    ~HostView() { Release(); }
-    void Release()
-    {
-        if (view != nullptr)
-            view->release();
-        view = nullptr;
-    }
-    JucedBaseView* Juced() const { return static_cast<JucedBaseView*>(view); }
-    IPlugView* view;
-};
-
-void CallSlot(DUI::SmartComponent& component, const std::string& name)
-{
-    DUI::SignalInfo info;
-    ASSERT_TRUE(component.GetSlot(name, info)) << name;
-    boost::any_cast<DUI::SlotFunction<void()>>(info.value)();
-}
-
-class ControllerEditor : public ControllerTest::ShippedDescriptionSuite
-{
-protected:
-    ControllerEditor() : ShippedDescriptionSuite("EditorProduct")
-    {
-        AcquireLogging();
-        mRoot.Write("data/EditorProduct_gui.xml", kGui);
-    }
-    ~ControllerEditor() override { ReleaseLogging(); }
-
-    IPtr<ControllerTest::StartedController> Start(const std::string& product = "libEditorProduct.so",
-                                                  Vst::HostApplication* host = nullptr,
-                                                  const std::string& description = kShippedDescription)
-    {
-        IPtr<ControllerTest::StartedController> controller(
-            new ControllerTest::StartedController("/opt/plugins/" + product), false);
-        controller->SetParamXmlPath(description);
-        EXPECT_EQ(controller->initialize(host != nullptr ? host : &mHost), kResultOk)
-            << ::testing::PrintToString(mLog.Texts("error"));
-        return controller;
-    }
-
-    static std::optional<float> Reserved(BaseController& controller, const char* name)
-    {
-        const std::optional<uint32_t> id
-            = controller.GetReservedInternalParamId(ReservedRow(kReservedInternalParamNames, name), 0);
-        const BaseParameter* param = id ? controller.GetParamObject(*id) : nullptr;
-        return param != nullptr ? std::optional<float>(param->GetValue().GetFloat()) : std::nullopt;
-    }
-
-    Vst::HostApplication mHost;
-    TestSupport::LogCapture mLog { { "init", "exit", "gui", "description", "internal" } };
-};
+using namespace EditorTest;
 
 // Small descriptions of the product's instrument that differ in their version attribute; the
 // shipped one is read again by the next suite.
@@ -298,11 +213,11 @@ TEST_F(ControllerEditor, TheHostsEditorNotificationsReachGuiVisibleAndTheHostTyp
         ASSERT_NE(view.view, nullptr);
         EXPECT_FLOAT_EQ(Reserved(*controller, "PluginHostType").value(), test.hostType);
 
-        // Headless, the host has no window to give: the view still tells the controller.
-        ASSERT_EQ(view.view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultOk);
+        // The view tells the controller when the host shows and hides it.
+        controller->editorAttached(view.Juced());
         EXPECT_TRUE(controller->IsSlotGuiVisible(0));
         EXPECT_EQ(Reserved(*controller, "GUI Visible"), std::optional<float>(1.0f));
-        ASSERT_EQ(view.view->removed(), kResultOk);
+        controller->editorRemoved(view.Juced());
         EXPECT_FALSE(controller->IsSlotGuiVisible(0));
         EXPECT_EQ(Reserved(*controller, "GUI Visible"), std::optional<float>(0.0f));
     }
@@ -374,7 +289,7 @@ TEST_F(ControllerEditor, TheRootRegistersItsSignalsAndSlotsUnderTheDescriptionsN
     controller->CreateViewComp();
     JucedViewComp& root = *controller->GetRootComponent();
     const std::vector<std::pair<std::string, int32_t>> signals = {
-        { "CurrentGuiVariation", DUI::e_void_string }, { "CurrentGuiBuildInvalid", DUI::e_void_void },
+        { "CurrentGuiNotActivated", DUI::e_void_void }, { "CurrentGuiVariation", DUI::e_void_string }, { "CurrentGuiBuildInvalid", DUI::e_void_void },
         { "CurrentSlotEdited", DUI::e_void_int },      { "SlotLoaded", DUI::e_void_void },
         { "KeyPressedEchap", DUI::e_void_void },       { "SetAudioSettingsEnabled", DUI::e_void_int },
         { "GuiLoaded", DUI::e_void_void },             { "CanOptimizeSize", DUI::e_void_int },
@@ -393,8 +308,8 @@ TEST_F(ControllerEditor, TheRootRegistersItsSignalsAndSlotsUnderTheDescriptionsN
     root.GetRootSignals().currentGuiVariation.connect([&](const std::string& v) { heard.push_back("splash " + v); });
     for (int key : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::rightKey, juce::KeyPress::leftKey })
         EXPECT_TRUE(root.keyPressed(juce::KeyPress(key)));
-    root.SetSplash("Tarsyn V4");
-    root.SetSplash("");
+    root.SetCurrentGuiVariation("Tarsyn V4");
+    root.SetCurrentGuiVariation("");
     EXPECT_EQ(heard, std::vector<std::string>({ "updown 1", "updown 0", "leftright 1", "leftright 0",
                                                 "splash images/instrument_splash/Tarsyn V4.jpg", "splash " }));
 }
@@ -425,20 +340,77 @@ TEST_F(ControllerEditor, TheRootsSlotsActThroughItsViewAndItsBuilder)
     CallSlot(root, "OpenAbout");
     EXPECT_TRUE(about->isVisible());
 
-    // Outside the stand-alone host the audio settings wait for one.
+    // Outside the stand-alone host the audio settings wait for one; once one listens, the
+    // description hears that the editor may offer them.
+    struct Listener : DuzeZeroduzOze::IStandaloneHostListener
+    {
+        void OnStandaloneMessage(int32_t number, const void*) override { numbers.push_back(number); }
+        std::vector<int32_t> numbers;
+    } host;
+    std::vector<int> enabled;
+    root.GetRootSignals().setAudioSettingsEnabled.connect([&](int v) { enabled.push_back(v); });
     CallSlot(root, "OpenAudioSettings");
-    EXPECT_EQ(view.Juced()->GetPendingStandaloneMessages(), std::vector<int32_t>({ 0 }));
-
-    // The view follows the root's size once asked to.
-    CallSlot(root, "OptimizeSize");
-    ViewRect size;
-    view.view->getSize(&size);
-    EXPECT_EQ(std::make_pair(size.getWidth(), size.getHeight()), std::make_pair(320, 240));
+    view.Juced()->SetListener(&host);
+    EXPECT_EQ(host.numbers, std::vector<int32_t>({ 0 }));
+    EXPECT_EQ(enabled, std::vector<int>({ 1 }));
+    view.Juced()->ClearListener();
 
     // Without a view the slots that need one do nothing.
     view.Release();
     CallSlot(root, "ZoomIn");
     EXPECT_EQ(builder.GetCurrentResolution(), "80%");
+}
+
+TEST_F(ControllerEditor, TheRootTellsOnlyChangesOfWhetherATallerEditorFitsAndOptimizeSizeAppliesTheRequestedHeight)
+{
+    auto controller = Start();
+    HostView view(controller->createView(Vst::ViewType::kEditor));
+    ASSERT_NE(view.view, nullptr);
+    JucedViewComp& root = *controller->GetRootComponent();
+    std::vector<int> heard;
+    root.GetRootSignals().canOptimizeSize.connect([&](int v) { heard.push_back(v); });
+
+    // Outside NKS hosts no screen makes the editor shorter than 1150 × its scale.
+    EXPECT_GE(root.GetMaxHeightOnScreen(), static_cast<int>(1150 * root.GetScale()));
+    const int requested = root.GetRequestedHeight();
+    ASSERT_GT(requested, 100);
+    root.setSize(root.getWidth(), requested - 100);
+    root.UpdateHeight();
+    root.UpdateHeight();
+    EXPECT_EQ(heard, std::vector<int>({ 1 }));
+    CallSlot(root, "OptimizeSize");
+    EXPECT_EQ(root.getHeight(), requested);
+    // The next poll finds nothing left to gain.
+    root.UpdateHeight();
+    EXPECT_EQ(heard, std::vector<int>({ 1, 0 }));
+    // The view and the host follow the root.
+    ViewRect size;
+    ASSERT_EQ(view.view->getSize(&size), kResultTrue);
+    EXPECT_EQ(size.getHeight(), requested);
+    EXPECT_EQ(view.Juced()->getHeight(), requested);
+}
+
+TEST_F(ControllerEditor, InAnNksHostTheHeightIsFirstPolledASecondAfterTheViewIsSet)
+{
+    auto controller = Start();
+    HostView view(controller->createView(Vst::ViewType::kEditor));
+    ASSERT_NE(view.view, nullptr);
+    JucedViewComp& root = *controller->GetRootComponent();
+    EXPECT_EQ(root.GetSizeUpdateInterval(), JucedViewComp::kSizeUpdateMs);
+    controller->GetSlotUIBuilder(0)->mNksHost = true;
+    int loaded = 0;
+    root.GetRootSignals().baseViewLoaded.connect([&] { ++loaded; });
+    root.SetBaseView(view.Juced());
+    EXPECT_EQ(loaded, 1);
+    ASSERT_NE(root.GetSizeUpdater(), nullptr);
+    EXPECT_FALSE(root.GetSizeUpdater()->isTimerRunning(SizeUpdaterTimer::kPollTimer));
+    EXPECT_EQ(root.GetSizeUpdateInterval(), JucedViewComp::kNksHostSizeUpdateMs);
+    // A layout while polling holds it back by another second.
+    root.GetSizeUpdater()->timerCallback(SizeUpdaterTimer::kDelayTimer);
+    EXPECT_TRUE(root.GetSizeUpdater()->isTimerRunning(SizeUpdaterTimer::kPollTimer));
+    root.LayoutChildren();
+    EXPECT_FALSE(root.GetSizeUpdater()->isTimerRunning(SizeUpdaterTimer::kPollTimer));
+    EXPECT_EQ(root.GetSizeUpdateInterval(), JucedViewComp::kNksHostSizeUpdateMs);
 }
 
 TEST_F(ControllerEditor, AReloadLeavesOneRootAndTheOldRootsConnectionsGoWithIt)

@@ -14,6 +14,7 @@
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/ControllerAAXEditorView.h"
 #include "wrapperlib/src/VST3/ControllerEditorView.h"
 #include "wrapperlib/src/VST3/ControllerUIBuilder.h"
 #include "wrapperlib/src/VST3/ControllerViewComp.h"
@@ -98,13 +99,14 @@ JucedBaseView* BaseController::CreateEditorView()
     {
         if (mRootComponent == nullptr)
             throw std::runtime_error("no root component");
-        const ViewRect rect(0, 0, mRootComponent->getWidth(), mRootComponent->getHeight());
-        view = new JucedBaseView(*this, rect, mSlotUIBuilders[0].get(), mRootComponent.get(), loaded);
+        ViewRect rect(0, 0, mRootComponent->getWidth(), mRootComponent->getHeight());
+        view = IsAAXWrapper() ? new AAXJucedBaseView(*this, &rect, mSlotUIBuilders[0].get(), mRootComponent.get(), loaded)
+                              : new JucedBaseView(*this, &rect, mSlotUIBuilders[0].get(), mRootComponent.get(), loaded);
         mEditorView = view;
         mPlugView = view;
         if (mSlotUIBuilders[0] != nullptr)
             mSlotUIBuilders[0]->mView = view;
-        mRootComponent->AttachToView(view);
+        mRootComponent->SetBaseView(view);
 
         const auto& stored = mSlots[kLiveRecords][0].mPreferences.mParamValues;
         const auto guiSize = std::find_if(stored.begin(), stored.end(), [](const auto& e) { return e.first == "GUI Size"; });
@@ -119,7 +121,7 @@ JucedBaseView* BaseController::CreateEditorView()
             mSlotUIBuilders[0]->ChooseSizeForDisplay();
         }
         NotifySlotParameters(0, 2);
-        mRootComponent->ResizeViewToContent();
+        view->ResizeToContent(true);
 
         RunPendingEditorTasks();
         StartNksColorTimer();
@@ -193,7 +195,7 @@ bool BaseController::LoadGuiXml(bool checkCase)
         view->SetUIBuilder(&builder);
         builder.mView = view;
         view->SetRootComponent(mRootComponent.get());
-        mRootComponent->AttachToView(view);
+        mRootComponent->SetBaseView(view);
         NotifySlotParameters(0, 2);
         mRootComponent->setBounds(0, 0, mRootComponent->getWidth(), mRootComponent->getHeight());
     }
@@ -219,7 +221,7 @@ bool BaseController::ReloadGUI()
                 controller.SetSlotGuiRebuilding(0, false);
         }
     } lower { *this };
-    return view->RebuildGui();
+    return view->ReloadGUI() != 0;
 }
 
 bool BaseController::RebuildGuiOfView(JucedBaseView& view)
@@ -239,7 +241,9 @@ bool BaseController::RebuildGuiOfView(JucedBaseView& view)
     } lower { *this, raised };
     const bool built = LoadGuiXml(false);
     view.SetRootComponent(mRootComponent.get());
-    mRootComponent->GetRootSignals().setAudioSettingsEnabled(mHostName == kStandaloneHostName ? 1 : 0);
+    view.ResizeToContent(true);
+    mRootComponent->InitOpenGL();
+    mRootComponent->GetRootSignals().setAudioSettingsEnabled(view.IsAudioSettingsEnabled() ? 1 : 0);
     return built;
 }
 
@@ -269,13 +273,20 @@ void BaseController::editorDestroyed(Vst::EditorView* view)
         Log("gui", CLog::kError, "mPlugView already destroyed and null", ORV_LOCATION());
         return;
     }
+    // A host may make a second view before it lets the first go: the first one's end must not
+    // take the live one with it.
+    if (view != nullptr && view != static_cast<Vst::EditorView*>(mEditorView))
+    {
+        Log("gui", CLog::kWarning, "a view other than the current one was destroyed; the current one stays");
+        return;
+    }
     if (mPlugView == mEditorView)
         mPlugView = nullptr;
     mEditorView = nullptr;
     if (mSlotUIBuilders[0] != nullptr)
         mSlotUIBuilders[0]->mView = nullptr;
     if (mRootComponent != nullptr)
-        mRootComponent->AttachToView(nullptr);
+        mRootComponent->SetBaseView(nullptr);
     Log("exit", CLog::kDebug, "Out : ", ORV_LOCATION());
 }
 

@@ -130,8 +130,8 @@ void JucedUIBuilder::ApplyResolution(const Resolution& resolution)
 {
     mCurrentResolution = resolution.name;
     if (mRoot != nullptr && mBaseWidth > 0 && mBaseHeight > 0)
-        mRoot->setSize(static_cast<int>(std::lround(static_cast<float>(mBaseWidth) * resolution.factor)),
-                       static_cast<int>(std::lround(static_cast<float>(mBaseHeight) * resolution.factor)));
+        mRoot->SetSize(static_cast<int>(std::lround(static_cast<float>(mBaseWidth) * resolution.factor)),
+                        static_cast<int>(std::lround(static_cast<float>(mBaseHeight) * resolution.factor)));
 }
 
 bool JucedUIBuilder::SetResolution(const std::string& name)

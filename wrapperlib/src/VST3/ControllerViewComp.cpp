@@ -1,20 +1,51 @@
 #include "wrapperlib/src/VST3/ControllerViewComp.h"
 
+#include "wrapperlib/src/VST3/BaseController.h"
 #include "wrapperlib/src/VST3/ControllerEditorView.h"
 #include "wrapperlib/src/VST3/ControllerUIBuilder.h"
+#include "wrapperlib/src/VST3/HostKinds.h"
 
 #include "basictools/logging/CLog.h"
 #include "basictools/logging/LogText.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Orvessa::WrapperLib {
 
 using LogText::Log;
 
-JucedViewComp::JucedViewComp() : SmartComponent(kName) {}
+namespace {
+
+constexpr float kSmallestFloorHeight = 1150.0f;
+// What a title bar takes off a window that sits on no known display.
+constexpr int kTitleBarHeight = 22;
+// Below the editor, NKS hosts keep a strip of their own.
+constexpr int kNksHostStrip = 13;
+constexpr int kNksSmallestHeight = 500;
+
+} // namespace
+
+void SizeUpdaterTimer::timerCallback(int timerId)
+{
+    if (timerId == kDelayTimer)
+    {
+        stopTimer(kDelayTimer);
+        startTimer(kPollTimer, JucedViewComp::kSizeUpdateMs);
+        return;
+    }
+    mOwner.UpdateHeight();
+}
+
+JucedViewComp::JucedViewComp(const std::string& name) : SmartComponent(name)
+{
+    RegisterRootSignals();
+    RegisterRootSlots();
+}
 
 JucedViewComp::~JucedViewComp()
 {
-    stopTimer();
+    mSizeUpdater.reset();
     // No description connection may reach the root while its members go.
     EndIncomingConnections();
 }
@@ -22,6 +53,7 @@ JucedViewComp::~JucedViewComp()
 void JucedViewComp::RegisterRootSignals()
 {
     SignalsOfRoot& s = mRootSignals;
+    RegisterSignal("CurrentGuiNotActivated", &s.currentGuiNotActivated);
     RegisterSignal("CurrentGuiVariation", &s.currentGuiVariation);
     RegisterSignal("CurrentGuiBuildInvalid", &s.currentGuiBuildInvalid);
     RegisterSignal("CurrentSlotEdited", &s.currentSlotEdited);
@@ -35,12 +67,45 @@ void JucedViewComp::RegisterRootSignals()
     RegisterSignal("LeftOrRightArrowKeyPressed", &s.leftOrRightArrowKeyPressed);
 }
 
-void JucedViewComp::AttachToView(JucedBaseView* view)
+void JucedViewComp::RegisterRootSlots()
+{
+    // Every slot acts through the view the root is attached to, and does nothing without one.
+    RegisterSlot<void()>("OpenAudioSettings", [this] {
+        if (mView != nullptr)
+            mView->RequestAudioSettings();
+    });
+    RegisterSlot<void()>("OpenAbout", [this] {
+        if (mView != nullptr)
+            mView->OpenAbout();
+    });
+    RegisterSlot<void()>("OptimizeSize", [this] {
+        if (mView == nullptr)
+            return;
+        mApplyHeight = true;
+        UpdateHeight();
+    });
+    // The mapping of macros to parameters has no manager yet: automapping has nothing to load.
+    RegisterSlot<void()>("Automap", [] {});
+    RegisterSlot<void()>("FocusSearchBar", [this] {
+        if (mView != nullptr)
+            mView->keyPressed(juce::KeyPress('f', juce::ModifierKeys::ctrlModifier, 'f'));
+    });
+    RegisterSlot<void()>("ZoomIn", [this] {
+        if (JucedUIBuilder* builder = mView != nullptr ? mView->GetUIBuilder() : nullptr)
+            builder->ZoomIn();
+    });
+    RegisterSlot<void()>("ZoomOut", [this] {
+        if (JucedUIBuilder* builder = mView != nullptr ? mView->GetUIBuilder() : nullptr)
+            builder->ZoomOut();
+    });
+}
+
+void JucedViewComp::SetBaseView(JucedBaseView* view)
 {
     mView = view;
     if (view == nullptr)
     {
-        stopTimer();
+        mSizeUpdater.reset();
         return;
     }
     const JucedUIBuilder* builder = view->GetUIBuilder();
@@ -51,52 +116,135 @@ void JucedViewComp::AttachToView(JucedBaseView* view)
         mShownError = "Error on GUI loading: " + builder->GetErrorText();
         Log("gui", CLog::kError, mShownError);
     }
-    startTimer(builder != nullptr && builder->mNksHost ? kNksHostSizeUpdateMs : kSizeUpdateMs);
+    mSizeUpdater = std::make_unique<SizeUpdaterTimer>(*this);
+    if (InNksHost())
+        mSizeUpdater->startTimer(SizeUpdaterTimer::kDelayTimer, kNksHostSizeUpdateMs);
+    else
+        mSizeUpdater->startTimer(SizeUpdaterTimer::kPollTimer, kSizeUpdateMs);
     mRootSignals.baseViewLoaded();
 }
 
-void JucedViewComp::SetSplash(const std::string& instrumentName)
+int JucedViewComp::GetSizeUpdateInterval() const
+{
+    if (mSizeUpdater == nullptr)
+        return 0;
+    for (int id : { SizeUpdaterTimer::kPollTimer, SizeUpdaterTimer::kDelayTimer })
+        if (mSizeUpdater->isTimerRunning(id))
+            return mSizeUpdater->getTimerInterval(id);
+    return 0;
+}
+
+void JucedViewComp::SetCurrentGuiVariation(const std::string& instrumentName)
 {
     mRootSignals.currentGuiVariation(instrumentName.empty() ? std::string()
                                                             : "images/instrument_splash/" + instrumentName + ".jpg");
 }
 
-void JucedViewComp::RequestSizeOptimisation()
+bool JucedViewComp::InNksHost() const
 {
-    mSizeOptimisationRequested = true;
-    timerCallback();
+    return mView != nullptr && mView->GetUIBuilder() != nullptr && mView->GetUIBuilder()->mNksHost;
 }
 
-void JucedViewComp::ResizeViewToContent()
+const juce::Displays::Display* JucedViewComp::DisplayUnderRoot() const
 {
+    const juce::Point<int> corner = localPointToGlobal(juce::Point<int>());
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        if (display.totalArea.contains(corner))
+            return &display;
+    return nullptr;
+}
+
+int JucedViewComp::GetMaxHeightOnScreen() const
+{
+    int floor = static_cast<int>(kSmallestFloorHeight * GetScale());
+    if (mView == nullptr || !mView->isVisible())
+    {
+        const int below = SmartComponent::GetMaxHeightOnScreen();
+        return std::max(floor, below == INT_MAX ? below : below - kTitleBarHeight);
+    }
+    const juce::Displays::Display* display = DisplayUnderRoot();
+    if (display == nullptr)
+        return kNoHeightLimit;
+    int available = GetHostKind(mView->GetController().GetHostName()) == kHostLogic
+                        ? display->userArea.getHeight()
+                        : display->userArea.getBottom() - mView->getScreenY();
+    if (InNksHost())
+    {
+        floor = 0;
+        available -= kNksHostStrip;
+    }
+    return std::max(floor, available);
+}
+
+void JucedViewComp::UpdateHeight()
+{
+    if (mView != nullptr && InNksHost())
+    {
+        if (mView->GetController().GetNKSHostNotifier().TakeViewModeChanged())
+            repaint();
+        const int available = std::max(GetMaxHeightOnScreen(), kNksSmallestHeight);
+        const int limited = std::min(mRequestedHeight, available);
+        if (limited != mLastAvailableHeight)
+            SmartComponent::SetSize(getWidth(), limited);
+        if (mLastAvailableHeight != available)
+        {
+            mLastAvailableHeight = available;
+            repaint();
+        }
+    }
     if (mView != nullptr)
-        mView->ResizeTo(getWidth(), getHeight());
+        if (const juce::Displays::Display* display = DisplayUnderRoot(); display != nullptr && display->scale != mLastDisplayScale)
+        {
+            mLastDisplayScale = static_cast<float>(display->scale);
+            mView->LayoutChildrenRecursive();
+        }
+    const int fit = std::min(GetMaxHeightOnScreen(), mRequestedHeight);
+    if ((fit > getHeight()) != mCanOptimize)
+    {
+        mCanOptimize = fit > getHeight();
+        mRootSignals.canOptimizeSize(mCanOptimize ? 1 : 0);
+    }
+    if (mApplyHeight)
+    {
+        SmartComponent::SetSize(getWidth(), fit);
+        mApplyHeight = false;
+    }
+    if (mRepaintAfterResize)
+        repaint();
 }
 
-void JucedViewComp::UpdateCanOptimizeSize(bool canOptimize)
+void JucedViewComp::SetSize(int width, int height)
 {
-    const int state = canOptimize ? 1 : 0;
-    if (state == mCanOptimize)
-        return;
-    mCanOptimize = state;
-    mRootSignals.canOptimizeSize(state);
+    mRequestedHeight = height;
+    SmartComponent::SetSize(width, height);
 }
 
-void JucedViewComp::timerCallback()
+void JucedViewComp::InitOpenGL()
+{
+    mLastDisplayScale = 0.0f;
+}
+
+void JucedViewComp::ResizeBaseView()
 {
     if (mView == nullptr)
         return;
-    Steinberg::ViewRect shown;
-    mView->getSize(&shown);
-    const bool differs = shown.getWidth() != getWidth() || shown.getHeight() != getHeight();
-    if (mSizeOptimisationRequested)
-    {
-        mSizeOptimisationRequested = false;
-        ResizeViewToContent();
-        UpdateCanOptimizeSize(false);
+    mView->SetResizingFromContent(true);
+    mView->setBounds(0, 0, getWidth(), getHeight());
+    mView->SetResizingFromContent(false);
+}
+
+void JucedViewComp::LayoutChildren()
+{
+    SmartComponent::LayoutChildren();
+    if (mDesignedWidth == 0.0f)
+        mDesignedWidth = static_cast<float>(getWidth());
+    ResizeBaseView();
+    if (mSizeUpdater == nullptr)
         return;
-    }
-    UpdateCanOptimizeSize(differs);
+    // Every layout holds the height polling back by a second.
+    if (InNksHost() && mSizeUpdater->isTimerRunning(SizeUpdaterTimer::kPollTimer))
+        mSizeUpdater->stopTimer(SizeUpdaterTimer::kPollTimer);
+    mSizeUpdater->startTimer(SizeUpdaterTimer::kDelayTimer, kNksHostSizeUpdateMs);
 }
 
 bool JucedViewComp::keyPressed(const juce::KeyPress& key)

@@ -41,4 +41,19 @@ HostKind GetHostName();
 // the system's out-of-process Audio Unit host, whose own name tells nothing.
 HostKind GetHostKindOfExecutable(const std::string& path, const std::string& bundleName);
 
+// The kinds the editor tells apart.
+inline constexpr int32_t kHostLogic = GetHostKind("Apple Logic");
+inline constexpr int32_t kHostBitwig = GetHostKind("Bitwig Studio");
+inline constexpr int32_t kHostReaper = GetHostKind("Reaper");
+inline constexpr int32_t kHostFirstCubase = GetHostKind("Steinberg Cubase 4");
+inline constexpr int32_t kHostLastCubase = GetHostKind("Steinberg Cubase");
+inline constexpr int32_t kHostFirstWavelab = GetHostKind("Steinberg Wavelab 5");
+inline constexpr int32_t kHostLastWavelab = GetHostKind("Steinberg Wavelab");
+// Hosts that deliver no mouse moves to an editor under the AU wrapper.
+inline constexpr std::array<int32_t, 8> kHostsWithoutMouseMoves = {
+    GetHostKind("Ableton Live 6"), GetHostKind("Ableton Live 7"), GetHostKind("Ableton Live 8"),
+    GetHostKind("Ableton Live"),   kHostLogic,                    GetHostKind("FruityLoops"),
+    GetHostKind("Garage Band"),    GetHostKind("Main Stage"),
+};
+
 } // namespace Orvessa::WrapperLib

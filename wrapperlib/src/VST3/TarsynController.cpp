@@ -2,6 +2,8 @@
 
 #include "wrapperlib/src/VST3/PluginMessageThread.h"
 
+#include "pluginterfaces/gui/iplugview.h"
+
 namespace Orvessa::Tarsyn {
 
 using namespace Steinberg;
@@ -35,6 +37,13 @@ tresult PLUGIN_API TarsynController::setState(IBStream* stream)
     tresult result = kResultFalse;
     MessageThread::Call([&] { result = BaseController::setState(stream); });
     return result;
+}
+
+IPlugView* PLUGIN_API TarsynController::createView(FIDString name)
+{
+    IPlugView* view = nullptr;
+    MessageThread::Call([&] { view = BaseController::createView(name); });
+    return view;
 }
 
 uint32 PLUGIN_API TarsynController::release()
