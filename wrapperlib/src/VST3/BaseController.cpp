@@ -13,6 +13,7 @@
 #include "wrapperlib/src/OrvessaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/OutputHWManager.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/RemoteController.h"
 #include "wrapperlib/src/VST3/SamplesManager.h"
@@ -75,6 +76,8 @@ BaseController::~BaseController()
     mMessageListener.reset();
     mSlotUIBuilders = {};
     mRootComponent.reset();
+    if (mOutputHWManager != nullptr)
+        mUndoSystem.RemoveListener(mOutputHWManager.get());
     // The editor's image and font caches hold framework objects: they go with the last
     // controller, before the framework itself.
     if (GetUserCount() == 1)
