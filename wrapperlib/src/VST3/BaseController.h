@@ -876,6 +876,8 @@ protected:
     void PlaceSlotSettingsPanel(uint32_t slot, JucedUIBuilder& builder);
     // The main editor's connections into the slot's components and actions.
     void DisconnectSlotSignals(JucedUIBuilder& builder);
+    // The image and font caches' file-name case check; switched off, they forget what it saw.
+    static void SetCacheCaseChecks(bool on);
 
     std::array<std::string, kSlotCount> mSlotGuiInstrumentNames;
 

@@ -54,17 +54,6 @@ bool IsWrapperTestModule()
     return name == "wrapperlibtests" || name == "libwrapperlibtests";
 }
 
-void SetCacheCaseChecks(bool on)
-{
-    for (DuzeZeroduzOze::CaseChecker* cache : { static_cast<DuzeZeroduzOze::CaseChecker*>(DuzeZeroduzOze::OrvessaImageManager::GetInstance()),
-                                                static_cast<DuzeZeroduzOze::CaseChecker*>(DuzeZeroduzOze::OFont::GetInstance()) })
-    {
-        cache->SetCaseCheckEnabled(on);
-        if (!on)
-            cache->Clear();
-    }
-}
-
 } // namespace
 
 IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)

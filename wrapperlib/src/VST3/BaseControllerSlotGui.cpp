@@ -51,18 +51,6 @@ OrvessaContext* DrawContextOf(juce::Component* component)
     return nullptr;
 }
 
-void SetCacheCaseChecks(bool on)
-{
-    for (DuzeZeroduzOze::CaseChecker* cache :
-         { static_cast<DuzeZeroduzOze::CaseChecker*>(DuzeZeroduzOze::OrvessaImageManager::GetInstance()),
-           static_cast<DuzeZeroduzOze::CaseChecker*>(DuzeZeroduzOze::OFont::GetInstance()) })
-    {
-        cache->SetCaseCheckEnabled(on);
-        if (!on)
-            cache->Clear();
-    }
-}
-
 // Visible, last child of the holder, owned by it: the holder keeps it from now on.
 void MoveInto(std::unique_ptr<SmartComponent> component, SmartComponent& holder)
 {
@@ -83,6 +71,18 @@ void PlaceToolbar(SmartComponent& toolbar, const SmartComponent& place)
 }
 
 } // namespace
+
+void BaseController::SetCacheCaseChecks(bool on)
+{
+    for (DuzeZeroduzOze::CaseChecker* cache :
+         { static_cast<DuzeZeroduzOze::CaseChecker*>(DuzeZeroduzOze::OrvessaImageManager::GetInstance()),
+           static_cast<DuzeZeroduzOze::CaseChecker*>(DuzeZeroduzOze::OFont::GetInstance()) })
+    {
+        cache->SetCaseCheckEnabled(on);
+        if (!on)
+            cache->Clear();
+    }
+}
 
 const std::string& BaseController::GetSlotGuiInstrumentName(uint32_t slot) const
 {
