@@ -26,6 +26,13 @@ public:
     virtual void AddOrUpdatePresetFromFile(const PresetDataId& identity, const std::string& path, bool first,
                                            bool second);
     virtual void UpdateSmartFilledControllers(bool refilter);
+    // The filter lists follow the installed packs, unless the browser is busy.
+    void RefreshAfterPacksChanged()
+    {
+        if (!IsBusy())
+            UpdateSmartFilledControllers(true);
+    }
+    virtual bool IsBusy() const { return false; }
     virtual void BuildFilterQuery(bool flag, bool refresh);
     // The file of the visible preset with the identity's name, instrument and pack (and, with the
     // flag, factory flag); empty when there is none.

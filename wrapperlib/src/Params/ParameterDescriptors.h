@@ -91,6 +91,12 @@ public:
     std::optional<uint32_t> GetMpeParamId(uint32_t channel, uint32_t controller) const;
 
     const std::vector<ParamDescriptor>& VstDescriptors() const { return mTables[kVst]; }
+    // Clears `flag` on every host-visible descriptor.
+    void ClearVstFlag(uint64_t flag)
+    {
+        for (ParamDescriptor& descriptor : mTables[kVst])
+            descriptor.Set(flag, false);
+    }
     const std::vector<ParamDescriptor>& InternalDescriptors() const { return mTables[kInternal]; }
     uint32_t VstCount() const { return static_cast<uint32_t>(mTables[kVst].size()); }
     uint32_t InternalCount() const { return static_cast<uint32_t>(mTables[kInternal].size()); }

@@ -16,6 +16,7 @@
 #include "wrapperlib/src/Preview/AudioPreviewPlayer.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/src/VST3/NKSColorUpdaterTimer.h"
+#include "wrapperlib/src/VST3/OutputHWManager.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/RemoteController.h"
 #include "wrapperlib/src/VST3/SamplesManager.h"
@@ -81,6 +82,8 @@ BaseController::~BaseController()
     mMessageListener.reset();
     mSlotUIBuilders = {};
     mRootComponent.reset();
+    if (mOutputHWManager != nullptr)
+        mUndoSystem.RemoveListener(mOutputHWManager.get());
     // Destroyed without terminate: a registration left behind would keep the editor's shared
     // look alive for good, and point at a controller that no longer exists.
     if (IsRegisteredGuiUser(this))

@@ -52,6 +52,10 @@ namespace Orvessa::DuzeZeroduzOze {
 class PresetManager;
 }
 
+namespace Orvessa::DuzeZeroduzOze::DeclarativeUI {
+class SmartComponent;
+}
+
 namespace Orvessa::WrapperLib {
 
 class BaseControllerMessageListener;
@@ -64,6 +68,7 @@ class PlugInsMixer;
 class ProcessDataManager;
 class AudioPreviewPlayer;
 class OutputMidiManager;
+class OutputHWManager;
 class RemoteController;
 class SamplesManager;
 struct SampleExportHelper;
@@ -818,16 +823,45 @@ public:
     void CreateOutputMidiManager();
     ParameterDescriptors& GetParameterDescriptors();
     bool IsEffectProduct() const;
+    // A preset's sample references rewritten with its instrument's sample description, for an
+    // export (the files to take along join `files`), an import (`files` are those it brought)
+    // or a hardware keyboard (`out` is what the keyboard gets). Nothing happens without one.
+    void MakePresetSamplePathsPortable(DuzeZeroduzOze::PresetData& preset,
+                                       std::vector<DuzeZeroduzOze::FileToExport>& files, bool flag);
+    void MakePresetSamplePathsLocal(DuzeZeroduzOze::PresetData& preset, std::vector<DuzeZeroduzOze::FileToImport>& files,
+                                    bool flag);
+    // With `needsConversion`, the preset is first brought to the instrument's current parameters.
+    void PrepareToSendToHardware(DuzeZeroduzOze::PresetData& preset, DuzeZeroduzOze::PresetData& out,
+                                 bool needsConversion);
+    // The preset manager's export and import hooks. The export's preset stays as it is: only the
+    // files to take along are collected.
+    void CollectPresetFiles(const DuzeZeroduzOze::PresetData& preset, std::vector<DuzeZeroduzOze::FileToExport>& files,
+                            int flag) override;
+    void InstallPresetFiles(DuzeZeroduzOze::PresetData& preset, std::vector<DuzeZeroduzOze::FileToImport>& files,
+                            bool flag) override;
+    // Replaces the hardware output manager, which then follows the undo history.
+    void CreateOutputHWManager();
+    DuzeZeroduzOze::OutputHWManager* GetOutputHWManager() override;
+    // Null until CreateOutputHWManager.
+    OutputHWManager* GetHardwareOutputManager() const { return mOutputHWManager.get(); }
+    // A reader of an instrument's engine contents description, owned by the caller.
+    virtual std::unique_ptr<ContentLoader> CreateContentLoader(uint32_t instrumentId, bool fullMode,
+                                                               std::vector<std::string> controllerNames);
+    // The preset manager's notice; throws std::runtime_error while there is no browser controller.
+    void OnPacksChanged();
 
 protected:
     // The sound store's content folder while the preset browser is the store's; none otherwise.
     virtual std::optional<std::string> GetStoreContentFolder() const { return std::nullopt; }
     // Slot 1 and 2 editors, which the editor lifecycle builds and unloads.
     virtual bool HasSlotUIBuilder(uint32_t slot) const { return slot < kSlotCount && mSlotUIBuilders[slot] != nullptr; }
-    virtual void UnloadSlotGUI(uint32_t /*slot*/, bool /*destroyBuilder*/) {}
+
+    // The instrument's sample description, from slot 0 for the product's own; none without one.
+    std::optional<SampleExportHelper> FindSampleDescription(uint32_t instrumentId);
 
     bool mPreviewMode = false;
     std::array<std::unique_ptr<SamplesManager>, kSlotCount> mSamplesManagers;
+    std::unique_ptr<OutputHWManager> mOutputHWManager;
     // ---- hardware browsing and commands (BaseControllerHardware.cpp) -----------------------------
 public:
     // Whether hardware input from `source` leaves the preset browser alone.
@@ -867,9 +901,10 @@ public:
     bool RebuildGuiOfView(JucedBaseView& view);
     void SetGuiVisible(bool visible);
     // A new builder for the slot, replacing (and destroying) the slot's previous one.
-    virtual void CreateUIBuilder(uint32_t slot, const std::string& name, JucedViewComp* root);
+    virtual void CreateUIBuilder(uint32_t slot, const std::string& name, DuzeZeroduzOze::DeclarativeUI::SmartComponent* root);
     // The same builder, handed to the caller.
-    virtual std::unique_ptr<JucedUIBuilder> MakeUIBuilder(uint32_t slot, const std::string& name, JucedViewComp* root);
+    virtual std::unique_ptr<JucedUIBuilder> MakeUIBuilder(uint32_t slot, const std::string& name,
+                                                          DuzeZeroduzOze::DeclarativeUI::SmartComponent* root);
     // Throws std::runtime_error for a slot without builder.
     const std::string& GetSlotGuiError(uint32_t slot) const;
     JucedUIBuilder* GetSlotUIBuilder(uint32_t slot) const;
@@ -901,6 +936,50 @@ protected:
     JucedBaseView* mEditorView = nullptr;
     std::deque<std::function<void(BaseController&)>> mPendingEditorTasks;
     std::string mResourcesVersion;
+
+    // ---- part editors inside the main editor (BaseControllerSlotGui.cpp) ------------------------
+public:
+    // Builds the editor of instrument `name` under slot 1 or 2's view of the main editor and lends
+    // its toolbars and settings panel to the main editor's places; `light` builds the side panel
+    // alone. False when it could not be built or placed whole; the caller then unloads the slot.
+    virtual bool BuildSlotGUI(uint32_t slot, const std::string& name, bool light, bool caseCheck);
+    // Takes the lent pieces back and destroys the slot's editor; with `report`, and unless the
+    // controller is terminating, "GUI Visible" of the slot hears of it.
+    virtual void UnloadSlotGUI(uint32_t slot, bool report);
+    // The instrument whose editor the slot shows; empty when none.
+    const std::string& GetSlotGuiInstrumentName(uint32_t slot) const;
+
+protected:
+    // The id of an older instrument's newer version, from the preset database; none known here.
+    virtual std::optional<int32_t> GetNewerInstrumentId(int32_t /*instrumentId*/) const { return std::nullopt; }
+    // False when the top toolbar is missing or a toolbar is wider than its place.
+    bool PlaceSlotToolbars(uint32_t slot, JucedUIBuilder& builder);
+    void ColourSlotToolbar(JucedUIBuilder& builder, DuzeZeroduzOze::DeclarativeUI::SmartComponent& toolbar);
+    void PlaceSlotSettingsPanel(uint32_t slot, JucedUIBuilder& builder);
+    // The main editor's connections into the slot's components and actions.
+    void DisconnectSlotSignals(JucedUIBuilder& builder);
+    // The image and font caches' file-name case check; switched off, they forget what it saw.
+    static void SetCacheCaseChecks(bool on);
+
+    std::array<std::string, kSlotCount> mSlotGuiInstrumentNames;
+
+    // ---- description reload (BaseControllerReload.cpp) ------------------------------------------
+public:
+    struct SParamFileRead
+    {
+        bool mRead = false;
+        // Where the file was found, or the name as the search left it.
+        std::string mPath;
+    };
+    // Reads an instrument's engine contents description, once per process; a part's parameters
+    // then take no MIDI controllers from the host.
+    SParamFileRead LoadInstrumentParamFile(uint32_t instrumentId);
+    // Before a slot takes another instrument: its preferences saved and its editor unloaded.
+    void ResetSlotObjects(uint32_t slot);
+    // Message thread: part 1 or 2's editor when the user picks it, built only when its instrument
+    // changed. Throws std::runtime_error while there is no browser controller.
+    void ShowEditedSlotGui(int slot);
+    void ShowSlotPanel(int slot) override;
 };
 
 } // namespace Orvessa::WrapperLib

@@ -55,17 +55,6 @@ bool IsWrapperTestModule()
     return name == "wrapperlibtests" || name == "libwrapperlibtests";
 }
 
-void SetCacheCaseChecks(bool on)
-{
-    for (DuzeZeroduzOze::CaseChecker* cache : { static_cast<DuzeZeroduzOze::CaseChecker*>(DuzeZeroduzOze::OrvessaImageManager::GetInstance()),
-                                                static_cast<DuzeZeroduzOze::CaseChecker*>(DuzeZeroduzOze::OFont::GetInstance()) })
-    {
-        cache->SetCaseCheckEnabled(on);
-        if (!on)
-            cache->Clear();
-    }
-}
-
 } // namespace
 
 IPlugView* PLUGIN_API BaseController::createView(FIDString /*name*/)
@@ -309,12 +298,13 @@ void BaseController::SetGuiVisible(bool visible)
 }
 
 std::unique_ptr<JucedUIBuilder> BaseController::MakeUIBuilder(uint32_t slot, const std::string& /*name*/,
-                                                              JucedViewComp* root)
+                                                              DuzeZeroduzOze::DeclarativeUI::SmartComponent* root)
 {
     return std::make_unique<JucedUIBuilder>(root, slot);
 }
 
-void BaseController::CreateUIBuilder(uint32_t slot, const std::string& name, JucedViewComp* root)
+void BaseController::CreateUIBuilder(uint32_t slot, const std::string& name,
+                                     DuzeZeroduzOze::DeclarativeUI::SmartComponent* root)
 {
     if (slot >= kSlotCount)
         throw std::out_of_range("No instrument slot " + std::to_string(slot));

@@ -114,7 +114,7 @@ tresult BaseController::Initialize(FUnknown* context)
         Log("init", CLog::kError, "initialize: the parameter description was not found");
         return kResultFalse;
     }
-    mContentLoader = std::make_unique<ContentLoader>(instrument, true, std::vector<std::string> {});
+    mContentLoader = CreateContentLoader(instrument, true, {});
     Log("timing", CLog::kNotice, "Read Parameter XML ", GetFileName(mParamXML));
     const int32_t loaded = mContentLoader->Load(mParamXML, mHostName);
     if (loaded != 1 || InstrumentParamDescArray::GetInstance()->GetDescriptorsIfAny(instrument) == nullptr)

@@ -9,11 +9,18 @@
 #include "basictools/xml_tools/xml_tools.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
+#include "duzezeroduzoze/src/Preset/PresetManager.h"
+#include "duzezeroduzoze/src/Preset/PresetVersionConverter.h"
+#include "duzezeroduzoze/src/PresetBrowser/PresetBrowserController.h"
+#include "wrapperlib/src/OrvessaProcessor/ContentLoader.h"
+#include "wrapperlib/src/VST3/ControllerUIBuilder.h"
+#include "wrapperlib/src/VST3/OutputHWManager.h"
 #include "wrapperlib/src/VST3/OutputMidiManager.h"
 #include "wrapperlib/src/VST3/ReservedParamNames.h"
 #include "wrapperlib/src/VST3/SamplesManager.h"
 
 #include <exception>
+#include <stdexcept>
 
 namespace Orvessa::WrapperLib {
 
@@ -36,7 +43,11 @@ void BaseController::PreviewModeChanged()
             return;
         for (const uint32_t slot : { 1u, 2u })
             if (HasSlotUIBuilder(slot))
+            {
                 UnloadSlotGUI(slot, true);
+                // An unload without a slot view keeps the builder; preview mode wants it gone.
+                mSlotUIBuilders[slot].reset();
+            }
     });
     if (const std::optional<uint32_t> id
         = GetReservedInternalParamId(ReservedRow(kReservedInternalParamNames, "Preview Mode"), 0))
@@ -147,6 +158,98 @@ void BaseController::CreateOutputMidiManager()
 ParameterDescriptors& BaseController::GetParameterDescriptors()
 {
     return InstrumentParamDescArray::GetInstance()->GetDescriptors(mInstrumentId);
+}
+
+std::optional<SampleExportHelper> BaseController::FindSampleDescription(uint32_t instrumentId)
+{
+    if (instrumentId == static_cast<uint32_t>(kTarsynInstrumentId))
+    {
+        if (mSamplesManagers[0] == nullptr)
+            return std::nullopt;
+        return mSamplesManagers[0]->ReadSampleExportHelper();
+    }
+    SampleExportHelper helper;
+    if (!GetSampleExportHelper(instrumentId, helper))
+        return std::nullopt;
+    return helper;
+}
+
+void BaseController::MakePresetSamplePathsPortable(DuzeZeroduzOze::PresetData& preset,
+                                                   std::vector<DuzeZeroduzOze::FileToExport>& files, bool flag)
+{
+    if (const std::optional<SampleExportHelper> helper
+        = FindSampleDescription(static_cast<uint32_t>(preset.mId.mInstrumentId)))
+        helper->ConvertToPortable(preset, files, std::string(), flag);
+}
+
+void BaseController::MakePresetSamplePathsLocal(DuzeZeroduzOze::PresetData& preset,
+                                                std::vector<DuzeZeroduzOze::FileToImport>& files, bool flag)
+{
+    if (const std::optional<SampleExportHelper> helper
+        = FindSampleDescription(static_cast<uint32_t>(preset.mId.mInstrumentId)))
+        helper->ConvertToLocal(preset, files, std::string(), flag);
+}
+
+void BaseController::PrepareToSendToHardware(DuzeZeroduzOze::PresetData& preset, DuzeZeroduzOze::PresetData& out,
+                                             bool needsConversion)
+{
+    const auto instrumentId = static_cast<uint32_t>(preset.mId.mInstrumentId);
+    if (needsConversion)
+    {
+        Log("pc_comm", CLog::kDebug, "[PrepareToSendToHardware] Need to convert preset before sending -> " + preset.mId.mName);
+        DuzeZeroduzOze::SConverterContext context;
+        context.mDescriptors = &GetParameterDescriptors();
+        context.mSlot = 0;
+        context.mPreset = &preset;
+        context.mIdentity = &preset.mId;
+        GetPresetConverter().Convert(context);
+    }
+    // Without a sample description the keyboard gets the preset as it is.
+    out = preset;
+    if (const std::optional<SampleExportHelper> helper = FindSampleDescription(instrumentId))
+        helper->ConvertForHardware(preset, out, std::string());
+}
+
+void BaseController::CollectPresetFiles(const DuzeZeroduzOze::PresetData& preset,
+                                        std::vector<DuzeZeroduzOze::FileToExport>& files, int flag)
+{
+    DuzeZeroduzOze::PresetData copy = preset;
+    MakePresetSamplePathsPortable(copy, files, flag != 0);
+}
+
+void BaseController::InstallPresetFiles(DuzeZeroduzOze::PresetData& preset,
+                                        std::vector<DuzeZeroduzOze::FileToImport>& files, bool flag)
+{
+    MakePresetSamplePathsLocal(preset, files, flag);
+}
+
+void BaseController::CreateOutputHWManager()
+{
+    if (mOutputHWManager != nullptr)
+        mUndoSystem.RemoveListener(mOutputHWManager.get());
+    mOutputHWManager = std::make_unique<OutputHWManager>(mUndoSystem);
+    mOutputHWManager->UpdateUndoRedoLeds();
+    mUndoSystem.AddListener(mOutputHWManager.get());
+}
+
+DuzeZeroduzOze::OutputHWManager* BaseController::GetOutputHWManager()
+{
+    return mOutputHWManager.get();
+}
+
+std::unique_ptr<ContentLoader> BaseController::CreateContentLoader(uint32_t instrumentId, bool fullMode,
+                                                                   std::vector<std::string> controllerNames)
+{
+    return std::make_unique<ContentLoader>(instrumentId, fullMode, std::move(controllerNames));
+}
+
+void BaseController::OnPacksChanged()
+{
+    DuzeZeroduzOze::PresetBrowserController* browser
+        = mPresetManager != nullptr ? mPresetManager->FindPresetBrowserController() : nullptr;
+    if (browser == nullptr)
+        throw std::runtime_error(DuzeZeroduzOze::kNoBrowserControllerMessage);
+    browser->RefreshAfterPacksChanged();
 }
 
 bool BaseController::IsEffectProduct() const

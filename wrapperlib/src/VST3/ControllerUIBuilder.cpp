@@ -2,6 +2,8 @@
 
 #include "wrapperlib/src/VST3/ControllerViewComp.h"
 
+#include "duzezeroduzoze/src/widgets/Button.h"
+
 #include "basictools/CException.h"
 #include "basictools/logging/CLog.h"
 #include "basictools/logging/LogText.h"
@@ -40,7 +42,7 @@ int IntAttributeOr(const XmlNode& element, const char* name, int fallback)
 
 } // namespace
 
-JucedUIBuilder::JucedUIBuilder(JucedViewComp* root, uint32_t slot) : mRoot(root), mSlot(slot) {}
+JucedUIBuilder::JucedUIBuilder(SmartComponent* root, uint32_t slot) : mRoot(root), mSlot(slot) {}
 
 JucedUIBuilder::~JucedUIBuilder() = default;
 
@@ -83,18 +85,8 @@ bool JucedUIBuilder::BuildUI(const std::string& path, const std::string& /*instr
             mResolutions = std::move(resolutions);
         }
         ApplyResolution(mResolutions[static_cast<size_t>(std::max(0, CurrentResolutionIndex()))]);
-        for (const XmlNode* element = root->first_node("panel"); element != nullptr;
-             element = element->next_sibling("panel"))
-        {
-            const std::string name = AttributeOr(*element, "name", {});
-            auto owned = std::make_unique<SmartComponent>(name);
-            SmartComponent* component = owned.get();
-            mRoot->addAndMakeVisible(*component);
-            mRoot->AddChild(std::move(owned));
-            component->InitFromNode(element, mShared);
-            if (!name.empty())
-                mComponents[name] = component;
-        }
+        ReadColourConstants(*root);
+        BuildComponents(*mRoot, *root);
     }
     catch (const std::exception& e)
     {
@@ -102,6 +94,72 @@ bool JucedUIBuilder::BuildUI(const std::string& path, const std::string& /*instr
         return false;
     }
     return true;
+}
+
+void JucedUIBuilder::BuildComponents(SmartComponent& parent, const XmlNode& element)
+{
+    for (const XmlNode* child = element.first_node(); child != nullptr; child = child->next_sibling())
+    {
+        const std::string kind(child->name(), child->name_size());
+        if (kind != "panel" && kind != "button")
+            continue;
+        const std::string name = AttributeOr(*child, "name", {});
+        std::unique_ptr<SmartComponent> owned;
+        if (kind == "button")
+            owned = std::make_unique<DuzeZeroduzOze::Button>(name);
+        else
+            owned = std::make_unique<SmartComponent>(name);
+        SmartComponent* component = owned.get();
+        parent.addAndMakeVisible(*component);
+        parent.AddChild(std::move(owned));
+        component->InitFromNode(child, mShared);
+        // The owner recorded the child before the element placed it; layouts go by the record.
+        component->UpdateChildEntryGeometry();
+        if (!name.empty())
+            mComponents[name] = component;
+        BuildComponents(*component, *child);
+    }
+}
+
+void JucedUIBuilder::ReadColourConstants(const XmlNode& root)
+{
+    for (const XmlNode* entry = root.first_node("color"); entry != nullptr; entry = entry->next_sibling("color"))
+    {
+        const std::string name = AttributeOr(*entry, "name", {});
+        const std::string value = AttributeOr(*entry, "value", {});
+        if (name.empty() || value.empty())
+            ORV_THROW("a colour constant needs a name and a value");
+        std::size_t used = 0;
+        const unsigned long colour = std::stoul(value, &used, 16);
+        if (used != value.size() || colour > 0xFFFFFFFFul)
+            ORV_THROW("colour " + name + " is not an ARGB hex value: " + value);
+        mColourConstants[name] = static_cast<uint32_t>(colour);
+    }
+}
+
+void JucedUIBuilder::RegisterComponent(const std::string& name, SmartComponent* component)
+{
+    mComponents[name] = component;
+}
+
+uint32_t JucedUIBuilder::GetColourConstant(const std::string& name)
+{
+    return mColourConstants.try_emplace(name, 0u).first->second;
+}
+
+std::optional<double> JucedUIBuilder::GetNumberConstant(const std::string& name) const
+{
+    const auto it = mNumberConstants.find(name);
+    return it != mNumberConstants.end() ? std::optional<double>(it->second) : std::nullopt;
+}
+
+void JucedUIBuilder::SetHosted(bool hosted)
+{
+    mShared.mHosted = hosted;
+    if (hosted)
+        mNumberConstants["__HOSTED__"] = 1;
+    else
+        mNumberConstants.erase("__HOSTED__");
 }
 
 SmartComponent* JucedUIBuilder::FindComponent(const std::string& name) const

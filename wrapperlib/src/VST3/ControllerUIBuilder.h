@@ -1,17 +1,20 @@
 #pragma once
 // The editor builder of one instrument slot, in the least form the controller needs: it reads
-// the description's size, resolution list and "panel" elements into plain components under the
-// root component, and keeps the text of a failed build for the user.
+// the description's size, resolution list, colour constants and nested "panel" and "button"
+// elements into components under the root component, and keeps the text of a failed build for
+// the user.
 
 #include "duzezeroduzoze/src/DeclarativeUI/SShared.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Orvessa::DuzeZeroduzOze::DeclarativeUI {
+class ISmartComponentListener;
 class SmartComponent;
 }
 
@@ -19,11 +22,13 @@ namespace Orvessa::WrapperLib {
 
 class JucedBaseView;
 class JucedViewComp;
+class SamplesManager;
 
 class JucedUIBuilder
 {
 public:
-    JucedUIBuilder(JucedViewComp* root, uint32_t slot);
+    // `root`: the main editor's root component, or a part's root under its slot view.
+    JucedUIBuilder(DuzeZeroduzOze::DeclarativeUI::SmartComponent* root, uint32_t slot);
     virtual ~JucedUIBuilder();
 
     // Builds the description at `path` (or the side panel's, when given) under the root
@@ -54,6 +59,25 @@ public:
     // Shows the "AboutPanel" component.
     void OpenAboutBox();
 
+    // ---- what a part's editor build and unload use ----
+    // Puts a component of another tree into this builder's table, as the main editor's root.
+    void RegisterComponent(const std::string& name, DuzeZeroduzOze::DeclarativeUI::SmartComponent* component);
+    // The description's "color" constants; a name it does not define reads as 0 and is kept so.
+    uint32_t GetColourConstant(const std::string& name);
+    bool HasColourConstant(const std::string& name) const { return mColourConstants.count(name) != 0; }
+    void SetNumberConstant(const std::string& name, double value) { mNumberConstants[name] = value; }
+    std::optional<double> GetNumberConstant(const std::string& name) const;
+    // Published as the built-in constant "__HOSTED__".
+    void SetHosted(bool hosted);
+    // The description's GUI actions by name; none are built yet.
+    const std::map<std::string, DuzeZeroduzOze::DeclarativeUI::ISmartComponentListener*>& GetActions() const
+    {
+        return mActions;
+    }
+    std::string mBaseFolder;
+    SamplesManager* mSamplesManager = nullptr;
+    bool mRecordUsedComponents = true;
+
     // Set by the controller before a build.
     bool mNksHost = false;
     bool mCaseCheck = false;
@@ -69,13 +93,19 @@ private:
         float factor = 1.0f;
     };
     void ApplyResolution(const Resolution& resolution);
+    // The "panel" and "button" children of `element`, owned by `parent`, and theirs in turn.
+    void BuildComponents(DuzeZeroduzOze::DeclarativeUI::SmartComponent& parent, const XmlNode& element);
+    void ReadColourConstants(const XmlNode& root);
     int CurrentResolutionIndex() const;
 
-    JucedViewComp* mRoot;
+    DuzeZeroduzOze::DeclarativeUI::SmartComponent* mRoot;
     uint32_t mSlot;
     std::string mErrorText;
     DuzeZeroduzOze::DeclarativeUI::SShared mShared;
     std::map<std::string, DuzeZeroduzOze::DeclarativeUI::SmartComponent*> mComponents;
+    std::map<std::string, uint32_t> mColourConstants;
+    std::map<std::string, double> mNumberConstants;
+    std::map<std::string, DuzeZeroduzOze::DeclarativeUI::ISmartComponentListener*> mActions;
     std::vector<Resolution> mResolutions { { "100%", 1.0f } };
     std::string mCurrentResolution = "100%";
     int mBaseWidth = 0;
