@@ -8,6 +8,7 @@
 #include "duzezeroduzoze/src/Preset/PresetLog.h"
 #include "duzezeroduzoze/src/Preset/PresetNames.h"
 #include "duzezeroduzoze/src/Preset/PresetSlots.h"
+#include "duzezeroduzoze/src/Preset/ScopedUndoChange.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetBrowserController.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetNameRules.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
@@ -52,28 +53,6 @@ void StripSlotPrefix(PresetData& preset, int slot)
     strip(preset.mParamValues);
     strip(preset.mDataValues);
 }
-
-// One named undo transaction, opened only when none is open already.
-class ScopedUndoChange
-{
-public:
-    ScopedUndoChange(WrapperLib::IUndoSystem* undo, const std::string& name)
-        : mUndo(undo != nullptr && !undo->IsTransactionOpen() ? undo : nullptr)
-    {
-        if (mUndo != nullptr)
-            mUndo->BeginTransaction(name, true);
-    }
-    ~ScopedUndoChange()
-    {
-        if (mUndo != nullptr)
-            mUndo->EndTransaction(false);
-    }
-    ScopedUndoChange(const ScopedUndoChange&) = delete;
-    ScopedUndoChange& operator=(const ScopedUndoChange&) = delete;
-
-private:
-    WrapperLib::IUndoSystem* mUndo;
-};
 
 } // namespace
 
@@ -558,13 +537,23 @@ void IPresetManager::SetEditedPresetData(const PresetDataId& identity, int32_t i
 
 void IPresetManager::MarkCurrentAsEdited(int slot)
 {
+    MarkAsEdited(mCurrentPreset.mId, slot, -1);
+}
+
+void IPresetManager::MarkAsEdited(const PresetDataId& identity, int slot, int index)
+{
     mEdited = true;
     if (mListeners.empty())
         return;
-    mEditedIdentity = mCurrentPreset.mId;
+    mEditedIdentity = identity;
     mEditedSlot = slot;
-    mEditedIndex = -1;
+    mEditedIndex = index;
     PostMessage(kEditedPresetChanged);
+}
+
+std::vector<PresetDataId>& IPresetManager::GetActiveSlotParts()
+{
+    return *EditedSlotTarget().second;
 }
 
 void IPresetManager::SelectEditedPreset(uint32_t, int slot, int index)

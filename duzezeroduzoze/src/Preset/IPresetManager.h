@@ -174,6 +174,12 @@ public:
     // Every listener's OnPresetChanged, at once, on the calling thread.
     void NotifyPresetChanged();
     void MarkCurrentAsEdited(int slot);
+    // Sets the edited flag and, when anybody listens, tells them that `identity` changed.
+    void MarkAsEdited(const PresetDataId& identity, int slot, int index);
+    // The part list that edits of the active slot work on: the slot's own list inside a host
+    // preset with an active slot, the preset's parts otherwise.
+    std::vector<PresetDataId>& GetActiveSlotParts();
+    PresetData& GetCurrentPresetForEdit() { return mCurrentPreset; }
     void LoadSingleIntoPart(const PresetData& preset, int sourcePart, int targetPart);
     bool CopyPartSound(int sourcePart, int targetPart, int slot, int mode);
     PresetData BuildPresetFromParameters(int slot, bool flag);

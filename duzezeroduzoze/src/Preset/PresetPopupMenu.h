@@ -52,6 +52,7 @@ public:
     std::vector<std::string> mTypesShownBySubtype;
     juce::Component* mAnchor = nullptr;
     int32_t GetInstrumentId() const { return mInstrumentId; }
+    int GetMode() const { return mMode; }
     int GetResultListCount() const { return mResultListCount; }
 
 private:

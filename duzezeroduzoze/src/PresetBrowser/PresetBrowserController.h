@@ -115,6 +115,22 @@ public:
     virtual bool SetControlledPart(int32_t part);
     // Moves the selection by `delta` and loads it.
     virtual void BrowseBy(int32_t delta, bool flag);
+    // The multi filter button; false when the browser did not take the press.
+    virtual bool SelectMultiFilter(bool /*pressed*/) { return false; }
+    // Leaves the filter lists (with `display`, shown on the hardware) and answers the selection.
+    virtual Entry ExitFilterMode(bool /*display*/) { return {}; }
+    // Selects item `item` of the filter display as snapshot `snapshot` (1 and up).
+    virtual void SelectFilterItem(int32_t /*item*/, int32_t /*snapshot*/) {}
+    // The previous (next) playlist item in playlist mode, else result row; `wrap` goes round.
+    virtual void PreviousPlaylistItem(bool /*wrap*/) {}
+    virtual void NextPlaylistItem(bool /*wrap*/) {}
+    virtual void ClearAllFilters(bool /*refresh*/) {}
+    // Opens the filter category lists.
+    virtual void BrowseTo() {}
+    virtual void BrowseBack() {}
+
+    // The keyboard's part buttons, in this order.
+    static constexpr const char* kPartButtonLabels[3] = { "Live", "Part 1", "Part 2" };
 
     // The hardware controller: its connection (2 connected), a new one chosen, whose browsing
     // list starts afresh.
@@ -129,6 +145,9 @@ public:
 
     bool mShift = false;
     bool mValidatePressed = false;
+    bool mPreviousPressed = false;
+    bool mNextPressed = false;
+    bool mPartButtonStates[3] = { false, false, false };
     std::string mLastAnnouncementPrefix;
 
 private:

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,36 @@ public:
     void ShowEntry(const Entry& entry) override { mShown.push_back(entry.mName); }
     void LoadSelectedEntry() override { mLoaded.push_back(mEntries[static_cast<size_t>(mSelected)].mName); }
     void BrowseBy(int32_t delta, bool) override { mBrowsedBy.push_back(delta); }
+    bool SelectMultiFilter(bool pressed) override
+    {
+        mCalls.push_back(std::string("multi filter ") + (pressed ? "on" : "off"));
+        return mTakesMultiFilter;
+    }
+    Entry ExitFilterMode(bool) override
+    {
+        mCalls.push_back("exit filters");
+        return mEntries[0];
+    }
+    void SelectFilterItem(int32_t item, int32_t snapshot) override
+    {
+        mCalls.push_back("filter item " + std::to_string(item) + " snapshot " + std::to_string(snapshot));
+    }
+    void PreviousPlaylistItem(bool wrap) override { mCalls.push_back(std::string("previous") + (wrap ? " wrap" : "")); }
+    void NextPlaylistItem(bool wrap) override { mCalls.push_back(std::string("next") + (wrap ? " wrap" : "")); }
+    void ClearAllFilters(bool) override { mCalls.push_back("clear filters"); }
+    void BrowseTo() override { mCalls.push_back("categories"); }
+    void BrowseBack() override { mCalls.push_back("back"); }
+    Entry BrowseFilterBy(int32_t step, bool) override
+    {
+        mCalls.push_back("filter by " + std::to_string(step));
+        return { "Warm", "", "", 0, {} };
+    }
+    Entry ValidateFilterItem(int32_t, bool) override
+    {
+        mCalls.push_back("validate filter");
+        return { "Warm", "", "", 0, {} };
+    }
+    Entry GetCurrentEntry() override { return mEntries[static_cast<size_t>(mSelected)]; }
 
     bool mBlocked = false;
     std::vector<Entry> mEntries = { { "Dusk", "", "", 72, {} }, { "Dawn", "", "", 72, {} }, { "Empty", "", "", 0, {} } };
@@ -45,6 +76,8 @@ public:
     std::vector<std::string> mShown;
     std::vector<std::string> mLoaded;
     std::vector<int32_t> mBrowsedBy;
+    std::vector<std::string> mCalls;
+    bool mTakesMultiFilter = false;
 };
 
 class AnnouncingController : public ControllerTest::StartedController
@@ -80,6 +113,11 @@ protected:
     Vst::ParamID Vst(std::string_view name)
     {
         return *mController->GetReservedVstParamId(ReservedRow(kReservedVstParamNames, name), 0);
+    }
+    void Send(int32_t source, Vst::ParamID id, float value)
+    {
+        ParamValue v(value);
+        mController->PushParamValue(source, id, v);
     }
 
     Vst::HostApplication mHost;
@@ -187,6 +225,85 @@ TEST_F(ControllerHardware, TheUndoButtonUndoesOnItsReleaseFromAMidiControllerOnl
     EXPECT_DOUBLE_EQ(mController->getParamNormalized(cutoff), edited) << "a press only lights the button";
     press(5, 0.0f);
     EXPECT_DOUBLE_EQ(mController->getParamNormalized(cutoff), before);
+}
+
+TEST_F(ControllerHardware, FilterAndStepCommandsReachTheBrowserOnlyFromTheSourcesTheyAccept)
+{
+    struct Case
+    {
+        const char* param;
+        int32_t source;
+        float value;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        // Even values of the snapshot knob are releases.
+        { "Select VantorMk2 Filter", 0, 0.5f, {} },
+        { "Select VantorMk2 Filter", 0, 65.0f / 128.0f, { "exit filters", "filter item 0 snapshot 33" } },
+        { "Select VantorMk2 Filter", 2, 65.0f / 128.0f, {} },
+        { "Previous Preset", 0, 1.0f, { "previous wrap" } },
+        { "Previous Preset", 0, 0.0f, {} },
+        { "Next Preset", 5, 1.0f, { "next wrap" } },
+        { "Next Preset", 3, 1.0f, {} },
+        { "Clear Filters", 0, 1.0f, {} },
+        { "Clear Filters", 5, 1.0f, { "clear filters" } },
+        { "Browse Back", 0, 1.0f, { "back" } },
+        { "Active Filter Category", 0, 1.0f, { "categories" } },
+        { "Active Filter Preset", 11, 1.0f, { "exit filters" } },
+        { "Active Filter Preset", 0, 0.0f, {} },
+        { "Select Multi Filter", 0, 1.0f, { "multi filter on" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.param) + " from " + std::to_string(c.source) + " at " + std::to_string(c.value));
+        const Vst::ParamID id = Vst(c.param);
+        // From a value that changes nothing, so that every value sent is a change.
+        Send(2, id, c.value == 0.0f ? 0.25f : 0.0f);
+        mBrowser->mCalls.clear();
+        Send(c.source, id, c.value);
+        EXPECT_EQ(mBrowser->mCalls, c.calls);
+    }
+    // A multi filter press the browser did not take springs back.
+    EXPECT_DOUBLE_EQ(mController->getParamNormalized(Vst("Select Multi Filter")), 0.0);
+}
+
+TEST_F(ControllerHardware, PreviousAndNextFollowTheirButtonAndAnnounceTheCurrentEntry)
+{
+    const Vst::ParamID previous = Vst("Previous Preset");
+    Send(0, previous, 1.0f);
+    EXPECT_TRUE(mBrowser->mPreviousPressed);
+    EXPECT_EQ(mController->mAnnounced, (std::vector<std::string> { "Browsing presets, Dusk" }));
+    EXPECT_EQ(mBrowser->mShown, (std::vector<std::string> { "Dusk" }));
+    Send(0, previous, 0.0f);
+    EXPECT_FALSE(mBrowser->mPreviousPressed);
+    EXPECT_EQ(mBrowser->mShown.size(), 1u);
+}
+
+TEST_F(ControllerHardware, TheShiftButtonHoldsTheBrowsersShiftStateUntilItsRelease)
+{
+    const Vst::ParamID shift = Vst("HW Controller Shift");
+    Send(0, shift, 1.0f);
+    EXPECT_TRUE(mBrowser->mShift);
+    Send(0, shift, 0.0f);
+    EXPECT_FALSE(mBrowser->mShift);
+}
+
+TEST_F(ControllerHardware, TheFilterKnobAndButtonMoveThroughTheFiltersAndApplyOnRelease)
+{
+    Send(0, Vst("Browse Filter"), 70 / 127.0f);
+    ASSERT_FALSE(mBrowser->mCalls.empty());
+    EXPECT_EQ(mBrowser->mCalls.front().rfind("filter by ", 0), 0u);
+    EXPECT_EQ(mBrowser->mShown, (std::vector<std::string> { "Warm" }));
+
+    mBrowser->mCalls.clear();
+    const Vst::ParamID button = Vst("Validate Filter");
+    Send(0, button, 1.0f);
+    EXPECT_TRUE(mController->GetMessageListener()->isTimerRunning(BaseControllerMessageListener::kHardwareBrowserTimer));
+    EXPECT_TRUE(mBrowser->mCalls.empty());
+    Send(0, button, 0.0f);
+    EXPECT_FALSE(mController->GetMessageListener()->isTimerRunning(BaseControllerMessageListener::kHardwareBrowserTimer));
+    EXPECT_EQ(mBrowser->mCalls, (std::vector<std::string> { "validate filter" }));
+    EXPECT_EQ(mController->mAnnounced, (std::vector<std::string> { "Browsing presets, Warm" }));
 }
 
 } // namespace ControllerHardwareTest

@@ -457,6 +457,8 @@ public:
 
     // The controller's own reserved parameters turned into actions.
     void onParamChanged(uint32_t id, const ParamValue& value, int32_t source);
+    // The item a value stands for among `count` items.
+    static uint32_t ItemIndex(float value, uint32_t count);
     // Start-up: the controller listens to slot 0's reserved parameters.
     void ListenToReservedParams();
     int32_t GetTakeOverMode() const { return mTakeOverMode; }
@@ -884,6 +886,22 @@ protected:
     virtual void PostAnnouncement(const std::string& text);
 
     bool mHardwareRefresh = false;
+
+    // ---- hardware filters and part buttons (BaseControllerHardwareFilters.cpp) -------------------
+public:
+    // The filter knob moves through the browser's filter lists.
+    void BrowseFilter(int32_t step, bool flag);
+    // A press arms the hold timer; the release applies or removes the selected filter item.
+    void ValidateFilter(bool pressed);
+    // Announces the browser's current entry and shows it.
+    void ShowCurrentEntry();
+
+protected:
+    // The filter, preset-step and part-button commands; true when the change goes no further.
+    bool RunHardwareFilterCommand(uint32_t id, const ParamValue& value, int32_t source);
+
+    bool mFilterPresetActive = false;
+    bool mFilterCategoryActive = false;
 
     // ---- editor lifecycle and GUI signals (BaseControllerEditor.cpp, BaseControllerGuiSignals.cpp) ----
 public:

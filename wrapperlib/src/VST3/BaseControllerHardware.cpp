@@ -8,6 +8,7 @@
 #include "duzezeroduzoze/src/Preset/PresetManager.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetBrowserController.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/VST3/HardwareUsage.h"
 #include "wrapperlib/src/VST3/ReservedParamNames.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,12 +32,24 @@ constexpr float kKnobCentre = 64.0f / 127.0f;
 constexpr uint32_t kIgnoredSources = 2014;
 constexpr int32_t kMidiControllerSource = 5;
 
-void RecordHardwareUsage(DuzeZeroduzOze::PresetManager& manager, const std::string& event)
+} // namespace
+
+void RecordHardwareUsage(DuzeZeroduzOze::PresetManager& manager, const std::string& event, nlohmann::json content)
 {
-    manager.SendUsageStatistics("HW", event, nlohmann::json(1), 1);
+    manager.SendUsageStatistics("HW", event, std::move(content), 1);
 }
 
-} // namespace
+bool SwitchHoldTimer(BaseControllerMessageListener* listener, bool pressed)
+{
+    if (listener != nullptr)
+    {
+        if (pressed)
+            listener->startTimer(BaseControllerMessageListener::kHardwareBrowserTimer, kHoldMs);
+        else
+            listener->stopTimer(BaseControllerMessageListener::kHardwareBrowserTimer);
+    }
+    return pressed;
+}
 
 bool BaseController::IgnoreHardwareBrowsing(int32_t source)
 {
@@ -81,14 +94,8 @@ void BaseController::ValidatePreset(bool pressed)
     PresetBrowserController& browser = mPresetManager->GetPresetBrowserController();
     browser.WaitForPopulate();
     browser.mValidatePressed = pressed;
-    if (pressed)
-    {
-        if (mMessageListener != nullptr)
-            mMessageListener->startTimer(BaseControllerMessageListener::kHardwareBrowserTimer, kHoldMs);
+    if (SwitchHoldTimer(mMessageListener.get(), pressed))
         return;
-    }
-    if (mMessageListener != nullptr)
-        mMessageListener->stopTimer(BaseControllerMessageListener::kHardwareBrowserTimer);
     // A hold past the timer only showed the browser: its release loads nothing.
     if (!mHardwareRefresh)
     {
@@ -175,7 +182,7 @@ bool BaseController::RunHardwareCommand(uint32_t id, const ParamValue& value, in
             mUndoSystem.Redo();
         return false;
     }
-    return false;
+    return RunHardwareFilterCommand(id, value, source);
 }
 
 } // namespace Orvessa::WrapperLib

@@ -40,15 +40,6 @@ uint32_t RunLength(std::string_view name, const SIdRun* runs, std::size_t count)
     return 1;
 }
 
-// The item a value stands for among `count` items.
-uint32_t ItemIndex(float value, uint32_t count)
-{
-    if (count == 0)
-        return 0;
-    const float index = std::trunc(value * static_cast<float>(count));
-    return static_cast<uint32_t>(std::clamp(index, 0.0f, static_cast<float>(count - 1)));
-}
-
 class ReservedParamListener : public IParamListener
 {
 public:
@@ -66,6 +57,14 @@ private:
 };
 
 } // namespace
+
+uint32_t BaseController::ItemIndex(float value, uint32_t count)
+{
+    if (count == 0)
+        return 0;
+    const float index = std::trunc(value * static_cast<float>(count));
+    return static_cast<uint32_t>(std::clamp(index, 0.0f, static_cast<float>(count - 1)));
+}
 
 void BaseController::ListenToReservedParams()
 {
