@@ -89,7 +89,7 @@ void BaseController::ShowEditedSlotGui(int slot)
     if (differs)
     {
         UnloadSlotGUI(index, true);
-        mRootComponent->SetSplash(entry);
+        mRootComponent->SetCurrentGuiVariation(entry);
         if (mSlots[kLiveRecords][index].mInstrumentId != 0)
         {
             if (BuildSlotGUI(index, name, false, false))
@@ -106,7 +106,7 @@ void BaseController::ShowEditedSlotGui(int slot)
         }
     }
     signals.slotLoaded();
-    mRootComponent->SetSplash(std::string());
+    mRootComponent->SetCurrentGuiVariation(std::string());
     if (failed)
         signals.currentGuiBuildInvalid();
 }
