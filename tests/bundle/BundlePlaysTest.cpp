@@ -7,6 +7,7 @@
 
 #include "support/MessageLoop.h"
 #include "support/SignalMeasure.h"
+#include "support/StackComObject.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -248,16 +249,9 @@ public:
     std::atomic<int> mNotices { 0 };
 };
 
-class NoteList final : public Vst::IEventList
+class NoteList final : public TestSupport::StackComObject<Vst::IEventList>
 {
 public:
-    tresult PLUGIN_API queryInterface(const TUID, void** object) override
-    {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
     int32 PLUGIN_API getEventCount() override { return static_cast<int32>(mEvents.size()); }
     tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override
     {
@@ -275,17 +269,10 @@ public:
 };
 
 // One point list per parameter, as a host automates within a block.
-class PointQueue final : public Vst::IParamValueQueue
+class PointQueue final : public TestSupport::StackComObject<Vst::IParamValueQueue>
 {
 public:
     PointQueue(Vst::ParamID id, int32 offset, double value) : mId(id), mOffset(offset), mValue(value) {}
-    tresult PLUGIN_API queryInterface(const TUID, void** object) override
-    {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
     Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
     int32 PLUGIN_API getPointCount() override { return 1; }
     tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override
@@ -304,16 +291,9 @@ private:
     double mValue;
 };
 
-class PointChanges final : public Vst::IParameterChanges
+class PointChanges final : public TestSupport::StackComObject<Vst::IParameterChanges>
 {
 public:
-    tresult PLUGIN_API queryInterface(const TUID, void** object) override
-    {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
     int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(mQueues.size()); }
     Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
     {
