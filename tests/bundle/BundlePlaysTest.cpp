@@ -120,9 +120,7 @@ std::function<void(int, int, juce::MidiBuffer&)> Note(int note, int at, int off 
     };
 }
 
-// The engine renders nothing until initialisation binds slot 0 to it: the tests that listen
-// wait for that binding (each passed with it in place).
-TEST(BundlePlays, DISABLED_ANoteSoundsAtItsPitchAtEveryRateAndHostBlockSize)
+TEST(BundlePlays, ANoteSoundsAtItsPitchAtEveryRateAndHostBlockSize)
 {
     struct Case
     {
@@ -152,7 +150,7 @@ TEST(BundlePlays, DISABLED_ANoteSoundsAtItsPitchAtEveryRateAndHostBlockSize)
     }
 }
 
-TEST(BundlePlays, DISABLED_BypassSilencesAndThePluginPlaysAgainAfterIt)
+TEST(BundlePlays, BypassSilencesAndThePluginPlaysAgainAfterIt)
 {
     JuceHost host;
     std::unique_ptr<juce::AudioPluginInstance> plugin = host.Open(48000.0, 256);
@@ -165,7 +163,7 @@ TEST(BundlePlays, DISABLED_BypassSilencesAndThePluginPlaysAgainAfterIt)
     plugin->releaseResources();
 }
 
-TEST(BundlePlays, DISABLED_AStateMovedToANewInstanceSoundsTheSameSampleForSample)
+TEST(BundlePlays, AStateMovedToANewInstanceSoundsTheSameSampleForSample)
 {
     constexpr int kSettle = 4800;
     constexpr int kNote = 14400;
@@ -421,7 +419,7 @@ TEST(BundlePlays, ARateBelowTheEnginesRangeIsSilentWithOneNotice)
     EXPECT_EQ(host.Notices(), 1);
 }
 
-TEST(BundlePlays, DISABLED_AutomationActsAtItsOffsetPlusTheReblockingDelay)
+TEST(BundlePlays, AutomationActsAtItsOffsetPlusTheReblockingDelay)
 {
     setenv("TARSYN_ENGINE_SEED", "77", 1);
     ModuleSession session;

@@ -10,8 +10,6 @@
 #include "support/LogCapture.h"
 #include "support/StackComObject.h"
 #include "wrapperlib/src/OrvessaProcessor/PlugInsManager.h"
-#include "wrapperlib/src/OrvessaProcessor/PlugInsMixer.h"
-#include "wrapperlib/src/OrvessaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/OrvessaProcessor/SlotLock.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
@@ -376,9 +374,6 @@ TEST_F(EngineProcess, ABlockWithoutAudioHandsItsChangesToTheEnginesAndStillSigna
 
 TEST_F(EngineProcess, ARenderedBlockIsHeard)
 {
-    // Initialisation does not bind slot 0 to its engine yet; without values the engine is mute.
-    ASSERT_TRUE(mController->GetPlugInsManager()->BindParameters(0, false));
-    mController->GetProcessDataManager()->InitSlot(0);
     std::vector<float> heard;
     for (int i = 0; i < 100; ++i)
     {

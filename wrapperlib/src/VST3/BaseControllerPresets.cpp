@@ -95,12 +95,6 @@ void BaseController::PushParamValue(uint32_t id, ParamValue&& value)
     PushParamValue(kPresetLoadSource, id, moved);
 }
 
-bool BaseController::SendSlotParametersToEngine(uint32_t /*slot*/)
-{
-    // The engine is hosted beside the controller, not by it: nothing to hand over here.
-    return true;
-}
-
 void BaseController::NotifySlotParameters(uint32_t slot, uint32_t origin)
 {
     ForEachSlotParameter(slot, [origin](BaseParameter& parameter) { parameter.NotifyListeners(parameter.GetValue(), origin); });
