@@ -32,6 +32,13 @@ using namespace PresetTest;
 using Orvessa::WrapperLib::ParamValue;
 using Request = PresetLoader::PresetToLoadInfo;
 
+class LoadingListener : public IPresetManager::IListener
+{
+public:
+    void OnPresetLoadingEnded() override { ++mEnded; }
+    int mEnded = 0;
+};
+
 class PresetManagerLoad : public WrapperTest::Hosting
 {
 protected:

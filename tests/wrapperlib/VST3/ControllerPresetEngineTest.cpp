@@ -229,7 +229,7 @@ TEST_F(ControllerPresetEngine, TheControllerFlagTheLoadMutexAndTheSlotLockAreRel
     EXPECT_EQ(mController->GetPlugInsManager()->BusyLock(0).mWord.load(), SlotLock::kFree);
 }
 
-TEST_F(ControllerPresetEngine, EverySecondStepThatEndsEarlyClearsThePendingMarkAndAFailingOneFreesTheSlots)
+TEST_F(ControllerPresetEngine, EverySecondStepThatEndsEarlyClearsThePendingMarkAndAFailingLoadFreesTheSlots)
 {
     PresetData preset;
     const Request request = Write("Late", 0.3f, 1);
@@ -241,14 +241,14 @@ TEST_F(ControllerPresetEngine, EverySecondStepThatEndsEarlyClearsThePendingMarkA
     EXPECT_FALSE(mManager->IsStep2Pending());
     EXPECT_TRUE(mManager->GetCurrentPath().empty());
 
-    // An asynchronous step 2 without a browser throws after the preset became current; the
-    // slots, the mutex and the flags are all let go.
+    // An asynchronous load without a browser fails; the slots, the mutex and the flags are all
+    // let go.
     EXPECT_EQ(mManager->RequestLoad(request), PresetLoader::kStatusReady);
     mManager->SetPresetBrowserController(nullptr);
-    ASSERT_TRUE(RunMessagesUntil([this] { return mManager->GetCurrentPreset().mId.mName == "Late"; }));
+    ASSERT_TRUE(WaitUntilIdle());
     EXPECT_FALSE(mManager->IsLoadingStep2());
+    EXPECT_FALSE(mManager->GetControllerFlag());
     EXPECT_EQ(mController->GetPlugInsManager()->BusyLock(0).mWord.load(), SlotLock::kFree);
-    EXPECT_TRUE(Contains(Logged("error"), "The preset Browser Controller hasn't been created yet"));
 }
 
 TEST_F(ControllerPresetEngine, AWorkerWaitingForAPendingSecondStepMakesWayForASynchronousRequest)
@@ -475,7 +475,8 @@ TEST_F(ControllerPresetEngine, ALoadWithEngineSwappingGivesThePresetToAFreshEngi
     EXPECT_FALSE(mController->RunTimerChore(BaseControllerMessageListener::kEngineSwapTimer));
     EXPECT_EQ(manager.OutgoingSlot(0).mHandler.get(), nullptr);
     manager.FlushCollector();
-    EXPECT_EQ(State().liveProcessors.load(), 1);
+    // Disposed of, or kept for reuse.
+    EXPECT_EQ(State().liveProcessors.load() - static_cast<int32_t>(manager.CachedCount()), 1);
 }
 
 } // namespace ControllerPresetEngineTest

@@ -119,6 +119,12 @@ Preferences* BaseController::GetSlotPreferences(int slot)
 
 bool BaseController::SetStateFromPresetData(PresetData& preset)
 {
+    // A state restore neither waits for a fade nor has the host re-read every value.
+    const bool outer = !mRestoringState.exchange(true);
+    const OnExit restored([this, outer] {
+        if (outer)
+            mRestoringState.store(false);
+    });
     return setStateFromPresetData(preset, false) == kResultOk;
 }
 
