@@ -7,6 +7,7 @@
 
 #include "support/MessageLoop.h"
 #include "support/SignalMeasure.h"
+#include "support/StackComObject.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -119,9 +120,7 @@ std::function<void(int, int, juce::MidiBuffer&)> Note(int note, int at, int off 
     };
 }
 
-// The engine renders nothing until initialisation binds slot 0 to it: the tests that listen
-// wait for that binding (each passed with it in place).
-TEST(BundlePlays, DISABLED_ANoteSoundsAtItsPitchAtEveryRateAndHostBlockSize)
+TEST(BundlePlays, ANoteSoundsAtItsPitchAtEveryRateAndHostBlockSize)
 {
     struct Case
     {
@@ -151,7 +150,7 @@ TEST(BundlePlays, DISABLED_ANoteSoundsAtItsPitchAtEveryRateAndHostBlockSize)
     }
 }
 
-TEST(BundlePlays, DISABLED_BypassSilencesAndThePluginPlaysAgainAfterIt)
+TEST(BundlePlays, BypassSilencesAndThePluginPlaysAgainAfterIt)
 {
     JuceHost host;
     std::unique_ptr<juce::AudioPluginInstance> plugin = host.Open(48000.0, 256);
@@ -164,6 +163,9 @@ TEST(BundlePlays, DISABLED_BypassSilencesAndThePluginPlaysAgainAfterIt)
     plugin->releaseResources();
 }
 
+// Open: with slot 0 bound through initialisation, the restored instance has the same host
+// parameters but sounds otherwise (level and waveform); it matched while the binding was made
+// right after the engines were loaded.
 TEST(BundlePlays, DISABLED_AStateMovedToANewInstanceSoundsTheSameSampleForSample)
 {
     constexpr int kSettle = 4800;
@@ -214,7 +216,8 @@ TEST(BundlePlays, DISABLED_AStateMovedToANewInstanceSoundsTheSameSampleForSample
     std::size_t differing = 0;
     for (std::size_t i = 0; i < first.left.size(); ++i)
         differing += first.left[i] != second.left[i] || first.right[i] != second.right[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0u) << "samples that differ";
+    EXPECT_EQ(differing, 0u) << "samples that differ; levels " << Rms(first.left) << " and " << Rms(second.left)
+                             << ", correlation " << Orvessa::Test::Correlation(first.left, second.left);
     restored->releaseResources();
     unsetenv("TARSYN_ENGINE_SEED");
 }
@@ -248,16 +251,9 @@ public:
     std::atomic<int> mNotices { 0 };
 };
 
-class NoteList final : public Vst::IEventList
+class NoteList final : public TestSupport::StackComObject<Vst::IEventList>
 {
 public:
-    tresult PLUGIN_API queryInterface(const TUID, void** object) override
-    {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
     int32 PLUGIN_API getEventCount() override { return static_cast<int32>(mEvents.size()); }
     tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override
     {
@@ -275,17 +271,10 @@ public:
 };
 
 // One point list per parameter, as a host automates within a block.
-class PointQueue final : public Vst::IParamValueQueue
+class PointQueue final : public TestSupport::StackComObject<Vst::IParamValueQueue>
 {
 public:
     PointQueue(Vst::ParamID id, int32 offset, double value) : mId(id), mOffset(offset), mValue(value) {}
-    tresult PLUGIN_API queryInterface(const TUID, void** object) override
-    {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
     Vst::ParamID PLUGIN_API getParameterId() override { return mId; }
     int32 PLUGIN_API getPointCount() override { return 1; }
     tresult PLUGIN_API getPoint(int32 index, int32& offset, Vst::ParamValue& value) override
@@ -304,16 +293,9 @@ private:
     double mValue;
 };
 
-class PointChanges final : public Vst::IParameterChanges
+class PointChanges final : public TestSupport::StackComObject<Vst::IParameterChanges>
 {
 public:
-    tresult PLUGIN_API queryInterface(const TUID, void** object) override
-    {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
     int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(mQueues.size()); }
     Vst::IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
     {
@@ -441,7 +423,7 @@ TEST(BundlePlays, ARateBelowTheEnginesRangeIsSilentWithOneNotice)
     EXPECT_EQ(host.Notices(), 1);
 }
 
-TEST(BundlePlays, DISABLED_AutomationActsAtItsOffsetPlusTheReblockingDelay)
+TEST(BundlePlays, AutomationActsAtItsOffsetPlusTheReblockingDelay)
 {
     setenv("TARSYN_ENGINE_SEED", "77", 1);
     ModuleSession session;

@@ -40,13 +40,9 @@ EnginePresetController::EnginePresetController(EngineHostController& engine) : m
         }
     }
     mAudioRunning.store(engine.IsAudioProcessingActive());
-    mEngine.SetLoadFadeStates(mTransitionState);
 }
 
-EnginePresetController::~EnginePresetController()
-{
-    mEngine.SetLoadFadeStates(nullptr);
-}
+EnginePresetController::~EnginePresetController() = default;
 
 bool EnginePresetController::RestartComponent(int32_t flags)
 {
@@ -117,21 +113,6 @@ int32_t EnginePresetController::GetPresetTransitionKind() const
 uint32_t EnginePresetController::GetEngineSlotCount() const
 {
     return mEngine.Manager().SlotCount();
-}
-
-void EnginePresetController::WaitForSlotLock(uint32_t slot)
-{
-    mEngine.Manager().WaitForSlotLock(slot);
-}
-
-void EnginePresetController::SwapEngines(int32_t, int32_t, int32_t, int32_t)
-{
-    mEngine.SwapEngine(0, GetPresetTransitionKind());
-}
-
-void EnginePresetController::SwapSlotEngine(uint32_t slot, int32_t, int32_t)
-{
-    mEngine.SwapEngine(slot, GetPresetTransitionKind());
 }
 
 void EnginePresetController::SetSlotsLocked(bool lock, uint32_t slot)

@@ -2,7 +2,8 @@
 // The least of the plug-in controller that a preset load needs, over the small host object of the
 // engine hosting: slot 0's parameter objects, a loading set that an asynchronous load fills on the
 // loader worker and the hand-over makes live, the slot locks of the mixer and the sending of a
-// slot's values to its engine. Slots 1 and 2 have no parameter objects here.
+// slot's values to its engine. Slots 1 and 2 have no parameter objects here; engine swaps and
+// slot fades are the plug-in controller's alone.
 
 #include "duzezeroduzoze/src/Preset/IPresetController.h"
 #include "wrapperlib/src/Params/BaseParameter.h"
@@ -54,9 +55,6 @@ public:
     bool HasMixer() const override { return true; }
     int32_t GetPresetTransitionKind() const override;
     uint32_t GetEngineSlotCount() const override;
-    void WaitForSlotLock(uint32_t slot) override;
-    void SwapEngines(int32_t instrument0, int32_t instrument1, int32_t instrument2, int32_t mode) override;
-    void SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t mode) override;
     void SetSlotsLocked(bool lock, uint32_t slot) override;
     void SwapSlotParameterSets(uint32_t slot, int32_t mode) override;
     bool SendSlotParametersToEngine(uint32_t slot) override;

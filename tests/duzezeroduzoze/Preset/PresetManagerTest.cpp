@@ -1,5 +1,6 @@
-// The plug-in's preset manager over the engine hosting: presets loaded synchronously and on the
-// loader worker reach the test engine, and the load sequence ends cleanly however it ends.
+// The plug-in's preset manager over the small engine host: preferences, display names, the
+// hardware and host notices of a load and the sound-design mode, then its services over a
+// recording controller.
 
 #include "PresetTestSupport.h"
 #include "wrapperlib/OrvessaProcessor/HostingSupport.h"
@@ -31,40 +32,6 @@ using namespace PresetTest;
 using Orvessa::WrapperLib::ParamValue;
 using Request = PresetLoader::PresetToLoadInfo;
 
-bool Contains(const std::vector<std::string>& texts, const std::string& fragment)
-{
-    for (const std::string& text : texts)
-        if (text.find(fragment) != std::string::npos)
-            return true;
-    return false;
-}
-
-bool WaitFor(const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
-}
-
-// The stand-in controller with switches that make reaching a parameter throw, or hold the worker.
-class ThrowingController : public EnginePresetController
-{
-public:
-    using EnginePresetController::EnginePresetController;
-    Orvessa::WrapperLib::BaseParameter* FindParameter(uint32_t id) override
-    {
-        if (mThrow)
-            throw std::runtime_error("the parameter set is gone");
-        while (mHold.load() && Orvessa::WrapperLib::IsPresetLoaderThread())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return EnginePresetController::FindParameter(id);
-    }
-    bool mThrow = false;
-    // Holds the loader worker in the first step.
-    std::atomic<bool> mHold { false };
-};
-
 class LoadingListener : public IPresetManager::IListener
 {
 public:
@@ -79,11 +46,10 @@ protected:
     {
         juce::MessageManager::getInstance();
         Start();
-        mHost = std::make_unique<ThrowingController>(*mController);
+        mHost = std::make_unique<EnginePresetController>(*mController);
         mManager = std::make_unique<PresetManager>(mHost.get(), mPlace.Folder() / "machine");
         mHost->SetPresetManager(mManager.get());
         mManager->SetPresetBrowserController(std::make_unique<RecordingBrowser>());
-        mManager->AddListener(&mListener);
     }
     void TearDown() override
     {
@@ -120,231 +86,11 @@ protected:
         return values;
     }
     float LiveValue(uint32_t id) { return mHost->FindParameter(id)->GetValue().GetFloat(); }
-    AsyncPresetLoader& Loader() { return mManager->GetAsyncLoader(); }
-    bool WaitUntilIdle()
-    {
-        return RunMessagesUntil([this] { return !Loader().IsLoading() && !mManager->IsStep2Pending(); });
-    }
 
     ScopedPresetPlace mPlace;
-    std::unique_ptr<ThrowingController> mHost;
+    std::unique_ptr<EnginePresetController> mHost;
     std::unique_ptr<PresetManager> mManager;
-    LoadingListener mListener;
 };
-
-TEST_F(PresetManagerLoad, ASynchronousLoadReachesTheEngineAndMakesThePresetCurrent)
-{
-    mHost->SetActive(false);
-    const uint32_t before = State().setCount.load();
-    EXPECT_EQ(mManager->RequestLoad(Write("Bright", 0.75f, 0)), PresetLoader::kStatusReady);
-
-    EXPECT_EQ(EngineValues(2, before), std::vector<float> { 0.75f });
-    EXPECT_EQ(EngineValues(3, before), std::vector<float> { 0.5f });
-    EXPECT_EQ(LiveValue(2), 0.75f);
-    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "Bright");
-    EXPECT_FALSE(mManager->GetControllerFlag());
-    EXPECT_FALSE(mManager->IsStep2Pending());
-    EXPECT_EQ(Loader().GetCurrentRequest().mPath, mManager->GetCurrentPath());
-
-    // The controller ends the loading state once the engine has the values.
-    EXPECT_TRUE(mManager->IsPresetLoading());
-    mHost->Idle();
-    EXPECT_FALSE(mManager->IsPresetLoading());
-    EXPECT_EQ(mListener.mEnded, 1);
-}
-
-TEST_F(PresetManagerLoad, AnAsynchronousLoadWritesOnTheWorkerAndIsMadeLiveOnTheMessageThread)
-{
-    WrapperTest::HostBlock block(64);
-    const uint32_t before = State().setCount.load();
-    const Request request = Write("Dark", 0.125f, 1);
-    EXPECT_EQ(mManager->RequestLoad(request), PresetLoader::kStatusReady);
-    // Step 1 fills the loading set on the worker: what is live and what the engine has stay as
-    // they were until the message thread runs step 2.
-    ASSERT_TRUE(WaitFor([this] { return mManager->IsStep2Pending(); }));
-    EXPECT_EQ(LiveValue(2), 0.25f);
-    EXPECT_TRUE(mManager->GetCurrentPath().empty());
-    ASSERT_TRUE(RunMessagesUntil([this] { return mManager->GetCurrentPreset().mId.mName == "Dark"; }));
-    EXPECT_FALSE(mManager->IsStep2Pending());
-    EXPECT_EQ(LiveValue(2), 0.125f);
-
-    // The audio runs, so the values travel through the rings and arrive with the next block.
-    mController->Process(block.Data());
-    EXPECT_EQ(EngineValues(2, before), std::vector<float> { 0.125f });
-    const auto& browser = static_cast<RecordingBrowser&>(mManager->GetPresetBrowserController());
-    EXPECT_EQ(browser.mLoadsFinished, std::vector<bool> { false });
-}
-
-TEST_F(PresetManagerLoad, APresetOfANewerVersionIsRefusedBeforeAnyValueIsWritten)
-{
-    mHost->SetActive(false);
-    const uint32_t before = State().setCount.load();
-    PresetData preset;
-    const Request request = Write("Future", 0.9f, 0, "9.0.0");
-    ASSERT_TRUE(ReadPresetFile(request.mPath, preset, 0));
-    EXPECT_FALSE(mManager->Load(preset, request));
-    EXPECT_EQ(LiveValue(2), 0.25f);
-    EXPECT_TRUE(EngineValues(2, before).empty());
-    EXPECT_TRUE(mManager->GetCurrentPath().empty());
-    EXPECT_FALSE(mManager->IsStep2Pending());
-}
-
-TEST_F(PresetManagerLoad, TheControllerFlagAndTheLoadMutexAreReleasedOnEveryExit)
-{
-    mHost->SetActive(false);
-    PresetData preset;
-    const Request request = Write("Plain", 0.6f, 0);
-    ASSERT_TRUE(ReadPresetFile(request.mPath, preset, 0));
-
-    mHost->mThrow = true;
-    EXPECT_THROW(mManager->Load(preset, request), std::runtime_error);
-    EXPECT_FALSE(mManager->GetControllerFlag());
-
-    PresetData unpacked = preset;
-    unpacked.mId.mBankName.clear();
-    mHost->mThrow = false;
-    EXPECT_FALSE(mManager->Load(unpacked, request));
-    EXPECT_FALSE(mManager->GetControllerFlag());
-
-    // The mutex was let go: a later load goes through.
-    EXPECT_EQ(mManager->RequestLoad(request), PresetLoader::kStatusReady);
-    EXPECT_EQ(LiveValue(2), 0.6f);
-}
-
-TEST_F(PresetManagerLoad, EverySecondStepThatEndsEarlyClearsThePendingMarkAndAFailingOneFreesTheSlots)
-{
-    PresetData preset;
-    const Request request = Write("Late", 0.3f, 1);
-    ASSERT_TRUE(ReadPresetFile(request.mPath, preset, 0));
-
-    // Superseded: the loader works on another path.
-    PresetManager::HandOver stale { preset, request, 1 };
-    EXPECT_TRUE(mManager->LoadStep2(stale));
-    EXPECT_FALSE(mManager->IsStep2Pending());
-    EXPECT_TRUE(mManager->GetCurrentPath().empty());
-
-    // An asynchronous step 2 without a browser throws after the preset became current; the
-    // slots, the mutex and the flags are all let go.
-    EXPECT_EQ(mManager->RequestLoad(request), PresetLoader::kStatusReady);
-    mManager->SetPresetBrowserController(nullptr);
-    ASSERT_TRUE(RunMessagesUntil([this] { return mManager->GetCurrentPreset().mId.mName == "Late"; }));
-    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "Late");
-    EXPECT_FALSE(mManager->IsLoadingStep2());
-    EXPECT_EQ(mController->Manager().BusyLock(0).mWord.load(), 0);
-    EXPECT_TRUE(Contains(Logged("error"), "The preset Browser Controller hasn't been created yet"));
-}
-
-TEST_F(PresetManagerLoad, AWorkerWaitingForAPendingSecondStepMakesWayForASynchronousRequest)
-{
-    mHost->SetActive(false);
-    // A's step 2 is posted but not run, so B's load waits on the worker for it.
-    EXPECT_EQ(mManager->RequestLoad(Write("A", 0.1f, 1)), PresetLoader::kStatusReady);
-    const Request b = Write("B", 0.2f, 1);
-    ASSERT_TRUE(WaitFor([this] { return mManager->IsStep2Pending(); }));
-    EXPECT_EQ(mManager->RequestLoad(b), PresetLoader::kStatusReady);
-    ASSERT_TRUE(WaitFor([&] { return Loader().GetCurrentRequest().mPath == b.mPath; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // Waiting for a pending step 2 is part of the load.
-    EXPECT_TRUE(Loader().IsLoading());
-
-    // The message thread now waits for the worker; the worker must stop waiting for step 2.
-    const Request c = Write("C", 0.3f, 0);
-    EXPECT_EQ(mManager->RequestLoad(c), PresetLoader::kStatusReady);
-    ASSERT_TRUE(WaitUntilIdle());
-    // A's step 2 found itself superseded; nothing is left pending and the next load goes through.
-    EXPECT_FALSE(mManager->IsStep2Pending());
-    EXPECT_EQ(mManager->RequestLoad(c), PresetLoader::kStatusReady);
-    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "C");
-    EXPECT_EQ(LiveValue(2), 0.3f);
-}
-
-TEST_F(PresetManagerLoad, ALoadOnTheMessageThreadWhileASecondStepIsQueuedLoadsNothing)
-{
-    mHost->SetActive(false);
-    EXPECT_EQ(mManager->RequestLoad(Write("Queued", 0.1f, 1)), PresetLoader::kStatusReady);
-    ASSERT_TRUE(WaitFor([this] { return mManager->IsStep2Pending(); }));
-    PresetData other;
-    const Request request = Write("Other", 0.9f, 0);
-    ASSERT_TRUE(ReadPresetFile(request.mPath, other, 0));
-    EXPECT_TRUE(mManager->Load(other, request));
-    EXPECT_EQ(LiveValue(2), 0.25f);
-    EXPECT_TRUE(mManager->GetCurrentPath().empty());
-    ASSERT_TRUE(RunMessagesUntil([this] { return mManager->GetCurrentPreset().mId.mName == "Queued"; }));
-    EXPECT_EQ(LiveValue(2), 0.1f);
-}
-
-TEST_F(PresetManagerLoad, OnlyALoadWhileTheAudioRunsWaitsForAFadeAndAHostStateRestoreNeverDoes)
-{
-    // No audio thread runs here, so a fade that is asked for lasts its whole limit.
-    const auto limit = std::chrono::microseconds(99999);
-    struct Case
-    {
-        const char* mWhat;
-        bool mAudio;
-        bool mRestore;
-        bool mWaits;
-    };
-    const Case cases[] = {
-        { "audio stopped", false, false, false },
-        { "audio running", true, false, true },
-        { "a host state restore while the audio runs", true, true, false },
-    };
-    int n = 0;
-    for (const Case& c : cases)
-    {
-        mHost->mAudioRunning = c.mAudio;
-        PresetData preset;
-        ++n;
-        const Request request = Write("Case" + std::to_string(n), 0.1f * static_cast<float>(n), 0);
-        ASSERT_TRUE(ReadPresetFile(request.mPath, preset, 0));
-        const auto start = std::chrono::steady_clock::now();
-        if (c.mRestore)
-            EXPECT_TRUE(mManager->SetStateFromPresetData(preset)) << c.mWhat;
-        else
-            EXPECT_EQ(mManager->RequestLoad(request), PresetLoader::kStatusReady) << c.mWhat;
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(took >= limit, c.mWaits) << c.mWhat;
-        EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, preset.mId.mName) << c.mWhat;
-        EXPECT_EQ(mHost->mTransitionState[0].load(), 0) << c.mWhat;
-    }
-}
-
-TEST_F(PresetManagerLoad, SingleAndMultiConversionsAreRefusedWhileALoadRuns)
-{
-    mHost->mHold = true;
-    EXPECT_EQ(mManager->RequestLoad(Write("Held", 0.2f, 1)), PresetLoader::kStatusReady);
-    ASSERT_TRUE(WaitFor([this] { return Loader().IsLoading(); }));
-    const PresetDataId before = mManager->GetCurrentPreset().mId;
-    EXPECT_FALSE(mManager->ConvertToMulti());
-    EXPECT_FALSE(mManager->ConvertToSingle(1));
-    EXPECT_EQ(mManager->GetCurrentPreset().mId.mMode, before.mMode);
-    mHost->mHold = false;
-    ASSERT_TRUE(RunMessagesUntil([this] { return mManager->GetCurrentPreset().mId.mName == "Held"; }));
-    EXPECT_TRUE(mManager->ConvertToMulti());
-    EXPECT_EQ(mManager->GetCurrentPreset().mId.mMode, 1);
-    const std::vector<std::string> warnings = Logged("warning");
-    EXPECT_TRUE(Contains(warnings, "Cannot convert to multi during a preset load"));
-    EXPECT_TRUE(Contains(warnings, "Cannot come back to single during a preset load"));
-}
-
-TEST_F(PresetManagerLoad, AHostStateRestoreLoadsAtOnceAndSupersedesAPendingSecondStep)
-{
-    mHost->SetActive(false);
-    EXPECT_EQ(mManager->RequestLoad(Write("Queued", 0.1f, 1)), PresetLoader::kStatusReady);
-    ASSERT_TRUE(WaitFor([this] { return mManager->IsStep2Pending(); }));
-
-    PresetData state;
-    ASSERT_TRUE(ReadPresetFile(Write("State", 0.4f, 0).mPath, state, 0));
-    const uint32_t before = State().setCount.load();
-    EXPECT_TRUE(mManager->SetStateFromPresetData(state));
-    EXPECT_FALSE(mManager->IsRestoringState());
-    EXPECT_EQ(EngineValues(2, before), std::vector<float> { 0.4f });
-    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "State");
-    // The queued load's second step finds the loader on the restore's request and ends quietly.
-    ASSERT_TRUE(WaitUntilIdle());
-    EXPECT_EQ(mManager->GetCurrentPreset().mId.mName, "State");
-    EXPECT_EQ(LiveValue(2), 0.4f);
-}
 
 TEST_F(PresetManagerLoad, PreferencesAndDisplayNamesComeFromTheSlot)
 {
@@ -440,54 +186,6 @@ TEST_F(PresetManagerLoad, TheSecondStepTellsTheHardwareAndTheHostButARestoreDoes
     EXPECT_EQ(hardware.mCalls.back(), "send Pad 1");
     mHost->SetComponentHandler(nullptr);
     mHost->SetOutputHWManager(nullptr);
-}
-
-TEST_F(PresetManagerLoad, ALoadWhileTheAudioRunsFadesTheOutputToSilenceAndBackWithoutWaitingForTheLimit)
-{
-    // A simulated audio thread runs host blocks and notes the slot's transition state around
-    // each one, and whether a block that began and ended silent put out anything.
-    std::atomic<bool> running { true };
-    std::vector<int32_t> states;
-    bool soundWhileSilent = false;
-    float lastPeak = 0.0f;
-    std::thread audio([&] {
-        WrapperTest::HostBlock block(64);
-        while (running.load())
-        {
-            const int32_t before = mHost->mTransitionState[0].load();
-            mController->Process(block.Data());
-            const int32_t after = mHost->mTransitionState[0].load();
-            float peak = 0.0f;
-            for (const float sample : block.LeftFrames())
-                peak = std::max(peak, std::abs(sample));
-            if (before == 3 && after == 3 && peak > 0.0f)
-                soundWhileSilent = true;
-            if (states.empty() || states.back() != after)
-                states.push_back(after);
-            lastPeak = peak;
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-    });
-    const Request request = Write("Faded", 0.8f, 1);
-    EXPECT_EQ(mManager->RequestLoad(request), PresetLoader::kStatusReady);
-    ASSERT_TRUE(WaitFor([this] { return mManager->IsStep2Pending(); }));
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(RunMessagesUntil([this] { return mManager->GetCurrentPreset().mId.mName == "Faded"; }));
-    const auto step2 = std::chrono::steady_clock::now() - start;
-    // Back at idle, the output comes back.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    running = false;
-    audio.join();
-
-    // The audio thread took the request, faded (2) to silence (3), and the load then let go (0).
-    const auto silent = std::find(states.begin(), states.end(), 3);
-    ASSERT_NE(silent, states.end()) << ::testing::PrintToString(states);
-    EXPECT_NE(std::find(states.begin(), silent, 2), silent);
-    EXPECT_EQ(states.back(), 0);
-    EXPECT_FALSE(soundWhileSilent);
-    EXPECT_GT(lastPeak, 0.0f);
-    EXPECT_LT(step2, std::chrono::milliseconds(90));
-    EXPECT_EQ(LiveValue(2), 0.8f);
 }
 
 TEST_F(PresetManagerLoad, TheSoundDesignModeIsWrittenAndAFailedWriteIsReported)

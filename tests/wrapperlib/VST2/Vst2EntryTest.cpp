@@ -368,8 +368,7 @@ TEST_F(Vst2Adapter, OnlyLiveGetsTheEditToggleBeforeADisplayUpdate)
 }
 
 #if defined(TARSYN_ENGINE_LIBRARY)
-// Waits, as the bundle's listening tests do, for initialisation to bind slot 0 to its engine.
-TEST_F(Vst2Entry, DISABLED_ANoteThroughTheEffectRecordSoundsAtItsPitch)
+TEST_F(Vst2Entry, ANoteThroughTheEffectRecordSoundsAtItsPitch)
 {
     // Found among the product's resources, as an installed bundle finds its engine.
     const std::filesystem::path engine(TARSYN_ENGINE_LIBRARY);

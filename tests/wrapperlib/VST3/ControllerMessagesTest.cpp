@@ -212,8 +212,8 @@ TEST_F(ControllerMessages, AnUnsupportedSampleRateAsksTheHostToRestartOnce)
 
 TEST_F(ControllerMessages, TheEngineSwapTimerEndsFinishedSwapsAndThenStops)
 {
-    std::atomic<int32_t>& swap1 = mController->GetSlotRecord(kLiveRecords, 1).mEngineSwapState;
-    std::atomic<int32_t>& swap2 = mController->GetSlotRecord(kLiveRecords, 2).mEngineSwapState;
+    std::atomic<int32_t>& swap1 = mController->mEngineSwapState[1];
+    std::atomic<int32_t>& swap2 = mController->mEngineSwapState[2];
     swap1 = 3;
     swap2 = 1;
     EXPECT_TRUE(mController->RunTimerChore(BaseControllerMessageListener::kEngineSwapTimer));

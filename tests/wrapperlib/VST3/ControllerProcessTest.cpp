@@ -8,9 +8,8 @@
 #include "basictools/logging/LoggingUsers.h"
 #include "support/AllocationCounter.h"
 #include "support/LogCapture.h"
+#include "support/StackComObject.h"
 #include "wrapperlib/src/OrvessaProcessor/PlugInsManager.h"
-#include "wrapperlib/src/OrvessaProcessor/PlugInsMixer.h"
-#include "wrapperlib/src/OrvessaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/OrvessaProcessor/SlotLock.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
@@ -96,16 +95,9 @@ private:
 
 // A host's parameter list with no points that lets a test look at the block while the mixer reads
 // it, or throw from there.
-class ProbeChanges final : public Vst::IParameterChanges
+class ProbeChanges final : public TestSupport::StackComObject<Vst::IParameterChanges>
 {
 public:
-    tresult PLUGIN_API queryInterface(const TUID, void** object) override
-    {
-        *object = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
     int32 PLUGIN_API getParameterCount() override
     {
         ++mReads;
@@ -382,9 +374,6 @@ TEST_F(EngineProcess, ABlockWithoutAudioHandsItsChangesToTheEnginesAndStillSigna
 
 TEST_F(EngineProcess, ARenderedBlockIsHeard)
 {
-    // Initialisation does not bind slot 0 to its engine yet; without values the engine is mute.
-    ASSERT_TRUE(mController->GetPlugInsManager()->BindParameters(0, false));
-    mController->GetProcessDataManager()->InitSlot(0);
     std::vector<float> heard;
     for (int i = 0; i < 100; ++i)
     {

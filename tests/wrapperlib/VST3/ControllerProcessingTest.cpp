@@ -8,9 +8,11 @@
 #include "basictools/logging/LoggingUsers.h"
 #include "wrapperlib/src/OrvessaProcessor/PlugInsManager.h"
 #include "wrapperlib/src/OrvessaProcessor/PlugInsMixer.h"
+#include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
 #include "wrapperlib/src/Preview/AudioPreviewPlayer.h"
 #include "wrapperlib/src/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/src/Params/ParamDescriptor.h"
 #include "support/LogCapture.h"
 
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -151,6 +153,36 @@ TEST_F(ControllerProcessing, InitializeLoadsTheEngineAndDeclaresItsBuses)
     EXPECT_EQ(controller->getBusCount(Vst::kAudio, Vst::kOutput), 1);
     EXPECT_EQ(controller->getBusCount(Vst::kEvent, Vst::kInput), 1);
     EXPECT_NE(EngineSlot(*controller).mHandler, nullptr);
+    EXPECT_EQ(controller->terminate(), kResultOk);
+}
+
+TEST_F(ControllerProcessing, AnEditOfAnEngineParameterReachesTheEngineItselfWhileItIsStopped)
+{
+    auto controller = Start(mHost);
+    ASSERT_TRUE(controller->HasEngineManager());
+    EXPECT_TRUE(controller->HasMixer());
+    const std::optional<uint32_t> id = GetParamIdByName(kTarsynInstrumentId, "Hardware Preset Channel 1");
+    ASSERT_TRUE(id);
+    const ParamDescriptor& descriptor = controller->GetParamDescriptor(*id);
+    ASSERT_TRUE(descriptor.IsBound());
+    PlugInHandler* engine = EngineSlot(*controller).mHandler.get();
+    const auto engineValue = [&] {
+        float value = -1.0f;
+        EXPECT_TRUE(engine->GetParameterValue(descriptor.mProcessorParamId, &value));
+        return value;
+    };
+    EXPECT_NE(engineValue(), 0.375f);
+
+    // The controller's own edits of slot 0's internal parameters go past the host.
+    ParamValue value(0.375f);
+    EXPECT_EQ(controller->PushParamValue(2, *id, value), 1);
+    EXPECT_FLOAT_EQ(engineValue(), 0.375f);
+    // While processing runs, the value waits for the audio thread's next block.
+    controller->setActive(true);
+    ParamValue running(0.625f);
+    EXPECT_EQ(controller->PushParamValue(2, *id, running), 1);
+    EXPECT_FLOAT_EQ(engineValue(), 0.375f);
+    controller->setActive(false);
     EXPECT_EQ(controller->terminate(), kResultOk);
 }
 

@@ -225,7 +225,7 @@ TEST_F(ShippedController, TerminateLeavesNothingAndAnotherInitializeStartsAfresh
 TEST_F(ShippedController, TerminateWaitsForAnEngineSwapInProgress)
 {
     auto controller = Start();
-    std::atomic<int32_t>& swap = controller->GetSlotRecord(kLiveRecords, 1).mEngineSwapState;
+    std::atomic<int32_t>& swap = controller->mEngineSwapState[1];
     swap.store(1);
     const auto start = std::chrono::steady_clock::now();
     std::thread swapper([&swap] {

@@ -22,7 +22,10 @@ struct SEngineTransition
 
     int32_t mKind = kNone;
     int32_t mSwapState[3] = { 0, 0, 0 };
-    int32_t mUnused = 0;
+    // Per slot: its engine moved to the outgoing position in this block.
+    bool mEngineSwapped[3] = { false, false, false };
+    // Slot 0's fade reached silence in this block.
+    bool mFirstSlotFadeDone = false;
     float mFadeGain[3] = { 0.0f, 0.0f, 0.0f };
     int32_t mFadePhase[3] = { 0, 0, 0 };
     // Per sample: a 5 ms fade from gain 1, and a 2 s one.

@@ -104,6 +104,12 @@ public:
     bool AddParameterPacketOnOutputQueue(uint32_t slot, uint32_t id, int32_t offset, float value);
     // Notes held in a slot, after the MIDI of the blocks so far.
     int32_t GetHeldNoteCount(uint32_t slot) const { return slot < kQueueSlots ? mHeldNotes[slot].count : 0; }
+    // The notes held in a slot as a 128-bit set (bit n of word n / 64 is note n); zero for no slot.
+    std::array<uint64_t, 2> GetHeldNoteSet(uint32_t slot) const
+    {
+        return slot < kQueueSlots ? std::array<uint64_t, 2> { mHeldNotes[slot].mask[0], mHeldNotes[slot].mask[1] }
+                                  : std::array<uint64_t, 2> {};
+    }
 
     // --- message thread -------------------------------------------------------------------------
     // Queues a value the host must not see for the slot's audio thread, or sets it at once while

@@ -218,6 +218,11 @@ public:
     int32_t PushParamValue(int32_t source, uint32_t id, ParamValue& value);
     // The engine side of a change.
     virtual void SendParamToProcessor(uint32_t id, const ParamValue& value);
+    // Whether a change of the slot may go to an engine: no engine hosting at all (the send then
+    // logs why it failed), or an engine in the slot's current position.
+    bool SlotHasEngine(uint32_t slot);
+    // Runs `work` while holding slot 0's mixer lock (without an engine manager, just runs it).
+    void WithMainEngineLocked(const std::function<void()>& work);
     // Host edit gestures of slot 0's host-visible parameters.
     void BeginEdit(int32_t source, uint32_t id);
     void EndEdit(int32_t source, uint32_t id);
@@ -278,16 +283,11 @@ public:
     static constexpr const char* kMidiConfigEntry = "__STATE__RESERVED__MIDICONFIG";
 
     // What the preset manager asks of its controller. Loads write the live records on the
-    // message thread; the controller has no engine manager or mixer of its own yet.
+    // message thread.
     int32_t GetSlotInstrumentId(int slot, int layout) const override;
     BaseParameter* FindParameter(uint32_t id) override;
     void PushParamValue(uint32_t id, ParamValue&& value) override;
     void PrepareSlotInstrument(int, int32_t) override {}
-    bool HasEngineManager() const override { return false; }
-    bool HasMixer() const override { return false; }
-    int32_t GetPresetTransitionKind() const override { return 0; }
-    uint32_t GetEngineSlotCount() const override { return 0; }
-    void SetSlotsLocked(bool, uint32_t) override {}
     bool SendSlotParametersToEngine(uint32_t slot) override;
     void NotifySlotParameters(uint32_t slot, uint32_t origin) override;
     std::optional<uint32_t> GetMandatoryParamId(uint32_t index, uint32_t slot) override;
@@ -336,8 +336,6 @@ protected:
     void HandleControllerMessage(SControllerMessage& message);
     // Any thread; never allocates, locks or logs.
     bool QueueParamMessage(int32_t kind, int32_t argument, uint32_t id, ParamValue& value);
-    // A slot whose engine swap the audio thread has finished: the old engine leaves.
-    virtual void RetireSwappedEngine(uint32_t slot);
     const ParamDescriptor* FindDescriptor(uint32_t id, uint32_t slot) const;
     ERecordSet ChosenRecordSet() const;
     enum EReservedTable
@@ -389,6 +387,8 @@ protected:
     juce::Component* mEditorComponent = nullptr;
 
     bool mProcessingMayStart = true;
+    // Raised while an engine swap is handled in the current block.
+    std::atomic<bool> mEngineBusy { false };
     bool mSampleRateSupported = true;
     float mLowestSampleRate = 44100.0f;
     float mHighestSampleRate = 384000.0f;
@@ -643,7 +643,7 @@ public:
     void BeginPresetUndo(int part) override;
     void EndPresetUndo() override;
     void CancelPresetUndo() override;
-    // With no engine to take the preset, a load ends as soon as its slot is live.
+    // A load ends as soon as its slot is live: its values went to the engine before.
     void OnSlotPresetLoaded(uint32_t slot) override;
 
 protected:
@@ -736,12 +736,65 @@ protected:
     std::unique_ptr<AudioPreviewPlayer> mAudioPreviewPlayer;
 
     // ---- engine swap and slot fades (BaseControllerTransitions.cpp) -----------------------------
+public:
+    // The engine hosting as the preset manager sees it: a manager whose slot 0 holds an engine.
+    bool HasEngineManager() const override;
+    bool HasMixer() const override;
+    int32_t GetPresetTransitionKind() const override;
+    uint32_t GetEngineSlotCount() const override;
+    // Per slot, the engines a swap moves and whether the slot's next load needs a new engine,
+    // in the single-preset table (0) and the multi-preset one (1).
+    struct SSlotEngines
+    {
+        std::array<bool, 2> mNeedsEngineSwap {};
+        int32_t mPreviousEngineId = 0;
+        int32_t mEngineId = 0;
+        int32_t mPendingEngineId = 0;
+    };
+    SSlotEngines& GetSlotEngines(uint32_t slot) { return mSlotEngines[slot]; }
+    // Message side: swaps the engine of every slot flagged in the chosen table for the engine
+    // waiting in its standby position, and waits (at most 500 ms) for the audio thread to do it.
+    // Before the first block the swap is done at once.
+    void RequestEngineSwap(const std::array<int32_t, kSlotCount>& ids, bool useMultiTable);
+    void RequestSlotEngineSwap(uint32_t slot, int32_t id, bool useMultiTable);
+    // Every engine left in a standby position is disposed of, off the audio thread.
+    void RetireStandbyEngines();
+    // Takes (true) or releases (false) the mixer's lock of the slot, of every slot for slot 0.
+    void LockSlotProcessing(bool lock, uint32_t slot);
+    // Disposes of the outgoing engines of finished swaps; true while a swap is still pending.
+    bool FinishEngineSwaps();
+    bool HasAudioThreadRun() const { return mAudioThreadRan.load(); }
+
+    // What the preset manager's load calls for fades, slot locks, swaps and sends.
+    void WaitForSlotLock(uint32_t slot) override;
+    void StopSwapTimer() override;
+    void SwapEngines(int32_t instrument0, int32_t instrument1, int32_t instrument2, int32_t mode) override;
+    void SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t mode) override;
+    void SetSlotsLocked(bool lock, uint32_t slot) override { LockSlotProcessing(lock, slot); }
+
 protected:
     // Audio thread, before the mixer: swap requests (skipped when the manager's swap mode is 0),
     // then fade requests.
     void RunPreMixerTransitions();
     // Audio thread, after the mixer: the slots' fades advance by the block's frames.
     void RunPostMixerFades(int32_t sampleCount);
+    // Called per slot before a swap is requested and after its engine moved to the outgoing
+    // position; nothing to do in this product.
+    virtual void OnBeforeEngineSwap(uint32_t /*slot*/) {}
+    virtual void OnEngineMovedOut(uint32_t /*slot*/) {}
+    // A fresh engine of the slot's kind in its standby position, bound to the slot's values.
+    virtual bool PrepareStandbyEngine(uint32_t slot);
+
+    std::array<SSlotEngines, kSlotCount> mSlotEngines {};
+    std::atomic<bool> mAudioThreadRan { false };
+
+private:
+    void RunSwapRequests();
+    void RunFadeRequests();
+    // Waits for the audio thread to swap the requested slots (with `everySlot`, until no slot
+    // is still requested); the timer finishes what is left.
+    void AwaitEngineSwaps(const std::array<bool, kSlotCount>& requested, const std::array<int32_t, kSlotCount>& ids,
+                          bool everySlot);
 
     // ---- the audio block (BaseControllerProcess.cpp) --------------------------------------------
 public:
@@ -761,7 +814,6 @@ protected:
 
     // Stands for input bus 0's channel array while a block reads copied input.
     std::array<float*, 2> mSubstituteInputs {};
-    std::atomic<bool> mEngineBusy { false };
 
     // ---- keyboard lights and the stand-alone host (BaseControllerKeyLights.cpp, BaseControllerStandalone.cpp) ----
 public:

@@ -130,7 +130,11 @@ tresult BaseController::Initialize(FUnknown* context)
     CreateUnitsAndProgramLists();
     CreateAndAddAllParamActions(slot0, GetInstrumentName(static_cast<int32_t>(instrument)));
     InitProcessing();
-    ApplySlotValueLists(0);
+    // Slot 0's engine takes the parameters' values before any block renders.
+    mEngineBusy = true;
+    WithMainEngineLocked([&] { BindSlotParameters(slot0, 0); });
+    mEngineBusy = false;
+    WithMainEngineLocked([this] { ApplySlotValueLists(0); });
 
     ListenToReservedParams();
     if (const std::optional<uint32_t> panic = GetParamIdByName(instrument, "Panic"))

@@ -5,6 +5,8 @@
 
 #include "basictools/logging/CLog.h"
 #include "basictools/logging/LogText.h"
+#include "wrapperlib/src/OrvessaProcessor/PlugInsManager.h"
+#include "wrapperlib/src/OrvessaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/ParamDescriptor.h"
 #include "wrapperlib/src/Params/ParameterDescriptors.h"
@@ -121,20 +123,7 @@ bool BaseController::RunTimerChore(int timerId)
         DrainMessageQueue();
         return true;
     case BaseControllerMessageListener::kEngineSwapTimer:
-    {
-        bool swapping = false;
-        for (uint32_t slot = 0; slot < kSlotCount; ++slot)
-        {
-            std::atomic<int32_t>& state = mSlots[kLiveRecords][slot].mEngineSwapState;
-            if (state.load() == 3)
-            {
-                RetireSwappedEngine(slot);
-                state.exchange(0);
-            }
-            swapping = swapping || state.load() != 0;
-        }
-        return swapping;
-    }
+        return FinishEngineSwaps();
     case BaseControllerMessageListener::kPreviewStopTimer:
         return mAudioPreviewPlayer != nullptr && mAudioPreviewPlayer->Housekeeping();
     case BaseControllerMessageListener::kHardwareBrowserTimer:
@@ -150,10 +139,6 @@ bool BaseController::RunTimerChore(int timerId)
     default:
         return false;
     }
-}
-
-void BaseController::RetireSwappedEngine(uint32_t /*slot*/)
-{
 }
 
 const ParamDescriptor* BaseController::FindDescriptor(uint32_t id, uint32_t slot) const
@@ -264,7 +249,7 @@ int32_t BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue
             Log("message", CLog::kError, "could not send vst param perform edit : id ", id, " name ", param->GetName(),
                 " value ", normalised);
     }
-    else if (pastHost)
+    else if (pastHost && SlotHasEngine(slot))
     {
         SendParamToProcessor(id, param->GetValue());
     }
@@ -279,11 +264,22 @@ int32_t BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue
     return source != 6 ? 1 : 0;
 }
 
-void BaseController::SendParamToProcessor(uint32_t id, const ParamValue& /*value*/)
+void BaseController::SendParamToProcessor(uint32_t id, const ParamValue& value)
 {
     const BaseParameter* param = GetParamObject(id);
-    Log("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id,
-        ", name:", param != nullptr ? param->GetName() : std::string(), ") PluginManager or ProcessDataMgr not initialized");
+    const std::string name = param != nullptr ? param->GetName() : std::string();
+    if (mPlugInsManager == nullptr || mProcessDataManager == nullptr)
+    {
+        Log("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id, ", name:", name,
+            ") PluginManager or ProcessDataMgr not initialized");
+        return;
+    }
+    const float number = value.IsFloat() ? value.GetFloat() : 0.0f;
+    const bool taken = value.IsFloat()
+                           ? mProcessDataManager->PushParamDataToProcessorFromUIThread(id, &number, sizeof(number))
+                           : mProcessDataManager->PushParamDataToProcessorFromUIThread(id, value.GetData(), value.GetSize());
+    if (!taken)
+        Log("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id, ", name:", name, ")");
 }
 
 void BaseController::BeginEdit(int32_t source, uint32_t id)

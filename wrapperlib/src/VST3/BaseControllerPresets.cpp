@@ -95,12 +95,6 @@ void BaseController::PushParamValue(uint32_t id, ParamValue&& value)
     PushParamValue(kPresetLoadSource, id, moved);
 }
 
-bool BaseController::SendSlotParametersToEngine(uint32_t /*slot*/)
-{
-    // The engine is hosted beside the controller, not by it: nothing to hand over here.
-    return true;
-}
-
 void BaseController::NotifySlotParameters(uint32_t slot, uint32_t origin)
 {
     ForEachSlotParameter(slot, [origin](BaseParameter& parameter) { parameter.NotifyListeners(parameter.GetValue(), origin); });
@@ -125,6 +119,12 @@ Preferences* BaseController::GetSlotPreferences(int slot)
 
 bool BaseController::SetStateFromPresetData(PresetData& preset)
 {
+    // A state restore neither waits for a fade nor has the host re-read every value.
+    const bool outer = !mRestoringState.exchange(true);
+    const OnExit restored([this, outer] {
+        if (outer)
+            mRestoringState.store(false);
+    });
     return setStateFromPresetData(preset, false) == kResultOk;
 }
 

@@ -174,9 +174,16 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
     {
         mPlugInsMixer->SetActive(state != 0);
         if (state == 0)
+        {
             for (std::atomic<int32_t>& fade : mTransitionState)
                 fade.store(0);
+            // No block will finish a swap now: its outgoing engine may go.
+            for (std::atomic<int32_t>& swap : mEngineSwapState)
+                swap.store(3);
+        }
     }
+    if (state == 0)
+        mAudioRunning.store(false);
     mEngineActive.store(state != 0 && mPlugInsMixer != nullptr);
     if (state != 0 && IsAAXWrapper() && mPanicParamId != kNoParamId)
         for (const float pulse : { 1.0f, 0.0f })

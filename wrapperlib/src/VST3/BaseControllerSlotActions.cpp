@@ -9,6 +9,8 @@
 #include "basictools/resources/Resources.h"
 #include "basictools/system/SystemUtils.h"
 #include "basictools/xml_tools/xml_tools.h"
+#include "wrapperlib/src/OrvessaProcessor/PlugInsManager.h"
+#include "wrapperlib/src/OrvessaProcessor/ProcessDataManager.h"
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/VST3/ReservedParamNames.h"
 
@@ -99,9 +101,12 @@ void BaseController::BuildActionsNode(const XmlNode&, SlotData&, const SActionsC
 {
 }
 
-bool BaseController::BindSlotEngine(uint32_t, bool, SlotData&, int32_t)
+bool BaseController::BindSlotEngine(uint32_t slot, bool, SlotData&, int32_t)
 {
-    return true;
+    if (mPlugInsManager == nullptr || slot >= mPlugInsManager->SlotCount()
+        || mPlugInsManager->CurrentSlot(slot).mHandler == nullptr)
+        return false;
+    return mPlugInsManager->BindParameters(slot, true);
 }
 
 void BaseController::OnSlotParametersBound(uint32_t)
@@ -173,6 +178,8 @@ void BaseController::ApplySlotValueLists(uint32_t slot)
         param->MarkTouched();
         param->UpdateValue(ParamValue(value), IPresetController::kLoadOrigin, kNotifyWhenChanged);
         const uint32_t id = param->GetId();
+        if (slot == 0 && !mInitialised && d->IsBound() && SlotHasEngine(0) && mProcessDataManager != nullptr)
+            mProcessDataManager->PushParamDataToProcessorFromUIThread(id, &value, sizeof(value));
         UpdateMpeSettings(id);
         if (slot == 0 && channelId == id)
         {
@@ -192,6 +199,8 @@ void BaseController::ApplySlotValueLists(uint32_t slot)
         data.SetData(bytes.data(), bytes.size());
         param->MarkTouched();
         param->UpdateValue(std::move(data), IPresetController::kLoadOrigin, kNotifyWhenChanged);
+        if (slot == 0 && !mInitialised && d->IsBound() && SlotHasEngine(0) && mProcessDataManager != nullptr)
+            mProcessDataManager->PushParamDataToProcessorFromUIThread(param->GetId(), bytes.data(), bytes.size());
     }
 }
 

@@ -49,7 +49,7 @@ void BaseController::WaitForEngineSwaps()
 {
     for (uint32_t slot = 0; slot < kSlotCount; ++slot)
     {
-        const std::atomic<int32_t>& state = mSlots[kLiveRecords][slot].mEngineSwapState;
+        const std::atomic<int32_t>& state = mEngineSwapState[slot];
         int steps = 0;
         while (state.load() == 1 && steps++ < kSwapWaitSteps)
             std::this_thread::sleep_for(kSwapWaitStep);

@@ -154,7 +154,8 @@ void BaseController::EndPresetUndoStep()
 
 void BaseController::OnSlotPresetLoaded(uint32_t slot)
 {
-    if (!HasEngineManager() && mPresetManager != nullptr && mPresetManager->IsPresetLoading())
+    // The load's values have already been handed to the engine, or there is none to take them.
+    if (mPresetManager != nullptr && mPresetManager->IsPresetLoading())
         mPresetManager->SetPresetLoading(false, slot != 0);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
-// The controller's per-slot records: the instrument a slot holds, its preferences and engine
-// swap state, and the ids of the slot's reserved parameters, kept live and as a loading copy.
+// The controller's per-slot records: the instrument a slot holds, its preferences, and the ids of the slot's reserved parameters, kept live and as a loading copy.
 
 #include "wrapperlib/src/Params/BaseParameter.h"
 #include "wrapperlib/src/Params/ParamIds.h"
@@ -36,8 +35,6 @@ struct SlotRecord
     uint32_t mInstrumentId = 0;
     std::string mName;
     Preferences mPreferences;
-    // Shared with the audio thread: 3 once it has finished an engine swap.
-    std::atomic<int32_t> mEngineSwapState { 0 };
     // Set when a reload of the slots is requested; the reload clears it.
     bool mReloadPending = false;
     // The slot's internal parameters in index order; the host-visible ones of slots 1 and 2

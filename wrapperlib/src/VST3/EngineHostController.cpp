@@ -105,46 +105,7 @@ bool EngineHostController::Process(Steinberg::Vst::ProcessData& data)
         if ((finished & (1u << slot)) != 0)
             mTransition.EndTransition(slot);
     mFinishedTransitions.fetch_or(finished);
-    ApplyLoadFades(data);
     return result;
-}
-
-void EngineHostController::ApplyLoadFades(Steinberg::Vst::ProcessData& data)
-{
-    std::atomic<int32_t>* states = mLoadFadeStates.load();
-    if (states == nullptr)
-        return;
-    bool fade = false;
-    for (uint32_t slot = 0; slot < 3; ++slot)
-    {
-        int32_t requested = 1;
-        states[slot].compare_exchange_strong(requested, 2);
-        const int32_t state = states[slot].load();
-        fade = fade || state == 2 || state == 3;
-    }
-    if (!fade && mLoadFadeGain >= 1.0f)
-        return;
-    const float step = fade ? -mTransition.mFastStep : mTransition.mFastStep;
-    const int32_t frames = std::max(0, data.numSamples);
-    float gain = mLoadFadeGain;
-    for (int32_t frame = 0; frame < frames; ++frame)
-    {
-        gain = std::clamp(gain + step, 0.0f, 1.0f);
-        for (int32_t bus = 0; bus < data.numOutputs; ++bus)
-        {
-            const Steinberg::Vst::AudioBusBuffers& buffers = data.outputs[bus];
-            for (int32_t channel = 0; buffers.channelBuffers32 != nullptr && channel < buffers.numChannels; ++channel)
-                buffers.channelBuffers32[channel][frame] *= gain;
-        }
-    }
-    mLoadFadeGain = gain;
-    if (gain > 0.0f)
-        return;
-    for (uint32_t slot = 0; slot < 3; ++slot)
-    {
-        int32_t fading = 2;
-        states[slot].compare_exchange_strong(fading, 3);
-    }
 }
 
 void EngineHostController::Idle()

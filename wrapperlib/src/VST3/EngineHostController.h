@@ -54,12 +54,6 @@ public:
     // Replaces the processor of a slot with a new one of the same kind, the old one fading out
     // as `kind` says.
     bool SwapEngine(uint32_t slot, int32_t kind);
-    // The controller's per-slot load-fade states (three words: 0 idle, 1 requested, 2 fading,
-    // 3 silent). While any slot asks for a fade the audio thread ramps the whole output down in
-    // 5 ms and moves the slots 1 to 2 to 3; back at 0 it ramps up again. Null detaches; set it
-    // only while no block runs.
-    void SetLoadFadeStates(std::atomic<int32_t>* states) { mLoadFadeStates.store(states); }
-
     ParameterDescriptors& Descriptors();
     PlugInsManager& Manager() { return *mManager; }
     ProcessDataManager& DataManager() { return *mDataManager; }
@@ -84,7 +78,6 @@ public:
 private:
     ParamValue* ValueOf(uint32_t id);
     std::optional<uint32_t> FindNamedParamId(std::string_view name, uint32_t slot);
-    void ApplyLoadFades(Steinberg::Vst::ProcessData& data);
 
     std::unique_ptr<ContentLoader> mLoader;
     std::unique_ptr<PlugInsManager> mManager;
@@ -95,9 +88,6 @@ private:
     std::vector<ParamValue> mInternalValues;
     std::atomic<bool> mAudioActive { false };
     std::atomic<uint32_t> mFinishedTransitions { 0 };
-    std::atomic<std::atomic<int32_t>*> mLoadFadeStates { nullptr };
-    // Audio thread only: the output gain of the load fades.
-    float mLoadFadeGain = 1.0f;
     bool mLoaded = false;
     std::mutex mReportedMutex;
     std::vector<std::pair<uint32_t, ParamValue>> mReported;
