@@ -61,29 +61,9 @@ protected:
         }
     }
 
-    // A preset of this instrument whose values differ from the description's defaults (0.25).
     Request Write(const std::string& name, float param2, int32_t mode, const std::string& version = "4.3.4.6366")
     {
-        PresetData preset = MakePreset("Bank", name);
-        preset.mId.mInstrumentVersion = version;
-        preset.mParamValues = { { "Param2", param2 }, { "Param3", 0.5f } };
-        preset.mDataValues.clear();
-        Request request;
-        request.mPath = mPlace.Folder() / ("presets/" + name);
-        request.mReadFlags = 0;
-        request.mMode = mode;
-        std::filesystem::create_directories(std::filesystem::path(request.mPath).parent_path());
-        EXPECT_TRUE(WritePresetFile(request.mPath, preset));
-        return request;
-    }
-    // The values the engine was given for an id since `from`.
-    std::vector<float> EngineValues(uint32_t id, uint32_t from = 0)
-    {
-        std::vector<float> values;
-        for (uint32_t i = from; i < State().setCount.load(); ++i)
-            if (State().sets[i].id == id)
-                values.push_back(State().sets[i].value);
-        return values;
+        return WriteEnginePreset(mPlace.Folder().Path(), name, param2, mode, version);
     }
     float LiveValue(uint32_t id) { return mHost->FindParameter(id)->GetValue().GetFloat(); }
 

@@ -5,13 +5,16 @@
 #include "basictools/resources/Resources.h"
 #include "duzezeroduzoze/src/Preset/BasicPresetParamWrapper.h"
 #include "duzezeroduzoze/src/Preset/IPresetManager.h"
+#include "duzezeroduzoze/src/Preset/PresetFiles.h"
 #include "duzezeroduzoze/src/PresetBrowser/PresetBrowserController.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempFolder.h"
 
+#include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 #include <string>
@@ -131,6 +134,24 @@ inline PresetData MakePreset(const std::string& pack, const std::string& name, i
     preset.mParamValues = { { "Cutoff", 0.25f }, { "Level", 0.75f } };
     preset.mDataValues = { { "Sample", std::string("a\0b", 3) } };
     return preset;
+}
+
+// A preset file of the test engine's instrument in `folder`/presets, whose values differ from
+// the description's defaults (0.25), and the request that loads it.
+inline PresetLoader::PresetToLoadInfo WriteEnginePreset(const std::string& folder, const std::string& name, float param2,
+                                                        int32_t mode, const std::string& version = "4.3.4.6366")
+{
+    PresetData preset = MakePreset("Bank", name);
+    preset.mId.mInstrumentVersion = version;
+    preset.mParamValues = { { "Param2", param2 }, { "Param3", 0.5f } };
+    preset.mDataValues.clear();
+    PresetLoader::PresetToLoadInfo request;
+    request.mPath = folder + "/presets/" + name;
+    request.mReadFlags = 0;
+    request.mMode = mode;
+    std::filesystem::create_directories(std::filesystem::path(request.mPath).parent_path());
+    EXPECT_TRUE(WritePresetFile(request.mPath, preset));
+    return request;
 }
 
 } // namespace PresetTest

@@ -125,6 +125,15 @@ protected:
         mController->SetActive(true);
         return *mController;
     }
+    // The values the engine was given for an id since `from`.
+    std::vector<float> EngineValues(uint32_t id, uint32_t from = 0)
+    {
+        std::vector<float> values;
+        for (uint32_t i = from; i < State().setCount.load(); ++i)
+            if (State().sets[i].id == id)
+                values.push_back(State().sets[i].value);
+        return values;
+    }
     std::vector<std::string> Logged(const std::string& level)
     {
         Orvessa::DeferredLog::Flush();
