@@ -289,8 +289,8 @@ TEST(BundleThroughJuce, KeepsItsInstancesParametersAndStateBesideAnotherJucePlug
     other.reset();
 }
 
-// Waits, as the bundle's other listening tests do, for initialisation to bind slot 0 to its engine.
-TEST(BundleThroughJuce, DISABLED_PlaysANoteBesideAnotherJucePlugin)
+// Ours plays a note with another JUCE-built plug-in loaded in the same process.
+TEST(BundleThroughJuce, PlaysANoteBesideAnotherJucePlugin)
 {
     juce::ScopedJuceInitialiser_GUI framework;
     juce::VST3PluginFormat format;

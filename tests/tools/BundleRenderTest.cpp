@@ -120,9 +120,8 @@ TEST(BundleRender, WritesTheRatesAndFormatsAskedFor)
 
 // Heard from the first note on, lined up with it (within an engine block of a millisecond), and
 // well clear of clipping: the shipped file as make run renders it, and two notes from a quarter
-// of a second on in odd host blocks. The engine renders nothing until initialisation binds slot 0
-// to it; this waits for that binding.
-TEST(BundleRender, DISABLED_PlaysTheNotesFromTheirPlaceOn)
+// of a second on in odd host blocks.
+TEST(BundleRender, PlaysTheNotesFromTheirPlaceOn)
 {
     TempFolder folder;
     const std::string notes = WriteNotes(folder, "notes.mid", { { 240, 700, 57 }, { 480, 960, 64 } });

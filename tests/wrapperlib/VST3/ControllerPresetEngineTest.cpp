@@ -98,7 +98,7 @@ protected:
         mController->setupProcessing(setup);
         mManager = mController->GetPresetManager();
         ASSERT_NE(mManager, nullptr);
-        mManager->SetPresetBrowserController(std::make_unique<RecordingBrowser>());
+        mManager->SetPresetBrowserController(std::make_unique<PresetTest::RecordingBrowser>());
         mManager->AddListener(&mListener);
     }
     void TearDown() override
@@ -170,7 +170,7 @@ TEST_F(ControllerPresetEngine, AnAsynchronousLoadWritesOnTheWorkerAndIsMadeLiveO
     EXPECT_FALSE(mManager->IsStep2Pending());
     EXPECT_EQ(LiveValue(2), 0.125f);
     EXPECT_EQ(EngineValues(2, before), std::vector<float> { 0.125f });
-    const auto& browser = static_cast<RecordingBrowser&>(mManager->GetPresetBrowserController());
+    const auto& browser = static_cast<PresetTest::RecordingBrowser&>(mManager->GetPresetBrowserController());
     EXPECT_EQ(browser.mLoadsFinished, std::vector<bool> { false });
 }
 

@@ -303,8 +303,9 @@ TEST_F(SamplesPreview, TheHardwareOutputManagerFollowsTheUndoHistoryOnceWhatever
 {
     using ELed = OutputHWManager::ELed;
     // Far from any clear of the history, and each step far from the last.
-    int64_t now = 1000000000000;
-    mController->GetUndoHistory().SetClock([&] { return now += 10000000000; });
+    // The clock outlives this body (terminate still reads it), so it owns its time.
+    auto now = std::make_shared<int64_t>(1000000000000);
+    mController->GetUndoHistory().SetClock([now] { return *now += 10000000000; });
     mController->CreateOutputHWManager();
     EXPECT_EQ(mController->GetHardwareOutputManager()->GetUndoLed(), ELed::kOff);
     int value = 0;

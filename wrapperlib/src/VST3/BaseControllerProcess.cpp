@@ -9,6 +9,7 @@
 #include "wrapperlib/src/OrvessaProcessor/PlugInsManager.h"
 #include "wrapperlib/src/OrvessaProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/Params/ParamValue.h"
+#include "wrapperlib/src/Preview/AudioPreviewPlayer.h"
 #include "wrapperlib/src/VST3/HostKinds.h"
 #include "wrapperlib/src/VST3/ReservedParamNames.h"
 
@@ -172,6 +173,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                 RunPostMixerFades(data.numSamples);
                 const bool* busy = mEngineTransition.mBusy;
                 mEngineBusy.store(busy[0] || busy[1] || busy[2]);
+                if (mAudioPreviewPlayer != nullptr && data.outputs != nullptr)
+                    mAudioPreviewPlayer->Render(data.outputs[0].channelBuffers32, data.outputs[0].numChannels,
+                                                data.numSamples);
             }
             if (!rendered || !mInitialised || !mSampleRateSupported)
             {
