@@ -363,6 +363,8 @@ protected:
     Steinberg::Vst::ParameterContainer mLoadingHostParameters;
 
     std::string mHostName;
+    // The kind of mHostName, worked out once: the audio thread copies it into every block.
+    int32_t mHostKind = 0;
     int32_t mHostFamily = 0;
     uint32_t mInstrumentId = 0;
     uint32_t mPanicParamId = 0xFFFFFFFFu;

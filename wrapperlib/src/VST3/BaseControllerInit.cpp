@@ -12,6 +12,7 @@
 #include "wrapperlib/src/Params/InstrumentParamDescArray.h"
 #include "wrapperlib/src/Params/InstrumentRegistry.h"
 #include "wrapperlib/src/Params/ParamListenerRegistry.h"
+#include "wrapperlib/src/VST3/HostKinds.h"
 
 #include "pluginterfaces/vst/ivsthostapplication.h"
 
@@ -98,6 +99,7 @@ tresult BaseController::Initialize(FUnknown* context)
     if (SingleComponentEffect::initialize(context) != kResultOk)
         return kResultFalse;
     mHostName = HostNameOf(context);
+    mHostKind = GetHostKind(mHostName);
     TakeNKSHostExtension(context);
 
     // A missing preferences file is a first start, not a fault.

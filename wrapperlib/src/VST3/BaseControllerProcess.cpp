@@ -10,7 +10,6 @@
 #include "wrapperlib/src/OrvessaProcessor/PlugInsMixer.h"
 #include "wrapperlib/src/Params/ParamValue.h"
 #include "wrapperlib/src/Preview/AudioPreviewPlayer.h"
-#include "wrapperlib/src/VST3/HostKinds.h"
 #include "wrapperlib/src/VST3/ReservedParamNames.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -165,7 +164,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
             bool rendered = false;
             if (!mApplyingPresetState.load())
             {
-                mEngineTransition.mHostKind = GetHostKind(mHostName);
+                mEngineTransition.mHostKind = mHostKind;
                 mEngineTransition.mRenderThreadSwitch = mSlotGuiFlags[kMultiCoreGuiFlag].load() != 0;
                 mEngineTransition.mWaitForAsyncLoad = mPlugInsManager->mWaitForAsyncLoad;
                 RunPreMixerTransitions();
